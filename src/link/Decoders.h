@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <map>
+
+#include "link/BodyReader.h"
+
+namespace kelvora {
+
+class TarnDataLog;
+
+// Turns one checked response body into session state: 0, or -1 when malformed.
+using Decoder = int (*)(TarnDataLog& session, BodyReader& body);
+
+// Decoders keyed by function code. Each page's request file registers its own.
+class DecoderTable {
+public:
+    // false when the code already has a decoder (the table stays unchanged).
+    bool Register(uint8_t function, Decoder decoder);
+    Decoder Find(uint8_t function) const;
+    const std::map<uint8_t, Decoder>& Entries() const { return decoders_; }
+
+private:
+    std::map<uint8_t, Decoder> decoders_;
+};
+
+// The table of every decoder the program knows.
+const DecoderTable& AllDecoders();
+
+// Registration functions, one per request file.
+void RegisterSessionDecoders(DecoderTable& table);
+
+}  // namespace kelvora

@@ -1,0 +1,241 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <typeindex>
+#include <vector>
+
+#include "link/CountedLock.h"
+#include "link/TarnSocketClient.h"
+#include "link/frame.h"
+#include "platform/event.h"
+
+namespace kelvora {
+
+class UiDispatcher;
+class DecoderTable;
+
+// Every time constant of the link; the defaults are the real values, tests shrink them.
+struct LinkTiming {
+    unsigned scanRetryMs = 3000;      // pause between connection attempts
+    unsigned discardWaitMs = 2000;    // wait for the 5 bytes a logger may send on connect
+    unsigned exchangeWaitMs = 5000;   // socket waits of Identify, set requests and queries
+    unsigned realTimeWaitMs = 15000;  // GetRealTimeData
+    unsigned slowWaitMs = 120000;     // clock setting
+    unsigned pollPeriodMs = 5000;     // keep-alive poll
+    int maxFailedPolls = 12;
+    unsigned recvIdleMs = 5000;       // ReceiveExact's tolerated pause
+};
+
+enum ConnectionState : int32_t { kConnected = 1, kDisconnected = 2 };
+
+struct InverterEntry {
+    std::string serial;  // up to 16 characters
+    int status = 0;      // 0 = offline
+    bool operator==(const InverterEntry&) const = default;
+};
+
+// A clock value as the logger takes it (year is the full year here).
+struct ClockValue {
+    int year = 0, month = 0, dayOfWeek = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// The values the session's own queries decode. Read them with Core(), write
+// them with UpdateCore(): decoders run on whichever thread queried.
+struct CoreData {
+    int32_t loggerVersion = 0;
+    std::vector<InverterEntry> inverterList;
+    std::string networkTexts[4] = {"192.168.1.200", "255.255.255.0", "192.168.1.254", "192.168.1.253"};
+    std::string apnTexts[3];
+    bool dhcpEnabled = false;
+    bool powerInKw = false;
+    bool arcbEnabled = false, dredEnabled = false, rcrEnabled = false, hvExportLimitEnabled = false;
+    bool PowerCompensationFlag = false;
+    std::string realTimeTexts[12];
+    std::string capacityTexts[3];
+};
+
+// A page that other pages reach with the messages 1224-1229.
+class PageWindow {
+public:
+    virtual ~PageWindow() = default;
+    virtual long OnPageMessage(int message, uintptr_t wParam, intptr_t lParam) = 0;
+};
+
+// The LAN page's side of the connection thread.
+class NetworkSettingsReceiver {
+public:
+    virtual ~NetworkSettingsReceiver() = default;
+    virtual void LoadNetworkSettings() = 0;
+};
+
+enum class PageSlot {
+    Lan,
+    Power,
+    Environment,
+    Protocol,
+    InverterAddress,
+    RemoteControl,
+    MeterConfig,
+    ModbusHost,
+    MainWindow,
+    Gprs,
+};
+
+// Messages between windows (user-message base 0x400 + 200 ...).
+constexpr int kMsgPowerToLan = 1224;
+constexpr int kMsgLanToPower = 1225;
+constexpr int kMsgLanToEnvironment = 1228;
+constexpr int kMsgEnvironmentToMain = 1229;
+
+class TarnDataLog {
+public:
+    explicit TarnDataLog(LinkTiming timing = {}, UiDispatcher* dispatcher = nullptr);
+    ~TarnDataLog();  // stops and joins the background threads
+    TarnDataLog(const TarnDataLog&) = delete;
+    TarnDataLog& operator=(const TarnDataLog&) = delete;
+
+    // --- threads
+    void StartScanThread();
+    void StartVersionThread();
+    // Stops both threads and waits for them (tests; the program never calls it).
+    void Shutdown();
+    bool ScanThreadRunning() const;
+
+    // --- connection fields
+    std::string IpAddress() const;
+    void SetIpAddress(const std::string& address);
+    int Port() const;
+    void SetPort(int port);
+    std::string SerialNumber() const;
+    std::string FirmwareVersion() const;
+    void SetConnectionState(int state);
+    int GetConnectionState() const;
+    std::string FoundAddress() const { return foundAddress_.Get(); }
+    void SetFoundAddress(const std::string& a) { foundAddress_.Set(a); }
+    std::string LoggerName() const { return loggerName_.Get(); }
+    int LoggerVersion() const { return Core().loggerVersion; }
+
+    std::atomic<bool> versionQueried{false};
+    std::atomic<bool> timeSynced{false};
+    std::atomic<bool> timeSyncNotice{false};
+
+    void SetClockToSet(const ClockValue& c) { clockToSet_.Set(c); }
+    ClockValue ClockToSet() const { return clockToSet_.Get(); }
+
+    // --- decoded data
+    CoreData Core() const { return core_.Get(); }
+    template <class F>
+    auto UpdateCore(F&& f) {
+        return core_.Update(std::forward<F>(f));
+    }
+    // Per-page decoded data, created on first use: Store<LanData>().Get().
+    template <class T>
+    LockedValue<T>& Store();
+
+    // --- pages
+    void RegisterPage(PageSlot slot, PageWindow* page);
+    PageWindow* Page(PageSlot slot) const;
+    // Synchronous call on the registered page; 0 when none is registered.
+    long SendPageMessage(PageSlot slot, int message, uintptr_t wParam = 0, intptr_t lParam = 0);
+    void RegisterNetworkSettingsReceiver(NetworkSettingsReceiver* lan);
+    void SetDispatcher(UiDispatcher* dispatcher);
+
+    // --- transactions: 0 success, -1 failure
+    int SendCommand(const Bytes& frame);
+    int QueryCommand(const Bytes& frame, unsigned timeoutMs);
+    int QueryCommand(const Bytes& frame) { return QueryCommand(frame, timing_.exchangeWaitMs); }
+    int SendSlowCommand(const Bytes& frame);
+    void ResetConnection();
+    void DrainInput();
+    // Decodes a checked response body into the session (also used by tests).
+    int Decode(const uint8_t* body, uint16_t length);
+
+    // --- request builders of the session itself
+    int SyncLoggerTime();
+    int SetLoggerTime();
+    int SendStartupRequest();
+    int RestartLogger();
+    int GetLoggerVersion();
+    int GetFirmwareVersion();
+    int GetNetworkSettings();
+    int GetApnSettings();
+    int GetFunctionSwitches();
+    int GetPowerUnitInfo();
+    int GetScaledCounter();
+    int GetRealTimeData();
+    int GetInstalledCapacity();
+    int GetExportFunctionState();
+    int GetInverterList();
+
+    const LinkTiming& Timing() const { return timing_; }
+    TarnSocketClient& Client() { return client_; }
+    CountedLock& TransactionLock() { return transactionLock_; }
+
+    // Writes the serial number learnt by Identify (also used by tests).
+    void SetSerialNumber(const std::string& s) { serialNumber_.Set(s); }
+    void SetFirmwareVersion(const std::string& s) { firmwareVersion_.Set(s); }
+
+private:
+    struct StoreBase {
+        virtual ~StoreBase() = default;
+    };
+    template <class T>
+    struct StoreOf : StoreBase {
+        LockedValue<T> value;
+    };
+
+    void ScanThread();
+    void VersionThread();
+    bool ConnectionLoop();  // false when the thread is told to stop
+    void Identify();
+    void RunStartupQueries();
+    int SetClock(const ClockValue& c, bool automatic);
+    // Receives one response after the request is sent: 0, or -1 with `reset` telling
+    // whether the caller must reset the connection.
+    int ReceiveResponse(unsigned waitMs, Bytes& body, const char* waitLog, int waitLogValue);
+    bool Stopping() const { return stopping_.load(); }
+
+    LinkTiming timing_;
+    TarnSocketClient client_;
+    CountedLock transactionLock_;
+
+    LockedValue<std::string> ipAddress_{"192.168.1.200"};
+    LockedValue<int> port_{1234};
+    LockedValue<std::string> serialNumber_;
+    LockedValue<std::string> firmwareVersion_;
+    LockedValue<std::string> foundAddress_;
+    LockedValue<std::string> loggerName_;
+    LockedValue<int> connectionState_{kDisconnected};
+    LockedValue<ClockValue> clockToSet_;
+    LockedValue<CoreData> core_;
+
+    mutable std::mutex storesMutex_;
+    std::map<std::type_index, std::unique_ptr<StoreBase>> stores_;
+
+    mutable std::mutex pagesMutex_;
+    std::map<PageSlot, PageWindow*> pages_;
+    std::atomic<NetworkSettingsReceiver*> lanReceiver_{nullptr};
+    std::atomic<UiDispatcher*> dispatcher_{nullptr};
+
+    mutable std::mutex threadMutex_;
+    std::thread scanThread_, versionThread_;
+    bool scanRunning_ = false, versionRunning_ = false;
+    std::atomic<bool> stopping_{false};
+    platform::AutoResetEvent stopEvent_, keepAliveEvent_;
+};
+
+template <class T>
+LockedValue<T>& TarnDataLog::Store() {
+    std::lock_guard<std::mutex> g(storesMutex_);
+    auto& slot = stores_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_unique<StoreOf<T>>();
+    return static_cast<StoreOf<T>*>(slot.get())->value;
+}
+
+}  // namespace kelvora

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace kelvora::platform {
+
+// Full path of the running program file, or empty when it cannot be read.
+std::string ProgramFilePath();
+// Directory of the program file, without a trailing slash.
+std::string ProgramDirectory();
+
+int ProcessId();
+int ThreadId();
+
+struct LocalTime {
+    int year, month, day, hour, minute, second, millisecond;
+    int dayOfWeek;  // 0 = Sunday
+};
+LocalTime NowLocal();
+
+// Milliseconds from a monotonic clock; only differences mean anything.
+uint64_t TickCount();
+void SleepMs(unsigned ms);
+
+// Environment value or the fallback when unset or empty.
+std::string EnvOr(const char* name, const std::string& fallback);
+
+}  // namespace kelvora::platform

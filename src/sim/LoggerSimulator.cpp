@@ -1,0 +1,1 @@
+// The logger simulator; filled by its own work.

@@ -28,5 +28,7 @@ const DecoderTable& AllDecoders();
 
 // Registration functions, one per request file.
 void RegisterSessionDecoders(DecoderTable& table);
+void RegisterLanDecoders(DecoderTable& table);    // requests_lan.cpp
+void RegisterPowerDecoders(DecoderTable& table);  // requests_power.cpp
 
 }  // namespace kelvora

@@ -1,0 +1,7 @@
+#include "link/Decoders.h"
+
+namespace kelvora {
+
+void RegisterLanDecoders(DecoderTable&) {}
+
+}  // namespace kelvora

@@ -192,13 +192,15 @@ private:
 
     void ScanThread();
     void VersionThread();
-    bool ConnectionLoop();  // false when the thread is told to stop
+    bool ConnectAndQueryVersion(bool firstPass);  // false when the thread is told to stop
+    void StartScanThreadLocked();
+    void StartVersionThreadLocked();
     void Identify();
     void RunStartupQueries();
     int SetClock(const ClockValue& c, bool automatic);
     // Receives one response after the request is sent: 0, or -1 with `reset` telling
     // whether the caller must reset the connection.
-    int ReceiveResponse(unsigned waitMs, Bytes& body, const char* waitLog, int waitLogValue);
+    int ReceiveResponse(unsigned waitMs, Bytes& body, bool slow);
     bool Stopping() const { return stopping_.load(); }
 
     LinkTiming timing_;

@@ -24,6 +24,8 @@ TarnSocketClient::~TarnSocketClient() {
 
 int TarnSocketClient::LastError() { return platform::LastSocketError(); }
 
+void TarnSocketClient::ClearLastError() { platform::SetLastSocketError(0); }
+
 bool TarnSocketClient::IsConnectionReset(int error) {
     return platform::ClassifySocketError(error) == platform::SocketError::ConnectionReset;
 }

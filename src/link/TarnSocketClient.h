@@ -30,6 +30,7 @@ public:
     // The thread's last socket error (errno), as the session checks for a reset.
     static int LastError();
     static bool IsConnectionReset(int error);
+    static void ClearLastError();
 
     unsigned recvIdleTimeout = 5000;
 

@@ -1,1 +1,411 @@
-// The logger simulator; filled by its own work.
+#include "sim/LoggerSimulator.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "link/checksum/checksum.h"
+
+namespace kelvora::sim {
+
+struct LoggerSimulator::Outgoing {
+    enum class End { kKeep, kClose, kReset };
+    std::vector<Bytes> frames;
+    int delayMs = 0;
+    End end = End::kKeep;
+};
+
+LoggerSimulator::LoggerSimulator() : handlers_(BuildHandlerTable()) {}
+
+LoggerSimulator::~LoggerSimulator() { Stop(); }
+
+int LoggerSimulator::Start(uint16_t port) {
+    std::lock_guard life(lifeMutex_);
+    if (thread_.joinable()) return -1;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    socklen_t size = sizeof address;
+    int pipeFds[2];
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 4) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    listenFd_ = fd;
+    wakeRead_ = pipeFds[0];
+    wakeWrite_ = pipeFds[1];
+    stop_ = false;
+    dropRequest_ = 0;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread(&LoggerSimulator::Serve, this);
+    return 0;
+}
+
+void LoggerSimulator::Stop() {
+    std::lock_guard life(lifeMutex_);
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    Wake();
+    thread_.join();
+    for (int* fd : {&listenFd_, &wakeRead_, &wakeWrite_}) {
+        ::close(*fd);
+        *fd = -1;
+    }
+    port_ = 0;
+}
+
+bool LoggerSimulator::Running() const {
+    std::lock_guard life(lifeMutex_);
+    return thread_.joinable();
+}
+
+uint16_t LoggerSimulator::Port() const { return port_; }
+
+void LoggerSimulator::Wake() {
+    const char byte = 1;
+    // A full pipe already wakes the thread.
+    [[maybe_unused]] ssize_t written = ::write(wakeWrite_, &byte, 1);
+}
+
+// Waits `ms` unless told to stop; false when stopping.
+bool LoggerSimulator::Pause(int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stop_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return true;
+        pollfd wake{wakeRead_, POLLIN, 0};
+        if (::poll(&wake, 1, static_cast<int>(left.count()) + 1) > 0) {
+            char drain[64];
+            while (::read(wakeRead_, drain, sizeof drain) > 0) {
+            }
+        }
+    }
+    return false;
+}
+
+void LoggerSimulator::Serve() {
+    while (!stop_) {
+        if (const int drop = dropRequest_.exchange(0)) CloseClient(drop == 2);
+        pollfd fds[3] = {{wakeRead_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, POLLIN, 0}};
+        const nfds_t count = clientFd_ >= 0 ? 3 : 2;
+        if (::poll(fds, count, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents) {
+            char drain[64];
+            while (::read(wakeRead_, drain, sizeof drain) > 0) {
+            }
+        }
+        if (stop_) break;
+        // The old connection's requests go first, then a newcomer replaces it.
+        if (count == 3 && fds[2].revents && !ReadClient()) CloseClient(false);
+        if (fds[1].revents & POLLIN) Accept();
+    }
+    CloseClient(false);
+}
+
+void LoggerSimulator::Accept() {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    CloseClient(false);
+    clientFd_ = fd;
+    {
+        std::lock_guard lock(recordMutex_);
+        clientNumber_ = ++connections_;
+    }
+    recorded_.notify_all();
+    Bytes greeting;
+    {
+        std::lock_guard lock(modelMutex_);
+        greeting = greeting_;
+    }
+    if (!greeting.empty() && !SendAll(greeting)) CloseClient(false);
+}
+
+void LoggerSimulator::CloseClient(bool reset) {
+    if (clientFd_ < 0) return;
+    if (reset) {
+        // Linger 0: close sends RST and the client sees ECONNRESET.
+        const linger hard{1, 0};
+        ::setsockopt(clientFd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    }
+    ::close(clientFd_);
+    clientFd_ = -1;
+    inbox_.clear();
+}
+
+bool LoggerSimulator::SendAll(const Bytes& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size() && clientFd_ >= 0) {
+        const ssize_t n = ::send(clientFd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return sent == bytes.size();
+}
+
+// false when the peer has gone.
+bool LoggerSimulator::ReadClient() {
+    uint8_t buffer[4096];
+    const ssize_t n = ::recv(clientFd_, buffer, sizeof buffer, 0);
+    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    if (n == 0) return false;
+    inbox_.insert(inbox_.end(), buffer, buffer + n);
+    while (clientFd_ >= 0 && inbox_.size() >= 2) {
+        const size_t length = static_cast<size_t>(inbox_[0] << 8 | inbox_[1]);
+        // A length no request can have leaves no way to find the next frame.
+        if (length < kMinBody || length > kMaxBody) return false;
+        if (inbox_.size() < length + 2) break;
+        Bytes frame(inbox_.begin(), inbox_.begin() + static_cast<long>(length) + 2);
+        inbox_.erase(inbox_.begin(), inbox_.begin() + static_cast<long>(length) + 2);
+        HandleFrame(frame);
+    }
+    return true;
+}
+
+void LoggerSimulator::HandleFrame(const Bytes& frame) {
+    SimRequest request;
+    request.connection = clientNumber_;
+    request.address = frame[2];
+    request.control = frame[3];
+    request.function = frame[4];
+    request.payload.assign(frame.begin() + 5, frame.end() - 2);
+    const uint16_t sum = Checksum16(frame.data() + 2, static_cast<long>(frame.size() - 4));
+    request.checksumOk = sum == (frame[frame.size() - 2] << 8 | frame.back());
+    request.received = std::chrono::steady_clock::now();
+    std::function<void(const SimRequest&)> observer;
+    {
+        std::lock_guard lock(recordMutex_);
+        request.sequence = nextSequence_++;
+        requests_.push_back(request);
+        observer = observer_;
+    }
+    recorded_.notify_all();
+    if (observer) observer(request);
+    // A logger drops a garbled request; the client's wait runs out.
+    if (!request.checksumOk) return;
+    Deliver(Dispatch(request));
+}
+
+LoggerSimulator::Outgoing LoggerSimulator::Dispatch(const SimRequest& request) {
+    using End = Outgoing::End;
+    Outgoing out;
+    std::lock_guard lock(modelMutex_);
+
+    std::optional<Fault> fault;
+    auto it = faults_.find(request.function);
+    if (it == faults_.end()) it = faults_.find(kAnyFunction);
+    if (it != faults_.end()) {
+        fault = it->second;
+        if (it->second.times > 0 && --it->second.times == 0) faults_.erase(it);
+    }
+
+    if (fault) {
+        switch (fault->kind) {
+            case FaultKind::kRefuse:
+                out.frames.push_back(RefusalFrame(request.function));
+                return out;
+            case FaultKind::kNoAnswer:
+                return out;
+            case FaultKind::kClose:
+                out.end = End::kClose;
+                return out;
+            case FaultKind::kReset:
+                out.end = End::kReset;
+                return out;
+            case FaultKind::kOversized: {
+                const size_t length = std::max<size_t>(fault->oversizedLength, kMinBody);
+                out.frames.push_back(BuildFrame(request.function, Bytes(length - kMinBody, 0)));
+                return out;
+            }
+            default:
+                break;
+        }
+    }
+
+    std::optional<Bytes> answer;
+    const HandlerEntry* entry = request.control == kControl
+                                    ? handlers_.Find(request.function, model_.State<CoreState>().version)
+                                    : nullptr;
+    if (!entry) {
+        if (unsupported_ == UnsupportedReply::kRefuse) answer = RefusalFrame(request.function);
+    } else {
+        HandlerContext ctx(request.function, request.payload, model_);
+        try {
+            entry->handler(ctx);
+        } catch (...) {
+            // A handler's failure is the logger refusing, never the end of the thread.
+            ctx.ReplyNak();
+        }
+        answer = ctx.replied() ? ctx.reply() : BuildFrame(request.function, Bytes{kAck});
+        if (ctx.closeAfterReply()) out.end = End::kClose;
+    }
+
+    if (fault) {
+        switch (fault->kind) {
+            case FaultKind::kBadChecksum:
+                if (answer) answer->back() ^= 0x5A;
+                break;
+            case FaultKind::kDelay:
+                out.delayMs = fault->delayMs;
+                break;
+            case FaultKind::kTruncated:
+                if (answer && answer->size() > 1) {
+                    const size_t keep = fault->sendBytes < 0
+                                            ? answer->size() - 2
+                                            : std::min<size_t>(static_cast<size_t>(fault->sendBytes),
+                                                               answer->size() - 1);
+                    answer->resize(keep);
+                }
+                break;
+            case FaultKind::kStaleFirst:
+                out.frames.push_back(fault->staleFrame.empty()
+                                         ? BuildFrame(request.function, Bytes{kAck})
+                                         : fault->staleFrame);
+                break;
+            case FaultKind::kCloseAfterReply:
+                out.end = End::kClose;
+                break;
+            default:
+                break;
+        }
+    }
+    if (answer) out.frames.push_back(std::move(*answer));
+    return out;
+}
+
+void LoggerSimulator::Deliver(const Outgoing& out) {
+    if (out.delayMs > 0 && !Pause(out.delayMs)) return;
+    for (const Bytes& frame : out.frames) {
+        if (!SendAll(frame)) {
+            CloseClient(false);
+            return;
+        }
+    }
+    if (out.end != Outgoing::End::kKeep) CloseClient(out.end == Outgoing::End::kReset);
+}
+
+void LoggerSimulator::SetVersion(int version) {
+    WithState<CoreState>([&](CoreState& s) { s.version = version; });
+}
+
+void LoggerSimulator::SetSerial(const std::string& serial) {
+    WithState<CoreState>([&](CoreState& s) { s.serial = serial; });
+}
+
+void LoggerSimulator::SetFirmware(const std::string& firmware) {
+    WithState<CoreState>([&](CoreState& s) { s.firmware = firmware; });
+}
+
+void LoggerSimulator::SetInverters(std::vector<SimInverter> inverters) {
+    WithState<CoreState>([&](CoreState& s) { s.inverters = std::move(inverters); });
+}
+
+void LoggerSimulator::SetRealTime(const std::array<int32_t, 11>& readings) {
+    WithState<CoreState>([&](CoreState& s) { s.realTime = readings; });
+}
+
+std::optional<std::array<uint8_t, 7>> LoggerSimulator::Clock() {
+    return WithState<CoreState>([](CoreState& s) { return s.clock; });
+}
+
+void LoggerSimulator::ReplaceHandler(uint8_t function, Handler handler, VersionSet versions) {
+    std::lock_guard lock(modelMutex_);
+    handlers_.Replace(function, std::move(handler), std::move(versions));
+}
+
+void LoggerSimulator::SetUnsupportedReply(UnsupportedReply reply) {
+    std::lock_guard lock(modelMutex_);
+    unsupported_ = reply;
+}
+
+void LoggerSimulator::SetGreeting(Bytes bytes) {
+    std::lock_guard lock(modelMutex_);
+    greeting_ = std::move(bytes);
+}
+
+void LoggerSimulator::InjectFault(int function, Fault fault) {
+    std::lock_guard lock(modelMutex_);
+    if (fault.times == 0) return;
+    faults_[function] = std::move(fault);
+}
+
+void LoggerSimulator::ClearFault(int function) {
+    std::lock_guard lock(modelMutex_);
+    faults_.erase(function);
+}
+
+void LoggerSimulator::ClearFaults() {
+    std::lock_guard lock(modelMutex_);
+    faults_.clear();
+}
+
+void LoggerSimulator::DropConnection(bool reset) {
+    std::lock_guard life(lifeMutex_);
+    if (!thread_.joinable()) return;
+    dropRequest_ = reset ? 2 : 1;
+    Wake();
+}
+
+std::vector<SimRequest> LoggerSimulator::Requests() const {
+    std::lock_guard lock(recordMutex_);
+    return requests_;
+}
+
+std::vector<uint8_t> LoggerSimulator::RequestedFunctions() const {
+    std::lock_guard lock(recordMutex_);
+    std::vector<uint8_t> codes;
+    for (const SimRequest& r : requests_) codes.push_back(r.function);
+    return codes;
+}
+
+bool LoggerSimulator::WaitForRequests(size_t count, std::chrono::milliseconds timeout,
+                                      std::optional<uint8_t> function) const {
+    std::unique_lock lock(recordMutex_);
+    return recorded_.wait_for(lock, timeout, [&] {
+        if (!function) return requests_.size() >= count;
+        return static_cast<size_t>(std::count_if(requests_.begin(), requests_.end(),
+                                                 [&](const SimRequest& r) {
+                                                     return r.function == *function;
+                                                 })) >= count;
+    });
+}
+
+void LoggerSimulator::ClearRequests() {
+    std::lock_guard lock(recordMutex_);
+    requests_.clear();
+}
+
+int LoggerSimulator::Connections() const {
+    std::lock_guard lock(recordMutex_);
+    return connections_;
+}
+
+bool LoggerSimulator::WaitForConnections(int count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(recordMutex_);
+    return recorded_.wait_for(lock, timeout, [&] { return connections_ >= count; });
+}
+
+void LoggerSimulator::SetRequestObserver(std::function<void(const SimRequest&)> observer) {
+    std::lock_guard lock(recordMutex_);
+    observer_ = std::move(observer);
+}
+
+}  // namespace kelvora::sim

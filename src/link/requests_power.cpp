@@ -25,9 +25,13 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...
 
 uint8_t Byte(int v) { return static_cast<uint8_t>(v); }
 
+// The payload must hold body[0 .. end-1] before the two checksum bytes, or
+// a short answer would be read from its own checksum.
+bool Holds(const BodyReader& body, size_t end) { return body.Length() >= end + 2; }
+
 // 0x46: body[3] (the sub-command echo) is not read.
 int DecodeCtAndPowerFactor(TarnDataLog& session, BodyReader& body) {
-    if (!body.HasHeader(kFnCtAndPowerFactor)) return -1;
+    if (!body.HasHeader(kFnCtAndPowerFactor) || !Holds(body, 9)) return -1;
     const uint32_t ct = body.U32(4);
     const uint8_t code = body.U8(8);
     if (!body.Ok()) return -1;
@@ -39,7 +43,7 @@ int DecodeCtAndPowerFactor(TarnDataLog& session, BodyReader& body) {
 }
 
 int DecodePowerFactorFeedback(TarnDataLog& session, BodyReader& body) {
-    if (!body.HasHeader(kFnPfFeedback)) return -1;
+    if (!body.HasHeader(kFnPfFeedback) || !Holds(body, 5)) return -1;
     const auto raw = static_cast<int16_t>(body.U16(3));
     if (!body.Ok()) return -1;
     session.Store<PowerData>().Update([&](PowerData& d) { d.feedbackText = Format("%.2f", raw / 100.0); });
@@ -49,6 +53,7 @@ int DecodePowerFactorFeedback(TarnDataLog& session, BodyReader& body) {
 // 0xBE carries the limit current most significant byte first, the reverse of
 // the set request; body[11] is not read.
 int DecodeUkSafety(TarnDataLog& session, BodyReader& body) {
+    if (!Holds(body, 13)) return -1;
     const uint32_t capacity = body.U32(3);
     const uint32_t limitBits = body.U32(7);
     const uint8_t environment = body.U8(12);
@@ -64,6 +69,7 @@ int DecodeUkSafety(TarnDataLog& session, BodyReader& body) {
 }
 
 int DecodeMeterWiring(TarnDataLog& session, BodyReader& body) {
+    if (!Holds(body, 4)) return -1;
     const uint8_t wiring = body.U8(3);
     if (!body.Ok()) return -1;
     session.Store<PowerData>().Update([&](PowerData& d) { d.wiring = wiring; });
@@ -72,6 +78,7 @@ int DecodeMeterWiring(TarnDataLog& session, BodyReader& body) {
 
 // 0xC2: body[3] is not read.
 int DecodeCommTimeout(TarnDataLog& session, BodyReader& body) {
+    if (!Holds(body, 7)) return -1;
     const uint8_t enable = body.U8(4);
     const uint16_t seconds = body.U16(5);
     if (!body.Ok()) return -1;

@@ -1,0 +1,107 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "link/TarnDataLog.h"
+#include "pages/contract/ModalRunner.h"
+#include "pages/contract/PageContext.h"
+#include "pages/contract/PageHost.h"
+#include "pages/contract/PageLayout.h"
+#include "pages/contract/PageView.h"
+
+namespace kelvora {
+
+// Base of every presenter: a hosted page or a modal dialog. It holds the
+// page's members and handlers; its window is a PageView built from Layout().
+//
+// A page registers its handlers and bindings in its constructor:
+//     OnClick(1132, [this] { OnSetAddresses(); });
+//     BindText(1074, &capacityText_);
+// and declares its timers with View().SetTimer(id, periodMs), usually at the
+// end of OnInitDialog; each tick calls OnTimer(id).
+class Page : public PageWindow {
+public:
+    Page(PageContext& context, int templateId);
+    ~Page() override;
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    int TemplateId() const { return templateId_; }
+    PageContext& Context() const { return context_; }
+
+    // The page's controls (its template).
+    virtual PageLayout Layout() const = 0;
+
+    // --- called by the view's owner (PageHost, ModalRunner, tests)
+    void AttachView(PageView* view) { view_ = view; }
+    bool HasView() const { return view_ != nullptr; }
+    PageView& View() const;
+
+    // Once, after the view is attached.
+    virtual void OnInitDialog() {}
+    // Relabels the page's controls from the language file.
+    virtual void ApplyLanguage() {}
+    // After the page was shown or hidden by ShowWindow.
+    virtual void OnShowWindow(bool /*show*/) {}
+    virtual void OnTimer(int /*timerId*/) {}
+    // Escape pressed: true when the page swallowed it. By default a modal
+    // dialog ends with Cancel.
+    virtual bool OnEscape();
+    // A command of the window's system menu: true when handled, otherwise the
+    // window's default handling applies.
+    virtual bool OnSysCommand(int /*command*/) { return false; }
+
+    // A control's notification: runs the handler registered for it. An
+    // unhandled click on button 1 or 2 runs OnOK or OnCancel.
+    void OnCommand(ControlId id, Notify notify);
+    // Messages 1224-1229 from other pages: runs the registered handler; 0 when none.
+    long OnPageMessage(int message, uintptr_t wParam, intptr_t lParam) override;
+
+    // Moves the bound values: toMembers reads the controls into the members,
+    // otherwise the members are written into the controls. False without a view.
+    bool UpdateData(bool toMembers = true);
+    // Shows or hides the whole page, then tells it through OnShowWindow.
+    void ShowWindow(bool show);
+
+protected:
+    void OnClick(ControlId id, std::function<void()> handler) { On(id, Notify::Clicked, std::move(handler)); }
+    void On(ControlId id, Notify notify, std::function<void()> handler);
+    void OnMessage(int message, std::function<long(uintptr_t, intptr_t)> handler);
+
+    void BindText(ControlId id, std::string* member);
+    void BindCheck(ControlId id, int* member);
+    void BindComboSelection(ControlId id, int* member);
+
+    // Default handlers of the buttons 1 and 2 (and Enter / Escape) of a modal dialog.
+    virtual void OnOK();
+    virtual void OnCancel();
+
+    // --- the shell (texts, language, event log)
+    // LookupString of the current language file: "Not found" when missing.
+    std::string Text(const std::string& key) const;
+    bool LanguageIsChinese() const;
+    // LogEvent of the pair, then RefreshEventList of the main window.
+    void LogEventPair(const std::string& english, const std::string& chinese);
+    TarnDataLog& Session() const { return *context_.session; }
+
+private:
+    enum class BindingKind { Text, Check, ComboSelection };
+    struct Binding {
+        ControlId id;
+        BindingKind kind;
+        void* member;
+    };
+
+    PageContext& context_;
+    int templateId_;
+    PageView* view_ = nullptr;
+    std::map<std::pair<ControlId, Notify>, std::function<void()>> commands_;
+    std::map<int, std::function<long(uintptr_t, intptr_t)>> messages_;
+    std::vector<Binding> bindings_;
+};
+
+}  // namespace kelvora

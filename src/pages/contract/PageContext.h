@@ -1,0 +1,32 @@
+#pragma once
+
+namespace kelvora {
+
+class AppContext;
+class TarnDataLog;
+class UiDispatcher;
+class ModalRunner;
+class PageHost;
+
+// What pages may ask of the main window.
+class MainWindowLink {
+public:
+    virtual ~MainWindowLink() = default;
+    // Redraws the event list from the list of the current language.
+    virtual void RefreshEventList() = 0;
+    // Empties the event list and both event logs, as the "Clear Log" button does.
+    virtual void ClearEventLog() = 0;
+};
+
+// Everything a presenter reaches besides its own view. The objects outlive
+// every page; any pointer may be null in a test that does not need it.
+struct PageContext {
+    AppContext* app = nullptr;         // texts, language, event logs
+    TarnDataLog* session = nullptr;    // the logger session
+    ModalRunner* modals = nullptr;     // runs modal dialogs
+    UiDispatcher* dispatcher = nullptr;  // hands work from other threads to the UI thread
+    MainWindowLink* mainWindow = nullptr;
+    PageHost* host = nullptr;          // builds the views of hosted (child) pages
+};
+
+}  // namespace kelvora

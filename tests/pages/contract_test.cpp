@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "link/TarnDataLog.h"
+#include "pages/contract/Page.h"
+#include "pages/contract/PageRegistry.h"
+#include "support/FakePageView.h"
+
+namespace kelvora {
+namespace {
+
+using test::FakeDispatcher;
+using test::FakeModalRunner;
+using test::FakePageView;
+
+// A page with one of each binding, a handler, a timer and a message.
+class SamplePage : public Page {
+public:
+    explicit SamplePage(PageContext& c) : Page(c, 700) {
+        BindText(10, &name);
+        BindCheck(11, &enabled);
+        BindComboSelection(12, &mode);
+        OnClick(20, [this] { ++applied; });
+        On(10, Notify::Changed, [this] { ++edits; });
+        OnMessage(kMsgLanToPower, [this](uintptr_t w, intptr_t l) {
+            lastMessage = {static_cast<int>(w), static_cast<int>(l)};
+            return 7L;
+        });
+    }
+    PageLayout Layout() const override {
+        PageLayout l;
+        l.templateId = 700;
+        l.caption = "Sample";
+        l.Group(GroupBox(30), TitleLabel(31, "Title"))
+            .Row({Label(9, "Name"), Edit(10)})
+            .Row({Check(11, "Enabled"), Combo(12, {"a", "b", "c"})});
+        l.buttonRow = {Button(20, "Apply"), Button(kIdOk, "OK"), Button(kIdCancel, "Cancel")};
+        return l;
+    }
+    void OnInitDialog() override { View().SetTimer(4, 1000); }
+    void OnTimer(int id) override { ticks.push_back(id); }
+
+    std::string name;
+    int enabled = 0, mode = -1, applied = 0, edits = 0;
+    std::pair<int, int> lastMessage{-1, -1};
+    std::vector<int> ticks;
+};
+
+struct ContractTest : ::testing::Test {
+    PageContext context;
+    SamplePage page{context};
+};
+
+TEST_F(ContractTest, UpdateDataMovesEveryBindingBothWays) {
+    FakePageView view(page);
+    page.name = "inverter 7";
+    page.enabled = kIndeterminate;
+    page.mode = 2;
+    ASSERT_TRUE(page.UpdateData(false));
+    EXPECT_EQ(view.GetText(10), "inverter 7");
+    EXPECT_EQ(view.GetCheck(11), kIndeterminate);
+    EXPECT_EQ(view.ComboSelection(12), 2);
+
+    view.SetText(10, "meter");
+    view.SetCheck(11, kUnchecked);
+    view.SetComboSelection(12, 0);
+    ASSERT_TRUE(page.UpdateData(true));
+    EXPECT_EQ(page.name, "meter");
+    EXPECT_EQ(page.enabled, kUnchecked);
+    EXPECT_EQ(page.mode, 0);
+    EXPECT_TRUE(view.UnknownIds().empty());
+}
+
+TEST_F(ContractTest, WithoutAViewNothingMovesAndNothingBreaks) {
+    page.name = "kept";
+    EXPECT_FALSE(page.UpdateData(true));
+    EXPECT_EQ(page.name, "kept");
+    page.View().SetText(10, "ignored");  // the null view swallows it
+    EXPECT_EQ(page.View().GetText(10), "");
+}
+
+TEST_F(ContractTest, NotificationsReachTheirHandlersOnly) {
+    FakePageView view(page);
+    view.Type(10, "x");
+    EXPECT_TRUE(view.Click(20));
+    EXPECT_TRUE(view.Click(11));  // no handler: only the box toggles
+    EXPECT_EQ(page.edits, 1);
+    EXPECT_EQ(page.applied, 1);
+    EXPECT_EQ(view.GetCheck(11), kChecked);
+    view.Enable(20, false);
+    EXPECT_FALSE(view.Click(20));
+    EXPECT_EQ(page.applied, 1);
+}
+
+TEST_F(ContractTest, ButtonsOneAndTwoAndEscapeEndADialog) {
+    struct Case {
+        std::function<void(FakePageView&)> act;
+        int result;
+    };
+    const Case cases[] = {
+        {[](FakePageView& v) { v.Click(kIdOk); }, kIdOk},
+        {[](FakePageView& v) { v.Click(kIdCancel); }, kIdCancel},
+        {[](FakePageView& v) { EXPECT_TRUE(v.PressEscape()); }, kIdCancel},
+    };
+    for (const auto& c : cases) {
+        FakePageView view(page);
+        view.SetText(10, "typed");
+        c.act(view);
+        EXPECT_EQ(view.EndResult(), c.result);
+    }
+    // OK read the controls into the members before ending.
+    EXPECT_EQ(page.name, "typed");
+}
+
+TEST_F(ContractTest, MessagesTravelSynchronouslyThroughTheSession) {
+    TarnDataLog session;
+    session.RegisterPage(PageSlot::Power, &page);
+    EXPECT_EQ(session.SendPageMessage(PageSlot::Power, kMsgLanToPower, 3, 1), 7);
+    EXPECT_EQ(page.lastMessage, std::make_pair(3, 1));
+    // A message nobody handles answers 0, and so does a slot nobody holds.
+    EXPECT_EQ(session.SendPageMessage(PageSlot::Power, kMsgLanToEnvironment, 1, 0), 0);
+    EXPECT_EQ(session.SendPageMessage(PageSlot::Protocol, kMsgLanToPower, 1, 0), 0);
+}
+
+TEST_F(ContractTest, TimersAreDeclaredAndTicksReachThePage) {
+    FakePageView view(page);
+    page.OnInitDialog();
+    EXPECT_EQ(view.Timers(), (std::map<int, unsigned>{{4, 1000}}));
+    page.OnTimer(4);
+    EXPECT_EQ(page.ticks, std::vector<int>{4});
+    view.KillTimer(4);
+    EXPECT_TRUE(view.Timers().empty());
+}
+
+TEST_F(ContractTest, FakeViewRecordsControlsTheLayoutLacks) {
+    FakePageView view(page);
+    view.SetText(999, "nowhere");
+    EXPECT_EQ(view.UnknownIds(), std::set<ControlId>{999});
+    EXPECT_EQ(view.GetText(31), "Title");
+    EXPECT_EQ(view.ComboCount(12), 3);
+}
+
+TEST_F(ContractTest, ModalRunnerAnswersFromItsScript) {
+    FakeModalRunner runner;
+    runner.Answer(700, [](FakePageView& v) {
+        v.Type(10, "from script");
+        v.Click(kIdOk);
+    });
+    EXPECT_EQ(runner.RunModal(page), kIdOk);
+    EXPECT_EQ(page.name, "from script");
+    EXPECT_FALSE(page.HasView());  // the view is gone with the dialog
+    // No answer left: the dialog is recorded and ends with Cancel.
+    EXPECT_EQ(runner.RunModal(page), kIdCancel);
+    EXPECT_EQ(runner.Unanswered(), std::vector<int>{700});
+    EXPECT_EQ(runner.Shown(), (std::vector<int>{700, 700}));
+}
+
+TEST(FakeDispatcherTest, PostedWorkRunsOnlyWhenPumped) {
+    FakeDispatcher dispatcher;
+    int ran = 0;
+    std::thread worker([&] { dispatcher.Post([&] { ++ran; dispatcher.Post([&] { ran += 10; }); }); });
+    worker.join();
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(dispatcher.Pending(), 1u);
+    EXPECT_EQ(dispatcher.Pump(), 2);
+    EXPECT_EQ(ran, 11);
+}
+
+TEST(PageRegistryTest, TemplatesAreRegisteredOnce) {
+    std::set<int> seen;
+    for (const auto& r : RegisteredPages()) {
+        EXPECT_TRUE(seen.insert(r.templateId).second) << r.templateId;
+        PageContext context;
+        auto page = r.make(context);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->TemplateId(), r.templateId);
+        EXPECT_EQ(page->Layout().templateId, r.templateId);
+    }
+    PageContext context;
+    EXPECT_EQ(CreateRegisteredPage(-1, context), nullptr);
+}
+
+}  // namespace
+}  // namespace kelvora

@@ -1,0 +1,299 @@
+#include "platform/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/codepage.h"
+
+namespace kelvora::platform {
+namespace {
+
+enum class Encoding { Utf8, Utf8Bom, Utf16Le };
+
+struct Document {
+    Encoding encoding = Encoding::Utf8;
+    std::string eol = "\n";
+    std::vector<std::string> lines;  // without their line ends
+};
+
+enum class LineKind { Blank, Comment, Section, Entry, Other };
+
+struct ParsedLine {
+    LineKind kind = LineKind::Blank;
+    std::string name;   // section name or key
+    std::string value;  // entry value
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+ParsedLine ParseLine(const std::string& raw) {
+    ParsedLine p;
+    std::string line = Trim(raw);
+    if (line.empty()) return p;
+    if (line[0] == ';' || line[0] == '#') {
+        p.kind = LineKind::Comment;
+        return p;
+    }
+    if (line[0] == '[') {
+        p.kind = LineKind::Section;
+        size_t close = line.find(']');
+        p.name = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+        return p;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) {
+        p.kind = LineKind::Other;
+        return p;
+    }
+    p.kind = LineKind::Entry;
+    p.name = Trim(line.substr(0, eq));
+    p.value = Trim(line.substr(eq + 1));
+    if (p.value.size() >= 2 && (p.value.front() == '"' || p.value.front() == '\'') &&
+        p.value.back() == p.value.front())
+        p.value = p.value.substr(1, p.value.size() - 2);
+    return p;
+}
+
+// Decodes one UTF-8 sequence at `i` (advancing it); a stray byte stands for itself.
+uint32_t NextCodePoint(const std::string& s, size_t& i) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = byte(i);
+    size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (extra == 0 || i + extra >= s.size()) {
+        ++i;
+        return c;
+    }
+    uint32_t cp = c & (0x3F >> extra);
+    for (size_t k = 1; k <= extra; ++k) {
+        unsigned char cc = byte(i + k);
+        if ((cc & 0xC0) != 0x80) {
+            ++i;
+            return c;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    i += extra + 1;
+    return cp;
+}
+
+uint32_t FoldCase(uint32_t cp) {
+    if (cp >= 'A' && cp <= 'Z') return cp + 0x20;
+    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;     // Latin-1
+    if (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2) return cp + 0x20;  // Greek
+    if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;                 // Cyrillic
+    if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;
+    return cp;
+}
+
+// Reads the file into lines: 1 read, 0 missing, -1 unreadable.
+int Load(const std::string& path, Document& doc) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return -1;
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+
+    std::string text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        doc.encoding = Encoding::Utf16Le;
+        text = Utf16LeToUtf8(bytes.substr(2));
+    } else if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        doc.encoding = Encoding::Utf8Bom;
+        text = bytes.substr(3);
+    } else {
+        doc.encoding = Encoding::Utf8;
+        text = std::move(bytes);
+    }
+
+    size_t firstLf = text.find('\n');
+    doc.eol = (firstLf != std::string::npos && firstLf > 0 && text[firstLf - 1] == '\r') ? "\r\n" : "\n";
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t lf = text.find('\n', start);
+        size_t end = lf == std::string::npos ? text.size() : lf;
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        doc.lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return 1;
+}
+
+std::string Serialize(const Document& doc) {
+    std::string text;
+    for (const auto& line : doc.lines) text += line + doc.eol;
+    switch (doc.encoding) {
+        case Encoding::Utf8: return text;
+        case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + text;
+        case Encoding::Utf16Le: return "\xFF\xFE" + Utf8ToUtf16Le(text);
+    }
+    return text;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool Save(const std::string& path, const Document& doc) {
+    const std::string bytes = Serialize(doc);
+
+    // Replace the file a symbolic link points to, not the link.
+    std::string target = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        target = real;
+        free(real);
+    }
+    struct stat st {};
+    if (stat(target.c_str(), &st) != 0) {
+        // A new file: nothing to lose if the write stops half-way.
+        int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) return false;
+        bool ok = WriteAll(fd, bytes);
+        ok = close(fd) == 0 && ok;
+        if (!ok) unlink(target.c_str());
+        return ok;
+    }
+    if (!S_ISREG(st.st_mode)) return false;
+
+    // A file the user cannot write stays as it is, even in a writable directory.
+    int existing = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (existing < 0) return false;
+
+    size_t slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = dir + "/." + base + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        bool ok = WriteAll(fd, bytes);
+        if (ok) {
+            (void)fchmod(fd, st.st_mode & 07777);
+            if (geteuid() == 0) (void)fchown(fd, st.st_uid, st.st_gid);
+            ok = fdatasync(fd) == 0;
+        }
+        ok = close(fd) == 0 && ok;
+        if (ok && rename(temp.c_str(), target.c_str()) == 0) {
+            close(existing);
+            return true;
+        }
+        unlink(temp.c_str());
+    }
+    // Read-only directory, writable file: rewrite in place.
+    bool ok = ftruncate(existing, 0) == 0 && WriteAll(existing, bytes);
+    ok = close(existing) == 0 && ok;
+    return ok;
+}
+
+bool HasLineBreakOrNul(const std::string& s) {
+    return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+}  // namespace
+
+bool IniNamesEqual(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (FoldCase(NextCodePoint(a, i)) != FoldCase(NextCodePoint(b, j))) return false;
+    }
+    return i == a.size() && j == b.size();
+}
+
+std::string ReadIniString(const std::string& path, const std::string& section,
+                          const std::string& key, const std::string& defaultValue,
+                          size_t bufferSize) {
+    auto fit = [bufferSize](const std::string& s) {
+        return bufferSize == 0 ? std::string() : CodePointPrefix(s, bufferSize - 1);
+    };
+    Document doc;
+    if (path.empty() || Load(path, doc) <= 0) return fit(defaultValue);
+    bool inSection = false;
+    for (const auto& raw : doc.lines) {
+        ParsedLine p = ParseLine(raw);
+        if (p.kind == LineKind::Section) {
+            if (inSection) break;  // only the first section of a name counts
+            inSection = IniNamesEqual(p.name, section);
+        } else if (inSection && p.kind == LineKind::Entry && IniNamesEqual(p.name, key)) {
+            return fit(p.value);
+        }
+    }
+    return fit(defaultValue);
+}
+
+bool WriteIniString(const std::string& path, const std::string& section, const std::string& key,
+                    const std::string& value) {
+    if (path.empty() || Trim(section).empty() || Trim(key).empty()) return false;
+    if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value)) return false;
+    if (section.find(']') != std::string::npos || key.find('=') != std::string::npos) return false;
+    std::string trimmedKey = Trim(key);
+    if (trimmedKey[0] == '[' || trimmedKey[0] == ';' || trimmedKey[0] == '#') return false;
+
+    Document doc;
+    if (Load(path, doc) < 0) return false;
+
+    const std::string entry = trimmedKey + "=" + value;
+    size_t header = doc.lines.size();
+    for (size_t i = 0; i < doc.lines.size(); ++i) {
+        ParsedLine p = ParseLine(doc.lines[i]);
+        if (p.kind == LineKind::Section && IniNamesEqual(p.name, section)) {
+            header = i;
+            break;
+        }
+    }
+    if (header == doc.lines.size()) {
+        if (!doc.lines.empty() && !Trim(doc.lines.back()).empty()) doc.lines.emplace_back();
+        doc.lines.push_back("[" + Trim(section) + "]");
+        doc.lines.push_back(entry);
+        return Save(path, doc);
+    }
+    size_t insertAt = header + 1;
+    for (size_t i = header + 1; i < doc.lines.size(); ++i) {
+        ParsedLine p = ParseLine(doc.lines[i]);
+        if (p.kind == LineKind::Section) break;
+        if (p.kind == LineKind::Entry && IniNamesEqual(p.name, key)) {
+            // Keep the spelling the file already uses for the key.
+            doc.lines[i] = p.name + "=" + value;
+            return Save(path, doc);
+        }
+        if (p.kind == LineKind::Entry || p.kind == LineKind::Other) insertAt = i + 1;
+    }
+    doc.lines.insert(doc.lines.begin() + static_cast<long>(insertAt), entry);
+    return Save(path, doc);
+}
+
+}  // namespace kelvora::platform

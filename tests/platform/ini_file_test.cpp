@@ -1,0 +1,227 @@
+#include "platform/ini_file.h"
+
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace kelvora::platform {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+// Root passes every permission check; dropping the override from this
+// thread's effective set makes file modes apply, so read-only files and
+// directories behave as they do for an ordinary user.
+class ScopedFileModesApply {
+public:
+    ScopedFileModesApply() {
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        header_.pid = 0;
+        if (syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        active_ = syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~ScopedFileModesApply() {
+        if (active_) syscall(SYS_capset, &header_, saved_);
+    }
+
+private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
+
+// UTF-16LE bytes of a text, as an editor saving "Unicode" writes them.
+std::string Utf16Le(const std::u16string& text) {
+    std::string bytes;
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+struct ReadCase {
+    const char* name;
+    std::string content;  // file content; "<none>" for a missing file
+    const char* section;
+    const char* key;
+    size_t buffer;
+    std::string expected;
+};
+
+TEST(IniFileRead, FollowsProfileSemantics) {
+    const std::string d = "DEFAULT";
+    const ReadCase cases[] = {
+        {"missing file", "<none>", "Setting", "Language", 1000, d},
+        {"missing section", "[Other]\nLanguage=Chinese\n", "Setting", "Language", 1000, d},
+        {"missing key", "[Setting]\nColour=Blue\n", "Setting", "Language", 1000, d},
+        {"key before any section", "Language=Chinese\n[Setting]\n", "Setting", "Language", 1000, d},
+        {"key of the next section", "[Setting]\n[Next]\nLanguage=Chinese\n", "Setting", "Language",
+         1000, d},
+        {"names ignore case", "[setting]\nLANGUAGE=Chinese\n", "SETTING", "language", 1000,
+         "Chinese"},
+        {"non-ASCII names ignore case", "[Сеть]\nÉtat=1\n", "СЕТЬ", "état", 1000, "1"},
+        {"CRLF line ends", "[Setting]\r\nLanguage=Chinese\r\nX=1\r\n", "Setting", "Language", 1000,
+         "Chinese"},
+        {"byte-order mark", "\xEF\xBB\xBF[Setting]\nLanguage=Chinese\n", "Setting", "Language", 1000,
+         "Chinese"},
+        {"blanks around names and value", "  [ Setting ]  \n\t Language  =  Chinese \t\n", "Setting",
+         "Language", 1000, "Chinese"},
+        {"comment lines", "[Setting]\n; Language=English\n# Language=French\nLanguage=Chinese\n",
+         "Setting", "Language", 1000, "Chinese"},
+        {"first of two keys", "[Setting]\nLanguage=Chinese\nLanguage=English\n", "Setting",
+         "Language", 1000, "Chinese"},
+        {"first of two sections", "[Setting]\nLanguage=Chinese\n[Setting]\nLanguage=English\n",
+         "Setting", "Language", 1000, "Chinese"},
+        {"'=' inside the value", "[Net]\nUrl=a=b\n", "Net", "Url", 1000, "a=b"},
+        {"quoted value keeps inner blanks", "[S]\nK=\" a b \"\n", "S", "K", 1000, " a b "},
+        {"empty value is not the default", "[S]\nK=\n", "S", "K", 1000, ""},
+        {"no final line end", "[S]\nK=v", "S", "K", 1000, "v"},
+        {"UTF-8 value", "[String]\nIDC_ONLINE=在线\n", "String", "IDC_ONLINE", 1000, "在线"},
+        {"cut to buffer - 1 code points", "[S]\nK=一二三四五\n", "S", "K", 4, "一二三"},
+        {"buffer of one holds nothing", "[S]\nK=abc\n", "S", "K", 1, ""},
+        {"default is cut too", "<none>", "S", "K", 3, "DE"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::string path = dir.File("test.ini");
+        if (c.content != "<none>") WriteFile(path, c.content);
+        EXPECT_EQ(ReadIniString(path, c.section, c.key, d, c.buffer), c.expected) << c.name;
+    }
+}
+
+TEST(IniFileRead, Utf16FileWithByteOrderMark) {
+    TempDir dir;
+    std::string path = dir.File("test.ini");
+    WriteFile(path, std::string("\xFF\xFE", 2) + Utf16Le(u"[String]\r\nK=在线\r\n"));
+    EXPECT_EQ(ReadIniString(path, "String", "K", "", 1000), "在线");
+}
+
+struct WriteCase {
+    const char* name;
+    std::string before;  // "<none>" for a missing file
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;
+};
+
+TEST(IniFileWrite, EditsOnlyTheOneLine) {
+    const WriteCase cases[] = {
+        {"creates the file", "<none>", "Setting", "Language", "Chinese",
+         "[Setting]\nLanguage=Chinese\n"},
+        {"replaces a value, keeping its key's spelling, comments, BOM and CRLF",
+         "\xEF\xBB\xBF; settings\r\n[setting]\r\n  language = English\r\nOther=1\r\n", "Setting",
+         "Language", "Chinese", "\xEF\xBB\xBF; settings\r\n[setting]\r\nlanguage=Chinese\r\nOther=1\r\n"},
+        {"adds a key after the section's last entry",
+         "[A]\nx=1\n\n; about B\n[B]\ny=2\n", "a", "z", "3", "[A]\nx=1\nz=3\n\n; about B\n[B]\ny=2\n"},
+        {"adds a key to an empty section", "[A]\n[B]\ny=2\n", "A", "x", "1", "[A]\nx=1\n[B]\ny=2\n"},
+        {"appends a missing section", "[A]\nx=1", "B", "k", "v", "[A]\nx=1\n\n[B]\nk=v\n"},
+        {"writes only the first of two sections", "[S]\nk=1\n[S]\nk=2\n", "S", "k", "9",
+         "[S]\nk=9\n[S]\nk=2\n"},
+        {"writes an empty value", "[S]\nk=1\n", "S", "k", "", "[S]\nk=\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::string path = dir.File("test.ini");
+        if (c.before != "<none>") WriteFile(path, c.before);
+        EXPECT_TRUE(WriteIniString(path, c.section, c.key, c.value)) << c.name;
+        EXPECT_EQ(ReadFile(path), c.after) << c.name;
+        EXPECT_EQ(ReadIniString(path, c.section, c.key, "DEFAULT", 1000), c.value) << c.name;
+    }
+}
+
+TEST(IniFileWrite, RefusesTextsThatWouldBreakTheFile) {
+    const struct {
+        const char* name;
+        std::string section, key, value;
+    } cases[] = {
+        {"line feed in value", "S", "k", "a\n[Evil]\nk=1"},
+        {"carriage return in value", "S", "k", "a\rb"},
+        {"NUL in value", "S", "k", std::string("a\0b", 3)},
+        {"line feed in key", "S", "k\nx", "1"},
+        {"'=' in key", "S", "k=x", "1"},
+        {"']' in section", "S]x", "k", "1"},
+        {"empty key", "S", "", "1"},
+        {"blank section", " ", "k", "1"},
+        {"key that reads as a comment", "S", ";k", "1"},
+        {"key that reads as a section", "S", "[k", "1"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::string path = dir.File("test.ini");
+        WriteFile(path, "[S]\nk=0\n");
+        EXPECT_FALSE(WriteIniString(path, c.section, c.key, c.value)) << c.name;
+        EXPECT_EQ(ReadFile(path), "[S]\nk=0\n") << c.name;
+    }
+}
+
+TEST(IniFileWrite, KeepsUtf16EncodingOfAnExistingFile) {
+    TempDir dir;
+    std::string path = dir.File("test.ini");
+    WriteFile(path, std::string("\xFF\xFE", 2) + Utf16Le(u"[S]\r\nk=0\r\n"));
+    ASSERT_TRUE(WriteIniString(path, "S", "k", "中文"));
+    EXPECT_EQ(ReadFile(path), std::string("\xFF\xFE", 2) + Utf16Le(u"[S]\r\nk=中文\r\n"));
+}
+
+TEST(IniFileWrite, ThroughASymbolicLinkUpdatesItsTarget) {
+    TempDir dir;
+    WriteFile(dir.File("real.ini"), "[S]\nk=0\n");
+    ASSERT_EQ(symlink(dir.File("real.ini").c_str(), dir.File("link.ini").c_str()), 0);
+    ASSERT_TRUE(WriteIniString(dir.File("link.ini"), "S", "k", "1"));
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.File("link.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(dir.File("real.ini")), "[S]\nk=1\n");
+}
+
+TEST(IniFileWrite, FailsWithoutWritingWhereItMayNot) {
+    ScopedFileModesApply modes;
+    TempDir dir;
+
+    // Missing directory.
+    EXPECT_FALSE(WriteIniString(dir.File("none/test.ini"), "S", "k", "1"));
+
+    // Read-only file in a writable directory: left as it is.
+    std::string readOnly = dir.File("ro.ini");
+    WriteFile(readOnly, "[S]\nk=0\n");
+    chmod(readOnly.c_str(), 0444);
+    EXPECT_FALSE(WriteIniString(readOnly, "S", "k", "1"));
+    EXPECT_EQ(ReadFile(readOnly), "[S]\nk=0\n");
+
+    // Read-only directory: no new file, but a writable file in it is rewritten in place.
+    std::string sub = dir.File("sub");
+    mkdir(sub.c_str(), 0755);
+    WriteFile(sub + "/rw.ini", "[S]\nk=0\n");
+    chmod((sub + "/rw.ini").c_str(), 0666);
+    chmod(sub.c_str(), 0555);
+    EXPECT_FALSE(WriteIniString(sub + "/new.ini", "S", "k", "1"));
+    EXPECT_FALSE(test::FileExists(sub + "/new.ini"));
+    EXPECT_TRUE(WriteIniString(sub + "/rw.ini", "S", "k", "1"));
+    EXPECT_EQ(ReadFile(sub + "/rw.ini"), "[S]\nk=1\n");
+    chmod(sub.c_str(), 0755);
+}
+
+TEST(IniFileWrite, ReplacementKeepsTheFileMode) {
+    TempDir dir;
+    std::string path = dir.File("test.ini");
+    WriteFile(path, "[S]\nk=0\n");
+    chmod(path.c_str(), 0640);
+    ASSERT_TRUE(WriteIniString(path, "S", "k", "1"));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+}  // namespace
+}  // namespace kelvora::platform

@@ -47,7 +47,7 @@ int OpenLog(const std::string& path) {
 // log goes to the user's state directory under the same file name.
 int OpenWithFallback(LogState& s) {
     int fd = OpenLog(s.path);
-    if (fd >= 0 || !s.fixedPath.empty()) return fd;
+    if (fd >= 0) return fd;
     std::string home = platform::EnvOr("HOME", "");
     std::string stateDir =
         platform::EnvOr("XDG_STATE_HOME", home.empty() ? std::string() : home + "/.local/state");

@@ -1,0 +1,121 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "log/diag_log.h"
+#include "platform/codepage.h"
+#include "support/temp_dir.h"
+
+namespace kelvora {
+namespace {
+
+class DiagLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.File("kelvora.log");
+        diaglog::Redirect(path);
+    }
+    void TearDown() override { diaglog::Redirect(""); }
+    std::string Text(const std::string& p) {
+        std::string raw = test::ReadFile(p);
+        return raw.size() >= 2 ? platform::Utf16LeToUtf8(raw.substr(2)) : std::string();
+    }
+    void MakeFileOfSize(off_t size) {
+        test::WriteFile(path, "");
+        ASSERT_EQ(truncate(path.c_str(), size), 0);
+    }
+
+    test::TempDir dir;
+    std::string path;
+};
+
+TEST_F(DiagLog, LinesAreUtf16WithBomPrefixAndCrLf) {
+    WriteLog("Harvo_ID(%s)", "AB12");
+    WriteLog("读取装机容量(%d) !", 7);
+    std::string raw = test::ReadFile(path);
+    ASSERT_GE(raw.size(), 2u);
+    EXPECT_EQ(raw.substr(0, 2), "\xFF\xFE");
+    std::string text = Text(path);
+    std::regex line(R"(\[\d{5,}-\d{5,}\] \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} : Harvo_ID\(AB12\)\r\n)"
+                    R"(\[\d{5,}-\d{5,}\] \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} : 读取装机容量\(7\) !\r\n)");
+    EXPECT_TRUE(std::regex_match(text, line)) << text;
+}
+
+TEST_F(DiagLog, NarrowLinesAreFollowedByAnEmptyLine) {
+    WriteLogA("ERROR: %d", 5);
+    std::string text = Text(path);
+    const std::string tail = " : ERROR: 5\r\n\r\n";
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+TEST_F(DiagLog, RotatesOnlyFromTheLimitOn) {
+    MakeFileOfSize(diaglog::kRotateSize - 1);
+    WriteLog("below");
+    EXPECT_FALSE(test::FileExists(path + ".1"));
+    diaglog::Redirect(path);
+    MakeFileOfSize(diaglog::kRotateSize);
+    WriteLog("at limit");
+    EXPECT_TRUE(test::FileExists(path + ".1"));
+    EXPECT_EQ(test::ReadFile(path).substr(0, 2), "\xFF\xFE");  // the new file starts over
+    EXPECT_NE(Text(path).find("at limit"), std::string::npos);
+}
+
+TEST_F(DiagLog, KeepsSixteenOlderFilesNewestFirst) {
+    for (int n = 1; n <= 17; ++n) {
+        test::WriteFile(path, "generation " + std::to_string(n));
+        ASSERT_EQ(truncate(path.c_str(), diaglog::kRotateSize), 0);
+        diaglog::Redirect(path);
+        WriteLog("after %d", n);
+    }
+    EXPECT_EQ(test::ReadFile(path + ".1").substr(0, 13), "generation 17");
+    EXPECT_EQ(test::ReadFile(path + ".16").substr(0, 12), "generation 2");
+    EXPECT_FALSE(test::FileExists(path + ".17"));
+}
+
+TEST_F(DiagLog, LevelsAboveTheConstantAreNotWritten) {
+    TARN_LOG(5, "level five");
+    TARN_LOG(4, "level four");
+    std::string text = Text(path);
+    EXPECT_EQ(text.find("level five"), std::string::npos);
+    EXPECT_NE(text.find("level four"), std::string::npos);
+}
+
+TEST_F(DiagLog, ConcurrentWritersNeverInterleaveLines) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i) WriteLog("writer %d line %d end", t, i);
+        });
+    for (auto& th : threads) th.join();
+    std::string text = Text(path);
+    std::regex line(R"(\[[^\]]+\] [^:]+:[^:]+:[^ ]+ : writer \d line \d+ end\r\n)");
+    size_t count = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) ++count;
+    EXPECT_EQ(count, 800u);
+}
+
+TEST(DiagLogPath, ExtensionOfTheProgramFileBecomesLog) {
+    EXPECT_EQ(diaglog::PathForProgram("/opt/kelvora/bin/kelvora"), "/opt/kelvora/bin/kelvora.log");
+    EXPECT_EQ(diaglog::PathForProgram("/opt/kelvora/prog.exe"), "/opt/kelvora/prog.log");
+    // A dot in a directory name is not an extension.
+    EXPECT_EQ(diaglog::PathForProgram("/home/u/.local/bin/kelvora"), "/home/u/.local/bin/kelvora.log");
+}
+
+TEST(DiagLogFallback, UnwritableDirectoryMovesTheLogToTheStateDirectory) {
+    test::TempDir dir;
+    std::string state = dir.File("state");
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    diaglog::Redirect(dir.File("missing-dir/kelvora.log"));
+    WriteLog("kept");
+    diaglog::Redirect("");
+    unsetenv("XDG_STATE_HOME");
+    std::string raw = test::ReadFile(state + "/kelvora/kelvora.log");
+    EXPECT_NE(platform::Utf16LeToUtf8(raw).find("kept"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvora

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -36,11 +37,48 @@ enum class FaultKind {
 struct Fault {
     static constexpr int kForever = -1;
     FaultKind kind = FaultKind::kRefuse;
-    int times = kForever;          // requests it applies to
-    int delayMs = 0;               // kDelay
-    int sendBytes = -1;            // kTruncated: bytes sent; -1 all but the checksum
+    int times = kForever;             // requests it applies to
+    int delayMs = 0;                  // kDelay
+    int sendBytes = -1;               // kTruncated: bytes sent; -1 all but the checksum
     uint16_t oversizedLength = 3000;  // kOversized: the length field (body sent in full)
-    Bytes staleFrame;              // kStaleFirst: empty = an ACK frame of the same code
+    Bytes staleFrame;                 // kStaleFirst: empty = an ACK frame of the same code
+
+    static Fault Refuse(int times = kForever) { return Of(FaultKind::kRefuse, times); }
+    static Fault BadChecksum(int times = kForever) { return Of(FaultKind::kBadChecksum, times); }
+    static Fault Delay(int ms, int times = kForever) {
+        Fault f = Of(FaultKind::kDelay, times);
+        f.delayMs = ms;
+        return f;
+    }
+    static Fault NoAnswer(int times = kForever) { return Of(FaultKind::kNoAnswer, times); }
+    static Fault Close(int times = kForever) { return Of(FaultKind::kClose, times); }
+    static Fault Reset(int times = kForever) { return Of(FaultKind::kReset, times); }
+    static Fault Oversized(uint16_t length = 3000, int times = kForever) {
+        Fault f = Of(FaultKind::kOversized, times);
+        f.oversizedLength = length;
+        return f;
+    }
+    static Fault Truncated(int sendBytes = -1, int times = kForever) {
+        Fault f = Of(FaultKind::kTruncated, times);
+        f.sendBytes = sendBytes;
+        return f;
+    }
+    static Fault StaleFirst(Bytes frame = {}, int times = kForever) {
+        Fault f = Of(FaultKind::kStaleFirst, times);
+        f.staleFrame = std::move(frame);
+        return f;
+    }
+    static Fault CloseAfterReply(int times = kForever) {
+        return Of(FaultKind::kCloseAfterReply, times);
+    }
+
+private:
+    static Fault Of(FaultKind kind, int times) {
+        Fault f;
+        f.kind = kind;
+        f.times = times;
+        return f;
+    }
 };
 
 // Applies a fault to every function code without a fault of its own.

@@ -3,7 +3,9 @@
 namespace kelvora {
 
 bool DecoderTable::Register(uint8_t function, Decoder decoder) {
-    return decoders_.emplace(function, decoder).second;
+    bool added = decoders_.emplace(function, decoder).second;
+    if (!added) collisions_.push_back(function);
+    return added;
 }
 
 Decoder DecoderTable::Find(uint8_t function) const {
@@ -11,14 +13,16 @@ Decoder DecoderTable::Find(uint8_t function) const {
     return it == decoders_.end() ? nullptr : it->second;
 }
 
+DecoderTable BuildDecoderTable() {
+    DecoderTable t;
+    RegisterSessionDecoders(t);
+    RegisterLanDecoders(t);
+    RegisterPowerDecoders(t);
+    return t;
+}
+
 const DecoderTable& AllDecoders() {
-    static const DecoderTable table = [] {
-        DecoderTable t;
-        RegisterSessionDecoders(t);
-        RegisterLanDecoders(t);
-        RegisterPowerDecoders(t);
-        return t;
-    }();
+    static const DecoderTable table = BuildDecoderTable();
     return table;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "link/BodyReader.h"
 
@@ -18,13 +19,18 @@ public:
     bool Register(uint8_t function, Decoder decoder);
     Decoder Find(uint8_t function) const;
     const std::map<uint8_t, Decoder>& Entries() const { return decoders_; }
+    // Codes registered twice (the second registration was refused).
+    const std::vector<uint8_t>& Collisions() const { return collisions_; }
 
 private:
     std::map<uint8_t, Decoder> decoders_;
+    std::vector<uint8_t> collisions_;
 };
 
 // The table of every decoder the program knows.
 const DecoderTable& AllDecoders();
+// Builds that table afresh (the consistency test looks at its collisions).
+DecoderTable BuildDecoderTable();
 
 // Registration functions, one per request file.
 void RegisterSessionDecoders(DecoderTable& table);

@@ -1,0 +1,126 @@
+#include "app/AppContext.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "i18n/language.h"
+#include "link/checksum/checksum.h"
+#include "platform/ini_file.h"
+
+namespace kelvora {
+namespace {
+
+constexpr const char* kSettingsFileName = "setting.ini";
+
+std::atomic<AppContext*> g_app{nullptr};
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsWritableFile(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+}  // namespace
+
+AppContext* theApp() { return g_app.load(); }
+void SetTheApp(AppContext* context) { g_app.store(context); }
+
+std::string DefaultConfigHome() {
+    std::string xdg = platform::EnvOr("XDG_CONFIG_HOME", "");
+    if (!xdg.empty() && xdg[0] == '/') return xdg;
+    std::string home = platform::EnvOr("HOME", "");
+    if (home.empty()) {
+        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+    }
+    return home.empty() ? std::string() : home + "/.config";
+}
+
+AppContext::AppContext(EventLog::Clock clock) : events_(std::move(clock)) {}
+
+void AppContext::SetProgramDirectory(const std::string& directory) {
+    programDirectory_ = directory;
+    while (programDirectory_.size() > 1 && programDirectory_.back() == '/') programDirectory_.pop_back();
+    settingsFilePath_ = programDirectory_.empty() ? std::string()
+                        : programDirectory_ == "/" ? std::string("/") + kSettingsFileName
+                                                   : programDirectory_ + "/" + kSettingsFileName;
+}
+
+void AppContext::PrepareSettingsFile(const std::string& configHome) {
+    if (settingsFilePath_.empty()) return;
+    const std::string besideProgram = settingsFilePath_;
+    const bool exists = IsRegularFile(besideProgram);
+    if (exists ? IsWritableFile(besideProgram)
+               : platform::WriteIniString(besideProgram, i18n::kSettingSection, i18n::kLanguageKey,
+                                          "Chinese"))
+        return;
+
+    // A read-only program directory would lose every language choice.
+    if (configHome.empty()) return;
+    const std::string userDir = configHome + "/kelvora";
+    const std::string userFile = userDir + "/" + kSettingsFileName;
+    if (!IsRegularFile(userFile)) {
+        std::string language =
+            exists ? platform::ReadIniString(besideProgram, i18n::kSettingSection, i18n::kLanguageKey,
+                                             "", i18n::kTextBufferSize)
+                   : std::string();
+        std::error_code ec;
+        std::filesystem::create_directories(userDir, ec);
+        if (!platform::WriteIniString(userFile, i18n::kSettingSection, i18n::kLanguageKey,
+                                      language.empty() ? "Chinese" : language))
+            return;
+    }
+    settingsFilePath_ = userFile;
+}
+
+void AppContext::SelectLanguage(const std::string& name) {
+    currentLanguage_ = name.empty() ? platform::ReadIniString(settingsFilePath_, i18n::kSettingSection,
+                                                              i18n::kLanguageKey, "English",
+                                                              i18n::kTextBufferSize)
+                                    : name;
+    std::string file = i18n::FindLanguageFile(LanguageDirectory(), currentLanguage_);
+    if (!file.empty()) languageFilePath_ = file;
+    // A failed write is silent: the choice then lasts until exit only.
+    platform::WriteIniString(settingsFilePath_, i18n::kSettingSection, i18n::kLanguageKey,
+                             currentLanguage_);
+}
+
+std::string AppContext::LookupString(const std::string& key) const {
+    return i18n::LookupString(languageFilePath_, key);
+}
+
+void AppContext::LogEvent(const std::string& english, const std::string& chinese) {
+    events_.LogEvent(english, chinese);
+}
+
+void AppContext::ClearEvents() { events_.Clear(); }
+
+void AppContext::SetEventListRefresher(std::function<void()> refresh) {
+    refreshEventList_ = std::move(refresh);
+}
+
+void AppContext::RefreshEventList() const {
+    if (refreshEventList_) refreshEventList_();
+}
+
+uint16_t AppContext::Checksum16(const uint8_t* bytes, long count) const {
+    return kelvora::Checksum16(bytes, count);
+}
+
+std::string AppContext::LanguageDirectory() const {
+    if (programDirectory_.empty()) return {};
+    return (programDirectory_ == "/" ? std::string() : programDirectory_) + "/" +
+           i18n::kLanguageDirectory;
+}
+
+}  // namespace kelvora

@@ -1,0 +1,79 @@
+#include "app/COstrelApp.h"
+
+#include <atomic>
+#include <new>
+
+#include "log/diag_log.h"
+#include "platform/process.h"
+
+namespace kelvora {
+namespace {
+
+std::atomic<TarnDataLog*> g_session{nullptr};
+
+std::string RunningProgramDirectory() {
+    return platform::ProgramFilePath().empty() ? std::string() : platform::ProgramDirectory();
+}
+
+}  // namespace
+
+TarnDataLog* theSession() { return g_session.load(); }
+
+void DestroySession() { delete g_session.exchange(nullptr); }
+
+COstrelApp::~COstrelApp() {
+    if (context_ && theApp() == context_.get()) SetTheApp(nullptr);
+}
+
+StartOutcome COstrelApp::InitInstance(const StartupOptions& options,
+                                      const MainWindowRunner& runMainWindow) {
+    const std::string lockPath = options.instanceLockPath.empty()
+                                     ? platform::InstanceLock::DefaultPath(kInstanceName)
+                                     : options.instanceLockPath;
+    switch (instanceLock_.Acquire(lockPath)) {
+        case platform::InstanceLock::Result::Acquired: break;
+        case platform::InstanceLock::Result::HeldElsewhere: return StartOutcome::AlreadyRunning;
+        case platform::InstanceLock::Result::Failed: return StartOutcome::Failed;
+    }
+
+    if (!theApp()) {
+        context_.reset(new (std::nothrow) AppContext());
+        if (!context_) return StartOutcome::Failed;
+        context_->SetProgramDirectory(options.programDirectory.empty() ? RunningProgramDirectory()
+                                                                       : options.programDirectory);
+        context_->PrepareSettingsFile(options.configHome.empty() ? DefaultConfigHome()
+                                                                 : options.configHome);
+        context_->SelectLanguage("");
+        SetTheApp(context_.get());
+    }
+
+    if (!theSession()) {
+        auto* session = new (std::nothrow) TarnDataLog(options.timing, options.dispatcher);
+        if (!session) return StartOutcome::Failed;
+        if (!options.loggerAddress.empty()) session->SetIpAddress(options.loggerAddress);
+        if (options.loggerPort > 0) session->SetPort(options.loggerPort);
+        g_session.store(session);
+        session->StartScanThread();
+    }
+
+    if (runMainWindow) (void)runMainWindow();
+    return StartOutcome::WindowClosed;
+}
+
+int COstrelApp::ExitInstance() {
+    // A copy stopped by the instance guard owns nothing to tear down.
+    if (instanceLock_.Held() && theApp()) {
+        AppContext* installed = theApp();
+        SetTheApp(nullptr);
+        if (installed == context_.get()) context_.reset();
+        TARN_LOG(2, "Uninitialize Monitor Help: Success!");
+    }
+    return 0;
+}
+
+int COstrelApp::Run(const StartupOptions& options, const MainWindowRunner& runMainWindow) {
+    (void)InitInstance(options, runMainWindow);
+    return ExitInstance();
+}
+
+}  // namespace kelvora

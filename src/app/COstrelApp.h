@@ -1,0 +1,71 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/AppContext.h"
+#include "link/TarnDataLog.h"
+#include "platform/instance_lock.h"
+
+namespace kelvora {
+
+class UiDispatcher;
+
+// What the program's entry fills in before start-up (from its command line).
+struct StartupOptions {
+    // Directory of language files and setting.ini; empty: the running program's.
+    std::string programDirectory;
+    // Logger the connection thread tries first (--logger HOST[:PORT]);
+    // empty / 0: the session's defaults.
+    std::string loggerAddress;
+    int loggerPort = 0;
+    LinkTiming timing{};
+    UiDispatcher* dispatcher = nullptr;
+    // Single-instance lock file; empty: InstanceLock::DefaultPath(kInstanceName).
+    std::string instanceLockPath;
+    // Where setting.ini goes when the program directory is read-only;
+    // empty: DefaultConfigHome().
+    std::string configHome;
+};
+
+inline constexpr const char* kInstanceName = "kelvora";
+
+enum class StartOutcome {
+    WindowClosed,    // ran the main window until it closed
+    AlreadyRunning,  // another copy holds the instance lock: end at once, silently
+    Failed,          // the lock, the context or the session could not be made
+};
+
+// The application object: start-up (instance lock, AppContext, setting.ini,
+// language, session and its connection thread, then the main window) and exit.
+class COstrelApp {
+public:
+    // Shows the main window modally and returns when it closes; its result is
+    // ignored. The window reaches the context and the session through theApp()
+    // and theSession().
+    using MainWindowRunner = std::function<int()>;
+
+    COstrelApp() = default;
+    ~COstrelApp();  // releases the instance lock
+    COstrelApp(const COstrelApp&) = delete;
+    COstrelApp& operator=(const COstrelApp&) = delete;
+
+    StartOutcome InitInstance(const StartupOptions& options, const MainWindowRunner& runMainWindow);
+    // Destroys the context (writing the diagnostic line); the session is left
+    // running, its threads end with the process. Returns the exit code, 0.
+    int ExitInstance();
+    // InitInstance then ExitInstance, as the program's entry runs them.
+    int Run(const StartupOptions& options, const MainWindowRunner& runMainWindow);
+
+private:
+    platform::InstanceLock instanceLock_;
+    std::unique_ptr<AppContext> context_;
+};
+
+// The process-wide logger session: null until start-up creates it.
+TarnDataLog* theSession();
+// Stops the session's threads, destroys it and clears the pointer. The
+// program never calls it; tests do between starts.
+void DestroySession();
+
+}  // namespace kelvora

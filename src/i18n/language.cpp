@@ -1,0 +1,78 @@
+#include "i18n/language.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/ini_file.h"
+
+namespace kelvora::i18n {
+namespace {
+
+std::string AsciiLower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool HasIniExtension(const std::string& name) {
+    return name.size() > 4 && AsciiLower(name.substr(name.size() - 4)) == ".ini";
+}
+
+}  // namespace
+
+std::string ExpandLineBreaks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string LookupString(const std::string& languageFile, const std::string& key) {
+    if (languageFile.empty()) return kNotFound;
+    return ExpandLineBreaks(
+        platform::ReadIniString(languageFile, kStringSection, key, kNotFound, kTextBufferSize));
+}
+
+std::string DeclaredLanguage(const std::string& languageFile) {
+    return platform::ReadIniString(languageFile, kSettingSection, kLanguageKey, "", kTextBufferSize);
+}
+
+std::vector<std::string> LanguageFiles(const std::string& languageDirectory) {
+    std::vector<std::string> names;
+    if (languageDirectory.empty()) return names;
+    DIR* dir = opendir(languageDirectory.c_str());
+    if (!dir) return names;
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "." || name == ".." || !HasIniExtension(name)) continue;
+        struct stat st {};
+        if (stat((languageDirectory + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        names.push_back(std::move(name));
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        std::string la = AsciiLower(a), lb = AsciiLower(b);
+        return la != lb ? la < lb : a < b;
+    });
+    for (auto& n : names) n = languageDirectory + "/" + n;
+    return names;
+}
+
+std::string FindLanguageFile(const std::string& languageDirectory, const std::string& name) {
+    if (name.empty()) return {};
+    for (const auto& file : LanguageFiles(languageDirectory)) {
+        if (DeclaredLanguage(file) == name) return file;
+    }
+    return {};
+}
+
+}  // namespace kelvora::i18n

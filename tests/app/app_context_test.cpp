@@ -1,0 +1,249 @@
+#include "app/AppContext.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "app/file_modes.h"
+#include "platform/ini_file.h"
+#include "support/temp_dir.h"
+
+namespace kelvora {
+namespace {
+
+using test::FileExists;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+std::string SettingsLanguage(const std::string& settingsFile) {
+    return platform::ReadIniString(settingsFile, "Setting", "Language", "<missing>", 1000);
+}
+
+// A program directory with its Language folder, and a separate configuration home.
+class AppContextTest : public ::testing::Test {
+protected:
+    AppContextTest() { mkdir(LanguageDir().c_str(), 0755); }
+
+    std::string LanguageDir() const { return program.File("Language"); }
+    std::string AddLanguage(const std::string& fileName, const std::string& declared,
+                            const std::string& strings) {
+        std::string path = LanguageDir() + "/" + fileName;
+        WriteFile(path, "[Setting]\nLanguage=" + declared + "\n[String]\n" + strings);
+        return path;
+    }
+    // Start-up as the application runs it, on a fresh context.
+    void Start(AppContext& ctx) {
+        ctx.SetProgramDirectory(program.path());
+        ctx.PrepareSettingsFile(config.path());
+        ctx.SelectLanguage("");
+    }
+
+    TempDir program;
+    TempDir config;
+};
+
+TEST_F(AppContextTest, FirstStartInAnEmptyDirectoryComesUpInChinese) {
+    rmdir(LanguageDir().c_str());
+    AppContext ctx;
+    Start(ctx);
+    EXPECT_EQ(ctx.settingsFilePath(), program.File("setting.ini"));
+    EXPECT_EQ(ReadFile(program.File("setting.ini")), "[Setting]\nLanguage=Chinese\n");
+    EXPECT_EQ(ctx.currentLanguage(), "Chinese");
+    EXPECT_EQ(ctx.languageFilePath(), "");
+    EXPECT_EQ(ctx.LookupString("IDC_CLOSE"), "Not found");
+    ctx.LogEvent("Welcome to use Kelvora!", "欢迎使用Kelvora!");
+    ASSERT_EQ(ctx.CurrentEvents().size(), 1u);
+    EXPECT_EQ(ctx.CurrentEvents()[0].text, "欢迎使用Kelvora!");
+    // A writable program directory keeps its settings: nothing goes to the user's directory.
+    EXPECT_FALSE(FileExists(config.File("kelvora")));
+}
+
+TEST_F(AppContextTest, MissingLanguageKeyMeansEnglishAndIsWrittenBack) {
+    std::string english = AddLanguage("English.ini", "English", "IDC_CLOSE=Close\n");
+    AddLanguage("Chinese.ini", "Chinese", "IDC_CLOSE=关闭\n");
+    WriteFile(program.File("setting.ini"), "; kept\r\n[Setting]\r\nColour=Blue\r\n");
+    AppContext ctx;
+    Start(ctx);
+    EXPECT_EQ(ctx.currentLanguage(), "English");
+    EXPECT_EQ(ctx.languageFilePath(), english);
+    EXPECT_EQ(ctx.LookupString("IDC_CLOSE"), "Close");
+    EXPECT_EQ(ReadFile(program.File("setting.ini")),
+              "; kept\r\n[Setting]\r\nColour=Blue\r\nLanguage=English\r\n");
+}
+
+TEST_F(AppContextTest, FirstFileInNameOrderWinsAmongEqualDeclarations) {
+    AddLanguage("b.ini", "English", "K=from b\n");
+    std::string a = AddLanguage("A.ini", "English", "K=from A\n");
+    std::string c = AddLanguage("c.INI", "Chinese", "K=来自c\n");
+    WriteFile(LanguageDir() + "/0.txt", "[Setting]\nLanguage=English\n[String]\nK=from txt\n");
+    mkdir((LanguageDir() + "/0.ini").c_str(), 0755);
+    AppContext ctx;
+    Start(ctx);
+    ctx.SelectLanguage("English");
+    EXPECT_EQ(ctx.languageFilePath(), a);
+    EXPECT_EQ(ctx.LookupString("K"), "from A");
+    ctx.SelectLanguage("Chinese");
+    EXPECT_EQ(ctx.languageFilePath(), c);
+    EXPECT_EQ(ctx.LookupString("K"), "来自c");
+}
+
+TEST_F(AppContextTest, NameDifferingInCaseDoesNotMatch) {
+    AddLanguage("lower.ini", "english", "K=lower\n");
+    std::string chinese = AddLanguage("zh.ini", "Chinese", "K=中文\n");
+    AppContext ctx;
+    Start(ctx);
+    ASSERT_EQ(ctx.languageFilePath(), chinese);
+
+    // No file declares "English": the texts stay Chinese while the name, the
+    // event list and setting.ini follow the new choice.
+    ctx.LogEvent("english event", "中文事件");
+    ctx.SelectLanguage("English");
+    EXPECT_EQ(ctx.currentLanguage(), "English");
+    EXPECT_EQ(ctx.languageFilePath(), chinese);
+    EXPECT_EQ(ctx.LookupString("K"), "中文");
+    EXPECT_EQ(ctx.CurrentEvents().at(0).text, "english event");
+    EXPECT_EQ(SettingsLanguage(ctx.settingsFilePath()), "English");
+
+    // On a fresh start nothing matches, so every text is "Not found".
+    AppContext restarted;
+    Start(restarted);
+    EXPECT_EQ(restarted.currentLanguage(), "English");
+    EXPECT_EQ(restarted.languageFilePath(), "");
+    EXPECT_EQ(restarted.LookupString("K"), "Not found");
+}
+
+TEST_F(AppContextTest, LanguageSwitchShowsTheOtherEventListAndSurvivesARestart) {
+    AddLanguage("English.ini", "English", "");
+    AddLanguage("Chinese.ini", "Chinese", "");
+    AppContext ctx;
+    Start(ctx);
+    int redraws = 0;
+    ctx.SetEventListRefresher([&] { ++redraws; });
+    ctx.LogEvent("one", "一");
+    ctx.LogEvent("two", "二");
+    EXPECT_EQ(redraws, 0);  // logging alone redraws nothing
+
+    auto texts = [&] {
+        std::string all;
+        for (const auto& e : ctx.CurrentEvents()) all += e.text + ";";
+        return all;
+    };
+    EXPECT_EQ(texts(), "一;二;");
+    ctx.SelectLanguage("English");
+    ctx.RefreshEventList();
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(texts(), "one;two;");
+    ctx.SelectLanguage("Chinese");
+    EXPECT_EQ(texts(), "一;二;");
+    ctx.SelectLanguage("Deutsch");
+    EXPECT_EQ(texts(), "one;two;");
+
+    ctx.ClearEvents();
+    ctx.LogEvent("three", "三");
+    EXPECT_EQ(texts(), "three;");
+    EXPECT_EQ(ctx.chineseEvents().size(), 1u);
+
+    ctx.SelectLanguage("English");
+    AppContext restarted;
+    Start(restarted);
+    EXPECT_EQ(restarted.currentLanguage(), "English");
+    EXPECT_EQ(restarted.languageFilePath(), LanguageDir() + "/English.ini");
+}
+
+TEST_F(AppContextTest, LookupStringExpandsLineBreaksAndCutsAt999Characters) {
+    const std::string long999(999, 'x');
+    AddLanguage("English.ini", "English",
+                "TWO=first\\nsecond\n"
+                "MANY=\\n a\\n\\nb\\\n"
+                "CHINESE=机器重启中，\\n请耐心等待\n"
+                "LONG=" + long999 + "yz\n"
+                "CUT=" + std::string(998, 'x') + "\\n\n"
+                "WIDE=中" + std::string(1000, 'x') + "\n");
+    AppContext ctx;
+    Start(ctx);
+    ctx.SelectLanguage("English");
+    const struct {
+        const char* key;
+        std::string expected;
+    } cases[] = {
+        {"TWO", "first\nsecond"},
+        {"MANY", "\n a\n\nb\\"},
+        {"CHINESE", "机器重启中，\n请耐心等待"},
+        {"LONG", long999},
+        // The cut comes first: the backslash is the 999th character, its n is gone.
+        {"CUT", std::string(998, 'x') + "\\"},
+        // Characters, not bytes: the three-byte character counts once.
+        {"WIDE", "中" + std::string(998, 'x')},
+        {"ABSENT", "Not found"},
+        {"two", "first\nsecond"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ctx.LookupString(c.key), c.expected) << c.key;
+}
+
+TEST_F(AppContextTest, ReadOnlyProgramDirectoryKeepsTheChoiceInTheUsersDirectory) {
+    test::ScopedFileModesApply modes;
+    std::string english = AddLanguage("English.ini", "English", "K=English text\n");
+    chmod(program.path().c_str(), 0555);
+    {
+        AppContext ctx;
+        Start(ctx);
+        EXPECT_FALSE(FileExists(program.File("setting.ini")));
+        EXPECT_EQ(ctx.settingsFilePath(), config.File("kelvora/setting.ini"));
+        EXPECT_EQ(ctx.currentLanguage(), "Chinese");
+        ctx.SelectLanguage("English");
+    }
+    AppContext restarted;
+    Start(restarted);
+    EXPECT_EQ(restarted.currentLanguage(), "English");
+    EXPECT_EQ(restarted.languageFilePath(), english);
+    EXPECT_EQ(SettingsLanguage(config.File("kelvora/setting.ini")), "English");
+    chmod(program.path().c_str(), 0755);
+}
+
+TEST_F(AppContextTest, ReadOnlySettingsBesideTheProgramSeedTheUsersCopy) {
+    test::ScopedFileModesApply modes;
+    WriteFile(program.File("setting.ini"), "[Setting]\nLanguage=English\n");
+    chmod(program.File("setting.ini").c_str(), 0444);
+    AppContext ctx;
+    Start(ctx);
+    EXPECT_EQ(ctx.settingsFilePath(), config.File("kelvora/setting.ini"));
+    EXPECT_EQ(ctx.currentLanguage(), "English");
+    ctx.SelectLanguage("Chinese");
+    EXPECT_EQ(SettingsLanguage(config.File("kelvora/setting.ini")), "Chinese");
+    EXPECT_EQ(ReadFile(program.File("setting.ini")), "[Setting]\nLanguage=English\n");
+}
+
+TEST_F(AppContextTest, WithoutAnywhereToWriteTheLanguageReadsAsEnglish) {
+    test::ScopedFileModesApply modes;
+    chmod(program.path().c_str(), 0555);
+    AppContext ctx;
+    ctx.SetProgramDirectory(program.path());
+    ctx.PrepareSettingsFile("");
+    ctx.SelectLanguage("");
+    EXPECT_EQ(ctx.settingsFilePath(), program.File("setting.ini"));
+    EXPECT_EQ(ctx.currentLanguage(), "English");
+    EXPECT_FALSE(FileExists(program.File("setting.ini")));
+    chmod(program.path().c_str(), 0755);
+}
+
+TEST(AppContext, WithoutAProgramDirectoryEverythingTakesItsDefault) {
+    AppContext ctx;
+    ctx.SetProgramDirectory("");
+    ctx.PrepareSettingsFile("");
+    ctx.SelectLanguage("");
+    EXPECT_EQ(ctx.settingsFilePath(), "");
+    EXPECT_EQ(ctx.currentLanguage(), "English");
+    EXPECT_EQ(ctx.languageFilePath(), "");
+    EXPECT_EQ(ctx.LookupString("IDC_CLOSE"), "Not found");
+}
+
+TEST(AppContext, ChecksumOfTheActivePowerFrame) {
+    // 00 06 | 01 01 44 50 | 00 96: the sum covers the bytes from the 0x01 on.
+    const uint8_t body[] = {0x01, 0x01, 0x44, 0x50};
+    EXPECT_EQ(AppContext().Checksum16(body, 4), 0x0096);
+}
+
+}  // namespace
+}  // namespace kelvora

@@ -1,0 +1,141 @@
+// The shipped language files, read from the source tree: both define the same
+// keys, every key the code looks up, and every key the main window and its
+// dialogs relabel with.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "i18n/language.h"
+#include "platform/process.h"
+#include "support/temp_dir.h"
+
+namespace kelvora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// This file is <root>/tests/app/language_files_test.cpp.
+fs::path SourceRoot() { return fs::path(__FILE__).parent_path().parent_path().parent_path(); }
+std::string SourceLanguageDir() { return (SourceRoot() / "Language").string(); }
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r"), e = s.find_last_not_of(" \t\r");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+struct LanguageFile {
+    std::vector<std::string> sections;           // in file order
+    std::map<std::string, int> stringKeyCounts;  // keys of [String] and how often each occurs
+};
+
+LanguageFile Parse(const std::string& path) {
+    LanguageFile f;
+    std::string text = test::ReadFile(path);
+    std::string current;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = Trim(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line[0] == '[') {
+            current = Trim(line.substr(1, line.find(']') - 1));
+            f.sections.push_back(current);
+        } else if (current == "String" && line.find('=') != std::string::npos) {
+            ++f.stringKeyCounts[Trim(line.substr(0, line.find('=')))];
+        }
+    }
+    return f;
+}
+
+// Every key written as LookupString("...") anywhere under src/.
+std::set<std::string> KeysLookedUpInSources() {
+    std::set<std::string> keys;
+    const std::regex call(R"(LookupString\s*\(\s*"([^"\\]+)\")");
+    for (const auto& entry : fs::recursive_directory_iterator(SourceRoot() / "src")) {
+        auto ext = entry.path().extension();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+        std::string text = test::ReadFile(entry.path().string());
+        for (std::sregex_iterator it(text.begin(), text.end(), call), e; it != e; ++it)
+            keys.insert((*it)[1].str());
+    }
+    return keys;
+}
+
+// The keys of the main window, its small dialogs and the status texts.
+const char* const kMainWindowKeys[] = {
+    "IDC_ABOUTBOX", "IDC_CLOSE", "IDC_MIN", "IDC_MAX", "SC_MAXIMIZE", "IDC_ENGLISH", "IDC_CHINESE",
+    "IDC_LANGUAGE_SETTING", "IDC_STATIC_MAIN_PAGE_CONFIG", "IDC_BUTTON_MAIN_PAGE_CLEAR",
+    "IDC_STATIC_LOGINFO", "IDC_STATIC_HRVINFO", "IDC_STATIC_INVERTERLIST",
+    "IDC_STATIC_GPRS_HARVO_CONNECT_STATUS", "IDC_STATIC_GPRS_DATALOG_SN",
+    "IDC_STATIC_GPRS_DATALOG_SOFTWARE_VERSION", "IDC_BUTTON_PARA_SET", "IDC_BUTTON_SYNC_TIME",
+    "IDC_BUTTON_INVERTER_STATUS_FOR_GPRS_GET", "IDC_DATALOGGER_RESET", "IDC_STATIC_ONLINE_NUMBER",
+    "IDC_CONNECT_FAIL_STATUS1", "IDC_CONNECT_SUCCESS_STATUS1", "IDC_ONLINE", "IDC_OFFLINE",
+    "IDC_BUTTON_MAIN_PAGE_TIME", "IDC_BUTTON_MAIN_PAGE_MESSAGE",
+    "IDC_STATIC_GPRS_INVERTER_LIST_ORDER", "IDC_STATIC_GPRS_INVERTER_LIST_SN",
+    "IDC_STATIC_GPRS_INVERTER_LIST_STATUS", "IDD150_Title", "IDC_SYNC_TIME_OK",
+    "IDC_SYNC_TIME_CANCEL", "IDC_STATIC_COMFIRM", "IDOK", "IDCANCEL", "IDC_STATIC_WAIT",
+};
+
+class LanguageFiles : public ::testing::Test {
+protected:
+    const std::string chinese = i18n::FindLanguageFile(SourceLanguageDir(), "Chinese");
+    const std::string english = i18n::FindLanguageFile(SourceLanguageDir(), "English");
+};
+
+TEST_F(LanguageFiles, EachLanguageIsDeclaredByItsOwnFile) {
+    EXPECT_EQ(fs::path(chinese).filename(), "Chinese.ini");
+    EXPECT_EQ(fs::path(english).filename(), "English.ini");
+}
+
+TEST_F(LanguageFiles, StringIsTheLastSectionAndNoKeyRepeats) {
+    for (const auto& path : {chinese, english}) {
+        LanguageFile f = Parse(path);
+        ASSERT_FALSE(f.sections.empty()) << path;
+        EXPECT_EQ(f.sections.back(), "String") << path << ": appended keys must land in [String]";
+        EXPECT_EQ(std::count(f.sections.begin(), f.sections.end(), "String"), 1) << path;
+        for (const auto& [key, count] : f.stringKeyCounts)
+            EXPECT_EQ(count, 1) << path << ": " << key << " repeats; only its first text is used";
+    }
+}
+
+TEST_F(LanguageFiles, BothDefineTheSameKeysEachWithAText) {
+    LanguageFile zh = Parse(chinese), en = Parse(english);
+    for (const auto& [key, n] : zh.stringKeyCounts)
+        EXPECT_TRUE(en.stringKeyCounts.count(key)) << key << " is missing from English.ini";
+    for (const auto& [key, n] : en.stringKeyCounts)
+        EXPECT_TRUE(zh.stringKeyCounts.count(key)) << key << " is missing from Chinese.ini";
+    for (const auto& [key, n] : en.stringKeyCounts) {
+        for (const auto& path : {chinese, english}) {
+            std::string text = i18n::LookupString(path, key);
+            EXPECT_FALSE(text.empty() || text == "Not found") << path << ": " << key;
+        }
+    }
+}
+
+TEST_F(LanguageFiles, EveryKeyTheProgramUsesIsInBoth) {
+    std::set<std::string> keys = KeysLookedUpInSources();
+    keys.insert(std::begin(kMainWindowKeys), std::end(kMainWindowKeys));
+    for (const auto& key : keys) {
+        EXPECT_NE(i18n::LookupString(chinese, key), "Not found") << key << " in Chinese.ini";
+        EXPECT_NE(i18n::LookupString(english, key), "Not found") << key << " in English.ini";
+    }
+}
+
+TEST_F(LanguageFiles, BuildTreeCarriesTheSameFilesBesideThePrograms) {
+    // Test programs live in <build>/tests, the program and its files in <build>/bin.
+    fs::path runtime = fs::path(platform::ProgramDirectory()).parent_path() / "bin" / "Language";
+    for (const auto& path : {chinese, english}) {
+        fs::path copy = runtime / fs::path(path).filename();
+        ASSERT_TRUE(fs::exists(copy)) << copy;
+        EXPECT_EQ(test::ReadFile(copy.string()), test::ReadFile(path)) << copy;
+    }
+}
+
+}  // namespace
+}  // namespace kelvora

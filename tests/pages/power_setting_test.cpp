@@ -1,0 +1,396 @@
+// The power settings page against a real session and the simulator: the
+// bytes sent, the event pairs logged, the message boxes shown.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppContext.h"
+#include "link/TarnDataLog.h"
+#include "link/lan_sim_session.h"
+#include "link/requests_power.h"
+#include "pages/plant/CPowerSetting.h"
+#include "support/FakePageView.h"
+#include "support/temp_dir.h"
+
+namespace kelvora {
+namespace {
+
+using P = CPowerSetting;
+
+constexpr const char* kMessageKeys[] = {
+    "MSG_ACTIVE_POWER", "MSG_PF_OUTPUT",         "MSG_REACTIVEPOWER",       "MSG_TIME_OUT",
+    "MSG_DRED_OPEN",    "MSG_ARCB_OPEN",         "MSG_RCR_OPEN",            "MSG_HARVO_CONNECT",
+    "MSG_POWER_SETTING_OPEN", "MSG_GET_POWER_INFO_FAIL", "MSG_CT_NOT_IN_RANGE", "MSG_POWER_FACTOR_NOT_IN_RANGE",
+};
+
+// The LAN page as this page sees it: it records message 1224.
+struct LanPageStub : PageWindow {
+    long OnPageMessage(int message, uintptr_t wParam, intptr_t lParam) override {
+        received.push_back({message, static_cast<int>(wParam), static_cast<int>(lParam)});
+        return 0;
+    }
+    std::vector<std::vector<int>> received;
+};
+
+struct CountingMainWindow : MainWindowLink {
+    void RefreshEventList() override { ++refreshes; }
+    void ClearEventLog() override {}
+    int refreshes = 0;
+};
+
+class PowerPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Each text names its key, so a message box shows which key it looked up.
+        std::string strings = "[Setting]\nLanguage=English\n[String]\n";
+        for (const char* key : kMessageKeys) strings += std::string(key) + "=text of " + key + "\n";
+        strings += "IDC_STATIC_REAL_POWER1=Set Active Power Output\nIDC_STATIC_PSNote=the note\n";
+        mkdir((program.path() + "/Language").c_str(), 0755);
+        test::WriteFile(program.File("Language/English.ini"), strings);
+        app.SetProgramDirectory(program.path());
+        app.SelectLanguage("English");
+
+        ASSERT_TRUE(link.Connect());
+        context.app = &app;
+        context.session = link.session.get();
+        context.mainWindow = &mainWindow;
+        S().RegisterPage(PageSlot::Lan, &lan);
+        page = std::make_unique<CPowerSetting>(context);
+        view = std::make_unique<test::FakePageView>(*page);
+        page->OnInitDialog();
+        // The LAN page's connection watch reports the link up.
+        S().SendPageMessage(PageSlot::Power, kMsgLanToPower, 1, 1);
+        link.sim.ClearRequests();
+    }
+    void TearDown() override { EXPECT_TRUE(view->UnknownIds().empty()); }
+
+    TarnDataLog& S() { return *link.session; }
+    std::vector<sim::SimRequest> Sent(uint8_t function) { return link.RequestsOf(function); }
+    std::vector<std::string> MessageTexts() const {
+        std::vector<std::string> out;
+        for (const auto& box : view->MessageBoxes()) out.push_back(box.text);
+        return out;
+    }
+    std::vector<std::string> English() const {
+        std::vector<std::string> out;
+        for (const auto& e : app.englishEvents()) out.push_back(e.text);
+        return out;
+    }
+    std::vector<std::string> Chinese() const {
+        std::vector<std::string> out;
+        for (const auto& e : app.chineseEvents()) out.push_back(e.text);
+        return out;
+    }
+    void Press(ControlId button) { ASSERT_TRUE(view->Click(button)); }
+    void Refuse(uint8_t function) { link.sim.InjectFault(function, sim::Fault{}); }
+
+    test::TempDir program;
+    AppContext app;
+    test::LanSimSession link;
+    CountingMainWindow mainWindow;
+    LanPageStub lan;
+    PageContext context;
+    std::unique_ptr<CPowerSetting> page;
+    std::unique_ptr<test::FakePageView> view;
+};
+
+// ---------------------------------------------------------------- start-up and messages
+
+constexpr ControlId kGroup[] = {1281, 1205, 1272, 1276, 1000, 1282, 1206, 1273, 1001, 1251, 1284,
+                                1207, 1285, 1208, 1275, 1002, 1003, 1283, 1209, 1004, 1286};
+constexpr ControlId kNeverDisabled[] = {1210, 1211, 1592, 1593, 1591, 1011, 1240, 1594,
+                                        1595, 1599, 1597, 1012, 1600, 1212, 1598, 1013};
+
+TEST_F(PowerPage, StartsRelabelledWithTheCompensationGroupDisabled) {
+    CPowerSetting fresh(context);
+    test::FakePageView freshView(fresh);
+    fresh.OnInitDialog();
+    for (ControlId id : kGroup) EXPECT_FALSE(freshView.IsEnabled(id)) << id;
+    for (ControlId id : kNeverDisabled) EXPECT_TRUE(freshView.IsEnabled(id)) << id;
+    EXPECT_EQ(freshView.GetText(1279), "Set Active Power Output");
+    EXPECT_EQ(freshView.GetText(1297), "the note");
+    EXPECT_EQ(freshView.GetText(1283), "Not found");  // a key the file lacks
+    EXPECT_EQ(freshView.GetText(1272), "%");           // captions without a key stay
+    EXPECT_EQ(freshView.GetText(1295), "(2~600S)");
+    EXPECT_TRUE(freshView.UnknownIds().empty());
+    // The fresh page took the session's slot; hand it back.
+    S().RegisterPage(PageSlot::Power, page.get());
+}
+
+TEST_F(PowerPage, Message1225DrivesTheSwitchAndTheGroup) {
+    struct Case {
+        int wParam, lParam;
+        bool groupEnabled, switchEnabled;
+        int check;
+    } cases[] = {
+        {1, 0, false, false, kUnchecked}, {1, 1, true, true, kUnchecked}, {0, 1, true, true, kChecked},
+        {3, 0, true, false, kChecked},    {0, 0, true, false, kUnchecked}, {3, 1, true, true, kUnchecked},
+        {7, 0, true, true, kUnchecked},   // unknown actions do nothing
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(S().SendPageMessage(PageSlot::Power, kMsgLanToPower, c.wParam, c.lParam), 0);
+        EXPECT_EQ(view->IsEnabled(1205), c.groupEnabled) << c.wParam << "," << c.lParam;
+        EXPECT_EQ(view->IsEnabled(1251), c.switchEnabled) << c.wParam << "," << c.lParam;
+        EXPECT_EQ(view->GetCheck(1251), c.check) << c.wParam << "," << c.lParam;
+        for (ControlId id : kNeverDisabled) EXPECT_TRUE(view->IsEnabled(id)) << id;
+    }
+}
+
+// ---------------------------------------------------------------- validation tables
+
+TEST_F(PowerPage, ActivePowerAcceptsZeroToHundred) {
+    struct Case {
+        const char* text;
+        int sent;  // -1: refused
+    } cases[] = {{"100", 0x64}, {"101", -1}, {"-1", -1}, {"", 0}, {"abc", 0}, {"50", 50}};
+    for (const auto& c : cases) {
+        link.sim.ClearRequests();
+        const size_t boxes = view->MessageBoxes().size();
+        view->SetText(1205, c.text);
+        Press(1000);
+        if (c.sent < 0) {
+            EXPECT_TRUE(Sent(0x44).empty()) << c.text;
+            ASSERT_EQ(view->MessageBoxes().size(), boxes + 1) << c.text;
+            EXPECT_EQ(view->MessageBoxes().back().text, "text of MSG_ACTIVE_POWER");
+            EXPECT_EQ(view->MessageBoxes().back().caption, kApplicationTitle);
+        } else {
+            ASSERT_EQ(Sent(0x44).size(), 1u) << c.text;
+            EXPECT_EQ(Sent(0x44)[0].payload, Bytes{static_cast<uint8_t>(c.sent)}) << c.text;
+        }
+    }
+    EXPECT_EQ(English(), std::vector<std::string>(4, "Set Active Power Successfully!"));
+    EXPECT_EQ(Chinese(), std::vector<std::string>(4, "设置有功功率成功!"));
+    EXPECT_EQ(mainWindow.refreshes, 4);
+}
+
+TEST_F(PowerPage, PfOutputRefusesOutsideItsIntervals) {
+    struct Case {
+        const char* text;
+        int code;  // -1: refused
+    } cases[] = {{"-0.99", -1}, {"-0.98", 2}, {"-0.8", 20}, {"0.8", 80}, {"1", 100}, {"0.79", -1}, {"0", -1}};
+    for (const auto& c : cases) {
+        link.sim.ClearRequests();
+        const size_t boxes = view->MessageBoxes().size();
+        view->SetText(1206, c.text);
+        Press(1001);
+        if (c.code < 0) {
+            EXPECT_TRUE(Sent(0x45).empty()) << c.text;
+            ASSERT_EQ(view->MessageBoxes().size(), boxes + 1) << c.text;
+            EXPECT_EQ(view->MessageBoxes().back().text, "text of MSG_PF_OUTPUT");
+        } else {
+            ASSERT_EQ(Sent(0x45).size(), 1u) << c.text;
+            EXPECT_EQ(Sent(0x45)[0].payload, Bytes{static_cast<uint8_t>(c.code)}) << c.text;
+        }
+    }
+    EXPECT_EQ(English().size(), 4u);
+    EXPECT_EQ(English().back(), "Set PF OutPut Successfully!");
+}
+
+TEST_F(PowerPage, CtAndPowerFactorSetValidatesBoth) {
+    struct Case {
+        const char* ct;
+        const char* pf;
+        Bytes payload;  // empty: refused
+    } cases[] = {
+        {"65535", "0.9", {0x01, 0x00, 0x00, 0xFF, 0xFF, 90}},
+        {"65536", "0.9", {}},
+        {"0", "0.9", {}},
+        {"1", "-0.9", {0x01, 0x00, 0x00, 0x00, 0x01, 10}},
+        {"200", "-0.99", {0x01, 0x00, 0x00, 0x00, 0xC8, 1}},
+        {"200", "0.895", {}},
+        {"200", "1", {0x01, 0x00, 0x00, 0x00, 0xC8, 100}},
+    };
+    for (const auto& c : cases) {
+        link.sim.ClearRequests();
+        const size_t boxes = view->MessageBoxes().size();
+        view->SetText(1207, c.ct);
+        view->SetText(1208, c.pf);
+        Press(1002);
+        if (c.payload.empty()) {
+            EXPECT_TRUE(Sent(0x46).empty()) << c.ct << " " << c.pf;
+            ASSERT_EQ(view->MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(view->MessageBoxes().back().text, "text of MSG_REACTIVEPOWER");
+        } else {
+            ASSERT_EQ(Sent(0x46).size(), 1u) << c.ct << " " << c.pf;
+            EXPECT_EQ(Sent(0x46)[0].payload, c.payload) << c.ct << " " << c.pf;
+        }
+    }
+    EXPECT_EQ(English(), std::vector<std::string>(4, "Set CT and Power Factor Successfully!"));
+}
+
+TEST_F(PowerPage, TimeoutAcceptsTwoToSixHundredSeconds) {
+    struct Case {
+        const char* text;
+        bool enable;
+        Bytes payload;  // empty: refused
+    } cases[] = {
+        {"1", false, {}},
+        {"2", false, {0x01, 0x00, 0x00, 0x00, 0x02}},
+        {"600", true, {0x01, 0x00, 0x01, 0x02, 0x58}},
+        {"601", true, {}},
+    };
+    for (const auto& c : cases) {
+        link.sim.ClearRequests();
+        const size_t boxes = view->MessageBoxes().size();
+        view->SetText(1212, c.text);
+        view->SetCheck(1600, c.enable ? kChecked : kUnchecked);
+        Press(1598);
+        if (c.payload.empty()) {
+            EXPECT_TRUE(Sent(0xC1).empty()) << c.text;
+            ASSERT_EQ(view->MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(view->MessageBoxes().back().text, "text of MSG_TIME_OUT");
+        } else {
+            ASSERT_EQ(Sent(0xC1).size(), 1u) << c.text;
+            EXPECT_EQ(Sent(0xC1)[0].payload, c.payload) << c.text;
+        }
+    }
+    EXPECT_EQ(English(), std::vector<std::string>(2, "Set Communication Timeout Successfully!"));
+    EXPECT_EQ(Chinese(), std::vector<std::string>(2, "设置通讯超时成功!"));
+}
+
+// ---------------------------------------------------------------- reads
+
+TEST_F(PowerPage, ReadsCopyTheLoggerValuesIntoThePage) {
+    ASSERT_EQ(SetCtAndPowerFactor(S(), 300, 10), 0);
+    Press(1003);
+    EXPECT_EQ(view->GetText(1207), "300");
+    EXPECT_EQ(view->GetText(1208), "-0.90");
+    Press(1004);
+    EXPECT_EQ(view->GetText(1209), "0.98");
+    EXPECT_EQ(English(), (std::vector<std::string>{"Get CT Rate and Power Factor Data Successfully!",
+                                                   "Get grid power factor feedback value Successfully!"}));
+    EXPECT_EQ(Chinese(), (std::vector<std::string>{"获取CT比率和功率因素数据成功!", "获取并网点功率因素反馈值成功!"}));
+}
+
+TEST_F(PowerPage, FailedReadsLogTheirPairAndKeepTheFields) {
+    view->SetText(1207, "keep");
+    view->SetText(1209, "keep");
+    view->SetText(1210, "keep");
+    view->SetText(1212, "keep");
+    view->SetCheck(1595, kChecked);
+    for (uint8_t f : {0x46, 0x48, 0xBE, 0xC0, 0xC2}) Refuse(f);
+    for (ControlId b : {1003, 1004, 1011, 1012, 1013}) Press(b);
+    EXPECT_EQ(English(), (std::vector<std::string>{
+                             "Get CT Rate and Power Factor Data unsuccessfully!",
+                             "Get grid power factor feedback value unsuccessfully!",
+                             "Get UK Safety Regulations unsuccessfully!",
+                             "Get Meter Wiring Method unsuccessfully!",
+                             "Get Communication Timeout unsuccessfully!",
+                         }));
+    EXPECT_EQ(Chinese(), (std::vector<std::string>{"获取CT比率和功率因素数据失败!", "获取并网点功率因素反馈值失败!",
+                                                   "获取英国安规失败!", "获取电表接线方式失败!", "获取通讯超时失败!"}));
+    for (ControlId id : {1207, 1209, 1210, 1212}) EXPECT_EQ(view->GetText(id), "keep") << id;
+    EXPECT_EQ(view->GetCheck(1595), kChecked);
+    EXPECT_TRUE(view->MessageBoxes().empty());
+}
+
+TEST_F(PowerPage, FailedSetsLogTheirPairs) {
+    view->SetText(1205, "50");
+    view->SetText(1206, "0.9");
+    view->SetText(1207, "100");
+    view->SetText(1208, "0.95");
+    view->SetText(1212, "60");
+    for (uint8_t f : {0x44, 0x45, 0x46, 0xBC, 0xBD, 0xBF, 0xC1}) Refuse(f);
+    for (ControlId b : {1000, 1001, 1002, 1591, 1240, 1597, 1598}) Press(b);
+    EXPECT_EQ(English(), (std::vector<std::string>{
+                             "Set Active Power unsuccessfully!",
+                             "Set PF OutPut unsuccessfully!",
+                             "Set CT and Power Factor unsuccessfully!",
+                             "Set UK Safety Regulations unsuccessfully!",
+                             "Reset CSL unsuccessfully!",
+                             "Set  Meter Wiring Method Unsuccessfully!",
+                             "Set  Communication Timeout Unsuccessfully!",
+                         }));
+    EXPECT_EQ(Chinese(), (std::vector<std::string>{"设置有功功率失败!", "设置PF输出失败!", "设置CT和功率因素失败!",
+                                                   "设置英国安规失败!", "CLS重置失败!", "设置电表接线方式失败!",
+                                                   "设置通讯超时失败!"}));
+    EXPECT_EQ(mainWindow.refreshes, 7);
+}
+
+TEST_F(PowerPage, UkSafetyTravelsLittleEndianAndReadsBackBigEndian) {
+    view->SetText(1210, "10");
+    view->SetText(1211, "16");
+    Press(1591);  // neither radio checked: low-voltage
+    ASSERT_EQ(Sent(0xBC).size(), 1u);
+    EXPECT_EQ(Sent(0xBC)[0].payload, (Bytes{0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x80, 0x41, 0x03, 0x01}));
+
+    view->SetText(1210, "");
+    view->SetText(1211, "");
+    Press(1011);
+    EXPECT_EQ(view->GetText(1210), "10");
+    EXPECT_EQ(view->GetText(1211), "16.000000");
+    EXPECT_EQ(view->GetCheck(1592), kChecked);
+    EXPECT_EQ(view->GetCheck(1593), kUnchecked);
+    EXPECT_EQ(page->EnvironmentByte(), 1);
+
+    // High-voltage set and read back shows high-voltage.
+    view->SetCheck(1593, kChecked);
+    view->SetCheck(1592, kUnchecked);
+    Press(1591);
+    EXPECT_EQ(Sent(0xBC).back().payload.back(), 2);
+    view->SetCheck(1593, kUnchecked);
+    view->SetCheck(1592, kChecked);
+    Press(1011);
+    EXPECT_EQ(view->GetCheck(1592), kUnchecked);
+    EXPECT_EQ(view->GetCheck(1593), kChecked);
+    EXPECT_EQ(page->EnvironmentByte(), 2);
+
+    Press(1240);
+    EXPECT_EQ(Sent(0xBD).size(), 1u);
+    EXPECT_EQ(English(), (std::vector<std::string>{
+                             "Set UK Safety Regulations Successfully!", "Get UK Safety Regulations Successfully!",
+                             "Set UK Safety Regulations Successfully!", "Get UK Safety Regulations Successfully!",
+                             "Reset CSL Successfully!"}));
+    EXPECT_EQ(Chinese().back(), "CLS重置成功!");
+}
+
+TEST_F(PowerPage, WiringRadiosFollowTheByteExceptUnknownModes) {
+    Press(1597);  // no radio checked: three-wire four-phase
+    ASSERT_EQ(Sent(0xBF).size(), 1u);
+    EXPECT_EQ(Sent(0xBF)[0].payload, Bytes{2});
+
+    struct Case {
+        ControlId radio;
+        uint8_t mode;
+    } cases[] = {{1594, 0}, {1595, 1}, {1599, 2}};
+    for (const auto& c : cases) {
+        for (ControlId r : {1594, 1595, 1599}) view->SetCheck(r, r == c.radio ? kChecked : kUnchecked);
+        Press(1597);
+        EXPECT_EQ(Sent(0xBF).back().payload, Bytes{c.mode});
+        for (ControlId r : {1594, 1595, 1599}) view->SetCheck(r, kChecked);  // read must sort them out
+        Press(1012);
+        for (ControlId r : {1594, 1595, 1599}) EXPECT_EQ(view->GetCheck(r), r == c.radio ? kChecked : kUnchecked) << r;
+        EXPECT_EQ(page->WiringByte(), c.mode);
+    }
+
+    // A wiring byte of 3 leaves the radios alone and still logs success.
+    link.sim.ReplaceHandler(0xC0, [](sim::HandlerContext& ctx) { ctx.ReplyPayload(sim::Bytes{3}); });
+    view->SetCheck(1594, kChecked);
+    view->SetCheck(1595, kUnchecked);
+    view->SetCheck(1599, kChecked);
+    Press(1012);
+    EXPECT_EQ(view->GetCheck(1594), kChecked);
+    EXPECT_EQ(view->GetCheck(1595), kUnchecked);
+    EXPECT_EQ(view->GetCheck(1599), kChecked);
+    EXPECT_EQ(page->WiringByte(), 3);
+    EXPECT_EQ(English().back(), "Get Meter Wiring Method Successfully!");
+    EXPECT_EQ(Chinese().back(), "获取电表接线方式成功!");
+}
+
+TEST_F(PowerPage, TimeoutReadSetsTheEnableBox) {
+    ASSERT_EQ(SetCommTimeout(S(), 120, 1), 0);
+    Press(1013);
+    EXPECT_EQ(view->GetText(1212), "120");
+    EXPECT_EQ(view->GetCheck(1600), kChecked);
+    ASSERT_EQ(SetCommTimeout(S(), 60, 0), 0);
+    Press(1013);
+    EXPECT_EQ(view->GetText(1212), "60");
+    EXPECT_EQ(view->GetCheck(1600), kUnchecked);
+    EXPECT_EQ(page->TimeoutEnableByte(), 0);
+    EXPECT_EQ(English(), std::vector<std::string>(2, "Get Communication Timeout Successfully!"));
+}
+
+}  // namespace
+}  // namespace kelvora

@@ -1,6 +1,9 @@
 #include "app/COstrelApp.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <new>
 
 #include "log/diag_log.h"
@@ -20,6 +23,11 @@ std::string RunningProgramDirectory() {
 TarnDataLog* theSession() { return g_session.load(); }
 
 void DestroySession() { delete g_session.exchange(nullptr); }
+
+void EndProcess(int exitCode) {
+    std::fflush(nullptr);
+    _exit(exitCode);
+}
 
 COstrelApp::~COstrelApp() {
     if (context_ && theApp() == context_.get()) SetTheApp(nullptr);

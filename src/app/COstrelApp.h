@@ -68,4 +68,9 @@ TarnDataLog* theSession();
 // program never calls it; tests do between starts.
 void DestroySession();
 
+// Ends the process with `exitCode` once ExitInstance has run. The session's
+// threads are still running then, so the process's static objects are not
+// destroyed under them: only the standard streams are flushed.
+[[noreturn]] void EndProcess(int exitCode);
+
 }  // namespace kelvora

@@ -241,9 +241,10 @@ LoggerSimulator::Outgoing LoggerSimulator::Dispatch(const SimRequest& request) {
     }
 
     std::optional<Bytes> answer;
-    const HandlerEntry* entry = request.control == kControl
-                                    ? handlers_.Find(request.function, model_.State<CoreState>().version)
-                                    : nullptr;
+    const HandlerEntry* entry =
+        request.control == kControl
+            ? handlers_.Find(request.function, model_.State<CoreState>().version)
+            : nullptr;
     if (!entry) {
         if (unsupported_ == UnsupportedReply::kRefuse) answer = RefusalFrame(request.function);
     } else {
@@ -268,10 +269,11 @@ LoggerSimulator::Outgoing LoggerSimulator::Dispatch(const SimRequest& request) {
                 break;
             case FaultKind::kTruncated:
                 if (answer && answer->size() > 1) {
-                    const size_t keep = fault->sendBytes < 0
-                                            ? answer->size() - 2
-                                            : std::min<size_t>(static_cast<size_t>(fault->sendBytes),
-                                                               answer->size() - 1);
+                    const size_t keep =
+                        fault->sendBytes < 0
+                            ? answer->size() - 2
+                            : std::min<size_t>(static_cast<size_t>(fault->sendBytes),
+                                               answer->size() - 1);
                     answer->resize(keep);
                 }
                 break;
@@ -381,10 +383,9 @@ bool LoggerSimulator::WaitForRequests(size_t count, std::chrono::milliseconds ti
     std::unique_lock lock(recordMutex_);
     return recorded_.wait_for(lock, timeout, [&] {
         if (!function) return requests_.size() >= count;
-        return static_cast<size_t>(std::count_if(requests_.begin(), requests_.end(),
-                                                 [&](const SimRequest& r) {
-                                                     return r.function == *function;
-                                                 })) >= count;
+        return static_cast<size_t>(std::count_if(
+                   requests_.begin(), requests_.end(),
+                   [&](const SimRequest& r) { return r.function == *function; })) >= count;
     });
 }
 

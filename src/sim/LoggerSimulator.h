@@ -9,8 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sim/core_state.h"
@@ -88,13 +88,13 @@ constexpr int kAnyFunction = -1;
 enum class UnsupportedReply { kRefuse, kSilent };
 
 struct SimRequest {
-    uint64_t sequence = 0;    // 0, 1, 2... in arrival order, across connections
-    int connection = 0;       // 1 for the first accepted connection
+    uint64_t sequence = 0;  // 0, 1, 2... in arrival order, across connections
+    int connection = 0;     // 1 for the first accepted connection
     uint8_t address = 0;
     uint8_t control = 0;
     uint8_t function = 0;
     Bytes payload;
-    bool checksumOk = true;   // a request with a bad checksum is recorded, not answered
+    bool checksumOk = true;  // a request with a bad checksum is recorded, not answered
     std::chrono::steady_clock::time_point received;
 };
 

@@ -16,7 +16,9 @@ namespace kelvora::sim {
 class VersionSet {
 public:
     static VersionSet All() { return VersionSet(false, {}); }
-    static VersionSet Only(std::vector<int> versions) { return VersionSet(true, std::move(versions)); }
+    static VersionSet Only(std::vector<int> versions) {
+        return VersionSet(true, std::move(versions));
+    }
     static VersionSet AllBut(std::vector<int> versions) {
         return VersionSet(false, std::move(versions));
     }
@@ -53,7 +55,10 @@ public:
     void ReplyAck() { ReplyPayload(Bytes{kAck}); }
     void ReplyNak() { ReplyFrame(RefusalFrame(function_)); }
     void ReplyStatus(uint8_t status) { ReplyPayload(Bytes{status}); }
-    void NoReply() { reply_.reset(); replied_ = true; }
+    void NoReply() {
+        reply_.reset();
+        replied_ = true;
+    }
     // After the answer the logger drops the connection and accepts again, as
     // a real one does after a protocol change.
     void CloseAfterReply() { closeAfterReply_ = true; }

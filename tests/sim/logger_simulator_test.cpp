@@ -1,10 +1,9 @@
-#include "sim/LoggerSimulator.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
 
+#include "sim/LoggerSimulator.h"
 #include "sim/raw_client.h"
 
 namespace kelvora::simtest {
@@ -38,16 +37,14 @@ struct LayoutCase {
 
 // Answers of a factory-default logger, byte for byte.
 const LayoutCase kLayouts[] = {
-    {"identify", 0, 0x00,
-     "00 15 01 01 00 48 56 31 32 33 34 35 36 37 38 39 30 31 32 33 34 03 77"},
+    {"identify", 0, 0x00, "00 15 01 01 00 48 56 31 32 33 34 35 36 37 38 39 30 31 32 33 34 03 77"},
     {"identify v1", 1, 0x61,
      "00 15 01 01 61 48 56 31 32 33 34 35 36 37 38 39 30 31 32 33 34 03 D8"},
     {"version", 0, 0x09, "00 06 01 01 09 00 00 0B"},
     {"version 5", 5, 0x09, "00 06 01 01 09 05 00 10"},
     {"firmware", 0, 0x12, "00 11 01 01 12 56 31 2E 30 30 2E 32 30 00 00 00 00 01 B9"},
     {"firmware v1", 1, 0x63, "00 11 01 01 63 56 31 2E 30 30 2E 32 30 00 00 00 00 02 0A"},
-    {"network", 0, 0x1F,
-     "00 15 01 01 1F C0 A8 01 C8 FF FF FF 00 C0 A8 01 01 C0 A8 01 08 08 2A"},
+    {"network", 0, 0x1F, "00 15 01 01 1F C0 A8 01 C8 FF FF FF 00 C0 A8 01 01 C0 A8 01 08 08 2A"},
     {"apn v2", 2, 0x0F,
      "00 1E 01 01 0F AA 01 05 63 6D 6E 65 74 AA 02 05 68 61 72 76 6F AA 03 06 70 76 32 30 32 33 "
      "08 09"},
@@ -55,8 +52,7 @@ const LayoutCase kLayouts[] = {
      "00 31 01 01 0B 00 00 08 FD 00 00 08 FA 00 00 09 01 00 00 04 E2 00 00 04 D8 00 00 04 EE "
      "00 00 0B 3B 00 00 0B 22 00 00 0B 5E 00 00 04 B0 00 00 26 6B 06 F3"},
     {"capacity", 0, 0x43, "00 12 01 01 43 02 00 00 75 30 00 00 00 64 00 00 69 78 02 31"},
-    {"power unit", 0, 0x08,
-     "00 13 01 01 08 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 0B"},
+    {"power unit", 0, 0x08, "00 13 01 01 08 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 0B"},
     {"switches", 0, 0x18, "00 09 01 01 18 02 02 02 02 00 22"},
     {"counter", 0, 0x1E, "00 09 01 01 1E 00 00 03 E8 01 0B"},
     {"export state", 0, 0x34, "00 06 01 01 34 00 00 36"},
@@ -74,9 +70,10 @@ TEST_F(SimulatorTest, AnswersInTheLoggersLayouts) {
 TEST_F(SimulatorTest, InverterListFollowsTheLiveList) {
     sim.SetInverters({{"HVI2301A00000001", 1}, {"HVI2301A00000002", 0}});
     auto client = Connect();
-    EXPECT_EQ("00 28 01 01 10 02 48 56 49 32 33 30 31 41 30 30 30 30 30 30 30 31 01 48 56 49 32 33 "
-              "30 31 41 30 30 30 30 30 30 30 32 00 06 F4",
-              HexOf(client->Exchange(0x10)));
+    EXPECT_EQ(
+        "00 28 01 01 10 02 48 56 49 32 33 30 31 41 30 30 30 30 30 30 30 31 01 48 56 49 32 33 "
+        "30 31 41 30 30 30 30 30 30 30 32 00 06 F4",
+        HexOf(client->Exchange(0x10)));
     sim.SetInverters({});
     EXPECT_EQ("00 06 01 01 10 00 00 12", HexOf(client->Exchange(0x10)));
 }
@@ -89,16 +86,15 @@ TEST_F(SimulatorTest, EachVersionAnswersItsOwnCodes) {
         bool answered;
     };
     const Row rows[] = {
-        {0, 0x00, true},  {0, 0x61, false}, {1, 0x61, true},  {1, 0x00, false},
-        {1, 0x63, true},  {1, 0x12, false}, {1, 0x64, true},  {1, 0x10, false},
-        {1, 0x68, true},  {0, 0x68, false}, {2, 0x0F, true},  {0, 0x0F, false},
-        {3, 0x61, true},  {3, 0x05, false}, {3, 0x68, false}, {5, 0x00, true},
-        {0, 0xEE, false},
+        {0, 0x00, true},  {0, 0x61, false}, {1, 0x61, true},  {1, 0x00, false}, {1, 0x63, true},
+        {1, 0x12, false}, {1, 0x64, true},  {1, 0x10, false}, {1, 0x68, true},  {0, 0x68, false},
+        {2, 0x0F, true},  {0, 0x0F, false}, {3, 0x61, true},  {3, 0x05, false}, {3, 0x68, false},
+        {5, 0x00, true},  {0, 0xEE, false},
     };
     auto client = Connect();
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "version " << row.version << " function "
-                                        << int(row.function));
+        SCOPED_TRACE(testing::Message()
+                     << "version " << row.version << " function " << int(row.function));
         sim.SetVersion(row.version);
         const Bytes payload = row.function == 0x05 || row.function == 0x68 ? Bytes(7, 1) : Bytes{};
         const Bytes answer = client->Exchange(row.function, payload);

@@ -17,11 +17,16 @@ namespace kelvora::simtest {
 
 const char* ReadEndName(ReadEnd end) {
     switch (end) {
-        case ReadEnd::kOk: return "ok";
-        case ReadEnd::kClosed: return "closed";
-        case ReadEnd::kReset: return "reset";
-        case ReadEnd::kTimeout: return "timeout";
-        case ReadEnd::kError: return "error";
+        case ReadEnd::kOk:
+            return "ok";
+        case ReadEnd::kClosed:
+            return "closed";
+        case ReadEnd::kReset:
+            return "reset";
+        case ReadEnd::kTimeout:
+            return "timeout";
+        case ReadEnd::kError:
+            return "error";
     }
     return "?";
 }

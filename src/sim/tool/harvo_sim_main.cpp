@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "sim/LoggerSimulator.h"
 
@@ -81,11 +81,13 @@ int Parse(int argc, char** argv, Options* options) {
             options->serial = value;
             if (options->serial.empty() || options->serial.size() > 16 ||
                 !PrintableAscii(options->serial))
-                return fail(std::string("--serial wants 1-16 ASCII characters, not '") + value + "'");
+                return fail(std::string("--serial wants 1-16 ASCII characters, not '") + value +
+                            "'");
         } else if (option == "--firmware") {
             options->firmware = value;
             if (options->firmware.size() > 12 || !PrintableAscii(options->firmware))
-                return fail(std::string("--firmware wants at most 12 ASCII characters, not '") + value + "'");
+                return fail(std::string("--firmware wants at most 12 ASCII characters, not '") +
+                            value + "'");
         } else if (option == "--inverters") {
             if (!ParseNumber(value, 0, kMaxInverters, &options->inverters))
                 return fail(std::string("--inverters wants a number 0-120, not '") + value + "'");
@@ -116,7 +118,8 @@ void Configure(LoggerSimulator& sim, const Options& options) {
         }
         sim.SetInverters(std::move(inverters));
     }
-    if (options.greeting > 0) sim.SetGreeting(kelvora::sim::Bytes(static_cast<size_t>(options.greeting), 0));
+    if (options.greeting > 0)
+        sim.SetGreeting(kelvora::sim::Bytes(static_cast<size_t>(options.greeting), 0));
     if (options.silentUnsupported) sim.SetUnsupportedReply(kelvora::sim::UnsupportedReply::kSilent);
     sim.SetRequestObserver([](const kelvora::sim::SimRequest& request) {
         std::fprintf(stderr, "request 0x%02X payload [%s]%s\n", request.function,

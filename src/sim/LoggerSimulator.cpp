@@ -175,7 +175,11 @@ bool LoggerSimulator::ReadClient() {
         if (inbox_.size() < length + 2) break;
         Bytes frame(inbox_.begin(), inbox_.begin() + static_cast<long>(length) + 2);
         inbox_.erase(inbox_.begin(), inbox_.begin() + static_cast<long>(length) + 2);
-        HandleFrame(frame);
+        try {
+            HandleFrame(frame);
+        } catch (...) {
+            // Out of memory or the like: drop this exchange, keep serving.
+        }
     }
     return true;
 }

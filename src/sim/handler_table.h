@@ -10,6 +10,21 @@
 #include "sim/sim_frame.h"
 #include "sim/sim_model.h"
 
+// Adding a page's logger functions:
+//   1. src/sim/handlers_<page>.cpp holds the page's state struct (its member
+//      initialisers are the logger's factory settings; put it in a
+//      handlers_<page>.h if tests need to read or set it) and its handlers:
+//        void SetPtRatio(HandlerContext& ctx) {
+//            PayloadReader in(ctx.Payload());
+//            const uint32_t ratio = in.U32();
+//            if (!in.ok() || in.remaining() != 0) return ctx.ReplyNak();
+//            ctx.State<LanState>().ptRatio = ratio;
+//            ctx.ReplyAck();
+//        }
+//      and `void Register<Page>Handlers(HandlerTable& table)` adding each code,
+//      with the versions that answer it when not all do.
+//   2. One line KELVORA_SIM_PAGE(<Page>) in handler_pages.inc.
+// Tests reach a page's state with LoggerSimulator::WithState<LanState>(...).
 namespace kelvora::sim {
 
 // Logger versions that answer a function code.

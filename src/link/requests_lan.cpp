@@ -25,12 +25,16 @@ std::string FormatInt(long v) {
     return b;
 }
 
+// True when the body holds `count` payload bytes before its checksum: a short
+// reply must not be read into its own checksum.
+bool HasPayload(const BodyReader& body, size_t count) { return body.Length() >= 3 + count + 2; }
+
 bool UsesVersion5Codes(const TarnDataLog& session) { return session.LoggerVersion() == kVersionWithOwnScbCodes; }
 
 // --- decoders
 
 int DecodeScbConfig(TarnDataLog& session, BodyReader& body) {
-    if (!body.HasHeader(lanfn::kGetScbConfig)) return -1;
+    if (!body.HasHeader(lanfn::kGetScbConfig) || !HasPayload(body, 4)) return -1;
     const uint8_t count = body.U8(4);
     const uint8_t box = body.U8(6);
     if (!body.Ok()) return -1;
@@ -42,7 +46,7 @@ int DecodeScbConfig(TarnDataLog& session, BodyReader& body) {
 }
 
 int DecodeScbProtocol(TarnDataLog& session, BodyReader& body) {
-    if (!body.HasHeader(lanfn::kGetScbProtocolV5)) return -1;
+    if (!body.HasHeader(lanfn::kGetScbProtocolV5) || !HasPayload(body, 1)) return -1;
     const uint8_t protocol = body.U8(3);
     if (!body.Ok()) return -1;
     if (protocol == 1 || protocol == 2) session.Store<LanData>().Update([&](LanData& d) { d.currentProtocol = protocol; });
@@ -50,6 +54,7 @@ int DecodeScbProtocol(TarnDataLog& session, BodyReader& body) {
 }
 
 int DecodeHvExportLimit(TarnDataLog& session, BodyReader& body) {
+    if (!HasPayload(body, 1)) return -1;
     const uint8_t v = body.U8(3);
     if (!body.Ok()) return -1;
     if (v == 0 || v == 1) session.UpdateCore([&](CoreData& c) { c.hvExportLimitEnabled = (v == 1); });
@@ -57,6 +62,7 @@ int DecodeHvExportLimit(TarnDataLog& session, BodyReader& body) {
 }
 
 int DecodePtRatio(TarnDataLog& session, BodyReader& body) {
+    if (!HasPayload(body, 4)) return -1;
     const int32_t ratio = body.S32(3);
     if (!body.Ok()) return -1;
     session.Store<LanData>().Update([&](LanData& d) { d.ptRatioText = FormatInt(ratio); });
@@ -65,6 +71,7 @@ int DecodePtRatio(TarnDataLog& session, BodyReader& body) {
 
 // 171 and 173 share one reply layout and the same fields.
 int DecodeRelayConfig(TarnDataLog& session, BodyReader& body) {
+    if (!HasPayload(body, 4)) return -1;
     const uint8_t sw = body.U8(3);
     const uint8_t contact = body.U8(4);
     const auto recovery = static_cast<int16_t>(body.U16(5));

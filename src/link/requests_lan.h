@@ -19,6 +19,12 @@ struct LanData {
     std::string relayRecoveryText;           // steps of 0.5 s
 };
 
+// Notices of the connection watch that the LAN and GPRS pages share, so that
+// each is given once per run; reached as session.Store<ConnectionNotices>().
+struct ConnectionNotices {
+    bool failureNoticeShown = false;
+};
+
 // Function codes of the LAN page.
 namespace lanfn {
 constexpr uint8_t kSetLanAddresses = 2;

@@ -1,6 +1,10 @@
 // The power settings page against a real session and the simulator: the
 // bytes sent, the event pairs logged, the message boxes shown.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <iterator>
 
 #include <memory>
 #include <string>
@@ -41,7 +45,7 @@ struct CountingMainWindow : MainWindowLink {
 };
 
 class PowerPage : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         // Each text names its key, so a message box shows which key it looked up.
         std::string strings = "[Setting]\nLanguage=English\n[String]\n";
@@ -390,6 +394,167 @@ TEST_F(PowerPage, TimeoutReadSetsTheEnableBox) {
     EXPECT_EQ(view->GetCheck(1600), kUnchecked);
     EXPECT_EQ(page->TimeoutEnableByte(), 0);
     EXPECT_EQ(English(), std::vector<std::string>(2, "Get Communication Timeout Successfully!"));
+}
+
+// ---------------------------------------------------------------- the compensation switch
+
+class PowerCompensation : public PowerPage {
+public:
+    void SetFlags(bool dred, bool arcb, bool rcr, bool compensation = false) {
+        S().UpdateCore([&](CoreData& c) {
+            c.dredEnabled = dred;
+            c.arcbEnabled = arcb;
+            c.rcrEnabled = rcr;
+            c.PowerCompensationFlag = compensation;
+        });
+    }
+    void LoggerCt(uint32_t ct, uint8_t code) {
+        link.sim.ReplaceHandler(0x46, [ct, code](sim::HandlerContext& ctx) {
+            ctx.ReplyPayload(sim::PayloadWriter().U8(2).U32(ct).U8(code).Take());
+        });
+    }
+    bool Flag() { return S().Core().PowerCompensationFlag; }
+    size_t Messages1224() const { return lan.received.size(); }
+};
+
+TEST_F(PowerCompensation, OtherExportFunctionsRefuseLocallyAndKeepTheTick) {
+    struct Case {
+        bool dred, arcb, rcr;
+        const char* message;
+    } cases[] = {
+        {true, false, false, "text of MSG_DRED_OPEN"},
+        {false, true, false, "text of MSG_ARCB_OPEN"},
+        {false, false, true, "text of MSG_RCR_OPEN"},
+        {true, true, true, "text of MSG_DRED_OPEN"},  // DRED is asked first
+        {false, true, true, "text of MSG_ARCB_OPEN"},
+    };
+    for (const auto& c : cases) {
+        SetFlags(c.dred, c.arcb, c.rcr);
+        view->SetCheck(1251, kUnchecked);
+        Press(1251);
+        ASSERT_FALSE(view->MessageBoxes().empty());
+        EXPECT_EQ(view->MessageBoxes().back().text, c.message);
+        EXPECT_EQ(view->GetCheck(1251), kChecked);
+    }
+    EXPECT_EQ(view->MessageBoxes().size(), std::size(cases));
+    EXPECT_TRUE(Sent(0x34).empty() && Sent(0x46).empty() && Sent(0x47).empty());
+    EXPECT_EQ(Messages1224(), 0u);
+    EXPECT_TRUE(English().empty());
+}
+
+TEST_F(PowerCompensation, SwitchOnWithLoggerValuesInRange) {
+    LoggerCt(65536, 95);  // one more than the Set accepts
+    Press(1251);
+    ASSERT_EQ(lan.received.size(), 1u);
+    EXPECT_EQ(lan.received[0], (std::vector<int>{kMsgPowerToLan, 0, 0}));
+    EXPECT_EQ(Sent(0x34).size(), 1u);
+    ASSERT_EQ(Sent(0x47).size(), 1u);
+    EXPECT_EQ(Sent(0x47)[0].payload, Bytes{0x01});
+    EXPECT_EQ(view->GetText(1207), "65536");
+    EXPECT_EQ(view->GetText(1208), "0.95");
+    EXPECT_TRUE(view->MessageBoxes().empty());
+    EXPECT_EQ(English(), std::vector<std::string>{"Open Power Compensation Function Successfully!"});
+    EXPECT_EQ(Chinese(), std::vector<std::string>{"打开功率补偿功能成功!"});
+    EXPECT_TRUE(Flag());
+    EXPECT_EQ(view->GetCheck(1251), kChecked);
+    // The logger now reports compensation in its export state.
+    ASSERT_EQ(S().GetExportFunctionState(), 0);
+    EXPECT_TRUE(Flag());
+
+    // Off again.
+    Press(1251);
+    ASSERT_EQ(lan.received.size(), 2u);
+    EXPECT_EQ(lan.received[1], (std::vector<int>{kMsgPowerToLan, 1, 0}));
+    EXPECT_EQ(Sent(0x47).back().payload, Bytes{0x02});
+    EXPECT_EQ(English().back(), "Close Power Compensation Function Successfully!");
+    EXPECT_EQ(Chinese().back(), "关闭功率补偿功能成功!");
+    EXPECT_FALSE(Flag());
+    EXPECT_EQ(view->GetCheck(1251), kUnchecked);
+    EXPECT_EQ(mainWindow.refreshes, 2);
+}
+
+TEST_F(PowerCompensation, GuardsAfterTheLanMessage) {
+    struct Case {
+        const char* name;
+        std::function<void(PowerCompensation&)> arrange;
+        const char* message;  // null: none
+        bool asksExportState;
+    } cases[] = {
+        {"no logger", [](PowerCompensation& t) { t.S().SetSerialNumber(""); }, "text of MSG_HARVO_CONNECT", false},
+        {"export state fails", [](PowerCompensation& t) { t.Refuse(0x34); }, nullptr, true},
+        {"already on",
+         [](PowerCompensation& t) { t.link.sim.WithState<sim::CoreState>([](sim::CoreState& c) { c.exportMode = 16; }); },
+         "text of MSG_POWER_SETTING_OPEN", true},
+        {"CT read fails", [](PowerCompensation& t) { t.Refuse(0x46); }, "text of MSG_GET_POWER_INFO_FAIL", true},
+        {"CT 0", [](PowerCompensation& t) { t.LoggerCt(0, 95); }, "text of MSG_CT_NOT_IN_RANGE", true},
+        {"CT 65537", [](PowerCompensation& t) { t.LoggerCt(65537, 95); }, "text of MSG_CT_NOT_IN_RANGE", true},
+        {"factor 0.89", [](PowerCompensation& t) { t.LoggerCt(200, 89); }, "text of MSG_POWER_FACTOR_NOT_IN_RANGE", true},
+        {"factor -0.51", [](PowerCompensation& t) { t.LoggerCt(200, 49); }, "text of MSG_POWER_FACTOR_NOT_IN_RANGE", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string serial = S().SerialNumber();
+        link.sim.ClearFaults();
+        link.sim.WithState<sim::CoreState>([](sim::CoreState& core) { core.exportMode = 0; });
+        link.sim.ReplaceHandler(0x46, [](sim::HandlerContext& ctx) {
+            ctx.ReplyPayload(sim::PayloadWriter().U8(2).U32(200).U8(95).Take());
+        });
+        link.sim.ClearRequests();
+        SetFlags(false, false, false);
+        view->SetCheck(1251, kUnchecked);
+        const size_t boxes = view->MessageBoxes().size();
+        const size_t lanMessages = Messages1224();
+        c.arrange(*this);
+
+        Press(1251);
+        EXPECT_EQ(Messages1224(), lanMessages + 1);
+        if (c.message) {
+            ASSERT_EQ(view->MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(view->MessageBoxes().back().text, c.message);
+        } else {
+            EXPECT_EQ(view->MessageBoxes().size(), boxes);
+        }
+        EXPECT_EQ(Sent(0x34).size(), c.asksExportState ? 1u : 0u);
+        EXPECT_TRUE(Sent(0x47).empty());
+        // The box shows the flag: on only when the logger said so.
+        EXPECT_EQ(view->GetCheck(1251), Flag() ? kChecked : kUnchecked);
+        S().SetSerialNumber(serial.empty() ? "HV12345678901234" : serial);
+    }
+    EXPECT_TRUE(English().empty());
+}
+
+TEST_F(PowerCompensation, AlreadyOnShowsTheLoggerStateAndKeepsTheBoxTicked) {
+    link.sim.WithState<sim::CoreState>([](sim::CoreState& c) { c.exportMode = 16; });
+    Press(1251);
+    EXPECT_TRUE(Flag());
+    EXPECT_EQ(view->GetCheck(1251), kChecked);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"text of MSG_POWER_SETTING_OPEN"});
+}
+
+TEST_F(PowerCompensation, RefusedSwitchesLogFailureAndRestoreTheFlag) {
+    Refuse(0x47);
+    Press(1251);  // on, refused
+    EXPECT_FALSE(Flag());
+    EXPECT_EQ(view->GetCheck(1251), kUnchecked);
+    SetFlags(false, false, false, true);
+    view->SetCheck(1251, kChecked);
+    Press(1251);  // off, refused
+    EXPECT_TRUE(Flag());
+    EXPECT_EQ(view->GetCheck(1251), kChecked);
+    EXPECT_EQ(English(), (std::vector<std::string>{"Open Power Compensation Function Unsuccessfully!",
+                                                   "Close Power Compensation Function Unsuccessfully!"}));
+    EXPECT_EQ(Chinese(), (std::vector<std::string>{"打开功率补偿功能失败!", "关闭功率补偿功能失败!"}));
+    EXPECT_EQ(mainWindow.refreshes, 2);
+}
+
+// The logger's own interlock: compensation is refused while DRED runs there,
+// even when the session's flags were stale.
+TEST_F(PowerCompensation, LoggerWithDredOnRefusesTheSwitch) {
+    link.sim.WithState<sim::CoreState>([](sim::CoreState& c) { c.exportMode = 2; });
+    Press(1251);
+    EXPECT_TRUE(S().Core().dredEnabled);  // refreshed by the export state query
+    EXPECT_EQ(English(), std::vector<std::string>{"Open Power Compensation Function Unsuccessfully!"});
+    EXPECT_EQ(view->GetCheck(1251), kUnchecked);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pages/plant/CPowerSetting.h"
+
 // Hosted pages, one line each: { template id, MakePage<PresenterClass> }.
 // Templates of the main window's page table without a line are hosted as
 // placeholder pages.
@@ -10,6 +12,7 @@ namespace kelvora {
 
 const std::vector<PageRegistration>& RegisteredPages() {
     static const std::vector<PageRegistration> pages = {
+        {CPowerSetting::kTemplateId, MakePage<CPowerSetting>},
     };
     return pages;
 }

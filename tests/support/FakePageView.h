@@ -5,6 +5,7 @@
 // support library does not depend on kelvora_pages.
 #include <algorithm>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,6 +43,9 @@ struct FakeControl {
     int image = 0;
     std::vector<std::string> tabs;
     int tabSelection = -1;
+    std::string picturePath;
+    bool pictureLoaded = false;
+    bool picturePlaying = false;
 };
 
 struct RecordedMessageBox {
@@ -295,6 +299,20 @@ public:
         auto* c = Find(id);
         return c ? c->image : 0;
     }
+    // The fake "reads" a picture when the path names an existing file.
+    bool LoadPicture(ControlId id, const std::string& path) override {
+        auto* c = Find(id);
+        if (!c) return false;
+        c->picturePath = path;
+        c->pictureLoaded = std::ifstream(path).good();
+        return c->pictureLoaded;
+    }
+    void DrawPicture(ControlId id) override {
+        if (auto* c = Find(id); c && c->pictureLoaded) c->picturePlaying = true;
+    }
+    void StopPicture(ControlId id) override {
+        if (auto* c = Find(id)) c->picturePlaying = false;
+    }
     int AddTab(ControlId id, const std::string& text) override {
         auto* c = Find(id);
         if (!c) return -1;
@@ -361,7 +379,7 @@ private:
     template <class Entries>
     static auto FindMenu(Entries& entries, int command) -> decltype(&entries[0]) {
         for (auto& e : entries) {
-            if (!e.separator && e.submenu.empty() && e.command == command) return &e;
+            if (!e.separator && e.command != 0 && e.command == command) return &e;
             if (auto* inner = FindMenu(e.submenu, command)) return inner;
         }
         return nullptr;

@@ -57,6 +57,9 @@ public:
     void SetDateTimeFormat(ControlId, const std::string&) override {}
     void SetImage(ControlId, int) override {}
     int Image(ControlId) const override { return 0; }
+    bool LoadPicture(ControlId, const std::string&) override { return false; }
+    void DrawPicture(ControlId) override {}
+    void StopPicture(ControlId) override {}
     int AddTab(ControlId, const std::string&) override { return -1; }
     int TabSelection(ControlId) const override { return -1; }
     void SetTabSelection(ControlId, int) override {}

@@ -78,8 +78,10 @@ bool Page::UpdateData(bool toMembers) {
 }
 
 void Page::ShowWindow(bool show) {
+    const bool wasVisible = View().IsWindowVisible();
     View().ShowWindow(show);
-    OnShowWindow(show);
+    // Like the platform, a page hears about a change only.
+    if (wasVisible != show) OnShowWindow(show);
 }
 
 void Page::On(ControlId id, Notify notify, std::function<void()> handler) {

@@ -64,7 +64,8 @@ public:
     // Moves the bound values: toMembers reads the controls into the members,
     // otherwise the members are written into the controls. False without a view.
     bool UpdateData(bool toMembers = true);
-    // Shows or hides the whole page, then tells it through OnShowWindow.
+    // Shows or hides the whole page, then tells it through OnShowWindow when
+    // its visibility changed.
     void ShowWindow(bool show);
 
 protected:

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,15 @@ struct ControlSpec {
     bool groupStart = false;  // first radio button of a group
     bool alignRight = false;  // numbers in edits and labels before their boxes
     int minWidthDlu = 0;      // flow layouts: at least this wide
+    // Own font and colour of a static text; 0 / empty keeps the dialog's.
+    struct Font {
+        std::string face;
+        int heightPx = 0;
+        int widthPx = 0;
+        int weight = 0;  // 100..900
+    } font;
+    uint32_t textColor = 0;  // 0xRRGGBB + 0x1000000 when set
+    bool transparent = false;  // drawn without a background of its own
 
     ControlSpec& At(int x, int y, int width, int height) {
         at = DluRect{x, y, width, height};
@@ -64,6 +74,15 @@ struct ControlSpec {
     ControlSpec& GroupStart() { groupStart = true; return *this; }
     ControlSpec& AlignRight() { alignRight = true; return *this; }
     ControlSpec& MinWidth(int dlu) { minWidthDlu = dlu; return *this; }
+    ControlSpec& WithFont(std::string face, int heightPx, int widthPx, int weight) {
+        font = Font{std::move(face), heightPx, widthPx, weight};
+        return *this;
+    }
+    ControlSpec& Color(int r, int g, int b) {
+        textColor = 0x1000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+        return *this;
+    }
+    ControlSpec& Transparent() { transparent = true; return *this; }
     ControlSpec& Entries(std::vector<std::string> e) { entries = std::move(e); return *this; }
 };
 

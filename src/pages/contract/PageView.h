@@ -34,7 +34,7 @@ inline constexpr const char* kApplicationTitle = "Kelvora";
 // What a control reports to its page.
 enum class Notify {
     Clicked,           // buttons, check boxes, radio buttons, image buttons
-    Changed,           // edit text, IPv4 field, date-time value
+    Changed,           // edit text, IPv4 field, date-time value: typed by the user, never by SetText
     SelectionChanged,  // combo box, list row, tab
     DoubleClicked,     // list row
     FocusLost,         // edit boxes
@@ -137,6 +137,13 @@ public:
     // --- pictures and image buttons: images are named by resource number
     virtual void SetImage(ControlId id, int imageId) = 0;
     virtual int Image(ControlId id) const = 0;  // 0: none
+
+    // --- picture areas that play an animation (AnimatedPicture): Load reads
+    // the file (false when it cannot be read or understood), Draw starts
+    // showing it, Stop ends the animation
+    virtual bool LoadPicture(ControlId id, const std::string& path) = 0;
+    virtual void DrawPicture(ControlId id) = 0;
+    virtual void StopPicture(ControlId id) = 0;
 
     // --- tab controls
     virtual int AddTab(ControlId id, const std::string& text) = 0;

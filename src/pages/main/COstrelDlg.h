@@ -1,0 +1,136 @@
+#pragma once
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/TarnDataLog.h"
+#include "pages/contract/Page.h"
+
+namespace kelvora {
+
+// Control ids, commands and images of the main window (template 102).
+namespace mainwin {
+inline constexpr int kTemplateId = 102;
+inline constexpr const char* kTitle = "Kelvora V2.0.19";
+inline constexpr int kWidthDlu = 671, kHeightDlu = 427;
+
+// Navigation buttons in page-table order.
+inline constexpr std::array<ControlId, 9> kNavigationButtons = {1188, 1189, 1193, 1194, 1196,
+                                                                 1197, 1429, 1240, 1241};
+inline constexpr ControlId kLanButton = 1188, kGprsButton = 1189;
+inline constexpr ControlId kChineseFlag = 1187, kEnglishFlag = 1191;
+inline constexpr ControlId kFrame = 1045, kClearLog = 3000, kLogTitle = 1190, kLoggerTitle = 1195,
+                           kInverterTitle = 1192;
+inline constexpr ControlId kStatusLabel = 2002, kSerialLabel = 1067, kVersionLabel = 1092;
+inline constexpr ControlId kStatusEdit = 1205, kSerialEdit = 1206, kVersionEdit = 1207;
+inline constexpr ControlId kSetTime = 3001, kParaSet = 1223, kLoggerReset = 1186;
+inline constexpr ControlId kInverterGroup = 1083, kInverterList = 1041, kCountsLabel = 2000,
+                           kCounts = 1259, kGet = 1038;
+inline constexpr ControlId kEventGroup = 1046, kEventList = 1008;
+
+// System-menu commands.
+inline constexpr int kAboutCommand = 16;
+inline constexpr int kEnglishCommand = 2000, kChineseCommand = 2001;
+// The language pop-up has no command of its own; it is relabelled through this one.
+inline constexpr int kLanguageMenu = 0x7F00;
+
+inline constexpr int kPanelTimer = 1;
+inline constexpr unsigned kPanelPeriodMs = 3000;
+
+// Images (resource numbers): navigation background, section title bar, flags.
+inline constexpr int kNavigationBackground = 195, kTitleBar = 197;
+inline constexpr int kChineseFlagActive = 202, kChineseFlagInactive = 201;
+inline constexpr int kEnglishFlagActive = 200, kEnglishFlagInactive = 203;
+
+struct NavigationImages {
+    int selectedChinese, selectedOther, unselectedChinese, unselectedOther;
+};
+// In page-table order, like kNavigationButtons.
+inline constexpr std::array<NavigationImages, 9> kNavigationImages = {{
+    {194, 194, 193, 193},
+    {212, 192, 213, 191},
+    {219, 220, 217, 218},
+    {224, 225, 222, 223},
+    {229, 230, 227, 228},
+    {238, 237, 240, 239},
+    {242, 244, 241, 243},
+    {251, 252, 249, 250},
+    {5003, 5004, 5001, 5002},
+}};
+
+// The ten hosted pages in creation order; the environment page 221 is
+// created hidden and belongs to no table.
+inline constexpr std::array<int, 10> kPageCreationOrder = {130, 900, 216, 221, 231, 226, 300, 238, 107, 255};
+// Templates of the page table, in navigation order.
+inline constexpr std::array<int, 9> kPageTable = {130, 900, 216, 231, 226, 300, 238, 107, 255};
+}  // namespace mainwin
+
+// "V1." followed by the last two characters of the firmware version text
+// (the whole text when shorter); an empty text stays empty.
+std::string VersionDisplayText(const std::string& firmwareVersion);
+
+// One row per serial number: a later online report (status 1) replaces an
+// earlier report of the same inverter and moves it to the end; a later
+// report with any other status never replaces an earlier one.
+std::vector<InverterEntry> MergeInverterReports(const std::vector<InverterEntry>& reports);
+
+// The main window: navigation column, hosted pages, logger panel, inverter
+// status list, event list and the language switches.
+class COstrelDlg : public Page, public MainWindowLink {
+public:
+    explicit COstrelDlg(PageContext& context);
+    ~COstrelDlg() override;
+
+    PageLayout Layout() const override;
+    void OnInitDialog() override;
+    void OnTimer(int timerId) override;
+    // Escape never closes the main window.
+    bool OnEscape() override { return true; }
+    bool OnSysCommand(int command) override;
+
+    // The relabelling cascade after a language switch.
+    void ApplyLanguage() override;
+    void RelabelMainWindow();
+    void RelabelSystemMenu();
+
+    // MainWindowLink
+    void RefreshEventList() override;
+    void ClearEventLog() override;
+
+    // Logger panel and inverter status list.
+    void EnableInfoPanel(bool enable);
+    void UpdateConnectionDisplay();
+    void RefreshInverterStatusList();
+    void SetTime();
+
+    // Navigation and language.
+    void Navigate(int index);
+    void SwitchLanguageByFlag(const std::string& language);
+    void SwitchLanguageByMenu(const std::string& language);
+
+    int CurrentPage() const { return currentPage_; }
+    // The page of the page table at `index` (0..8).
+    Page* PageAt(int index) const;
+    Page* PageByTemplate(int templateId) const;
+    const std::vector<std::unique_ptr<Page>>& Pages() const { return pages_; }
+
+private:
+    void CreatePages();
+    void RegisterPages();
+    void ChooseStartPage();
+    void SetNavigationImage(int index, bool selected);
+    void PaintNavigation();
+    void SetFlagImages();
+    void FillInverterRows(const std::vector<InverterEntry>& entries);
+    std::string StatusText(int status) const;
+    void SetInverterHeaders();
+    long OnEnvironmentMode(uintptr_t mode);
+
+    std::vector<std::unique_ptr<Page>> pages_;  // in creation order
+    std::array<Page*, 9> pageTable_{};
+    int currentPage_ = 0;
+    std::string serialText_, versionText_;  // edits 1206 and 1207
+};
+
+}  // namespace kelvora

@@ -1,0 +1,69 @@
+// Template 102: the main window, placed in dialog units.
+#include "pages/main/COstrelDlg.h"
+
+namespace kelvora {
+
+using namespace mainwin;
+
+PageLayout COstrelDlg::Layout() const {
+    PageLayout l;
+    l.templateId = kTemplateId;
+    l.widthDlu = kWidthDlu;
+    l.heightDlu = kHeightDlu;
+    l.caption = kTitle;
+    l.absolute = true;
+
+    // Frames and backgrounds first: later controls are drawn over them.
+    l.Add(GroupBox(kFrame, "Config/Debug")).At(0, 0, 662, 426);
+    l.Add(Picture(0, kNavigationBackground)).At(6, 14, 90, 412);
+    l.Add(GroupBox(0)).At(500, 17, 159, 89);
+    l.Add(GroupBox(kInverterGroup)).At(500, 123, 161, 216);
+    l.Add(GroupBox(kEventGroup)).At(100, 351, 560, 75);
+    l.Add(Picture(0, kTitleBar)).At(500, 6, 75, 12);
+    l.Add(Picture(0, kTitleBar)).At(500, 109, 75, 12);
+    l.Add(Picture(0, kTitleBar)).At(153, 338, 75, 12);
+
+    const char* navigationCaptions[] = {"Harvo LAN",    "Harvo GPRS",         "Power Settings",
+                                        "Environment",  "Argument",           "PLC Setting",
+                                        "Remote Control Set", "Meter Config", "Modbus RW"};
+    const int navigationY[] = {9, 34, 59, 83, 107, 132, 157, 182, 207};
+    for (size_t i = 0; i < kNavigationButtons.size(); ++i) {
+        ControlSpec b = ImageButton(kNavigationButtons[i]);
+        b.caption = navigationCaptions[i];
+        l.Add(b).At(6, navigationY[i], 90, 26);
+    }
+    ControlSpec chinese = ImageButton(kChineseFlag);
+    chinese.caption = "??";
+    l.Add(chinese).At(11, 401, 37, 16);
+    ControlSpec english = ImageButton(kEnglishFlag);
+    english.caption = "??";
+    l.Add(english).At(55, 401, 37, 16);
+
+    l.Add(TitleLabel(kLoggerTitle, "DataLogger")).At(509, 8, 59, 8);
+    l.Add(TitleLabel(kInverterTitle, "Inverter List")).At(507, 111, 59, 8);
+    l.Add(TitleLabel(kLogTitle, "LOG INFO")).At(161, 340, 33, 8);
+
+    // Logger panel.
+    l.Add(Label(kStatusLabel, "Status")).At(507, 24, 90, 8);
+    l.Add(Edit(kStatusEdit).ReadOnly()).At(506, 33, 90, 12);
+    l.Add(Label(kSerialLabel, "Harvo SN")).At(507, 48, 90, 8);
+    l.Add(Edit(kSerialEdit).ReadOnly()).At(506, 58, 90, 12);
+    l.Add(Label(kVersionLabel, "Software Version")).At(507, 73, 90, 8);
+    l.Add(Edit(kVersionEdit).ReadOnly()).At(506, 84, 90, 12);
+    l.Add(Button(kSetTime, "Set Time")).At(605, 83, 48, 12);
+    l.Add(Button(kParaSet, "????").Hidden()).At(604, 57, 48, 12);
+    l.Add(Button(kLoggerReset, "??").Hidden()).At(604, 33, 48, 12);
+
+    // Inverter status list.
+    l.Add(ListControl(kInverterList)).At(505, 133, 150, 169);
+    l.Add(Label(kCountsLabel, "OnLine/Offline Amount")).At(509, 308, 74, 8);
+    l.Add(Edit(kCounts).ReadOnly()).At(591, 306, 55, 12);
+    l.Add(Button(kGet, "Get")).At(506, 321, 141, 15);
+
+    // Event list.
+    l.Add(ListControl(kEventList)).At(105, 357, 549, 64);
+    l.Add(Button(kClearLog, "Clear Log")).At(101, 337, 49, 13);
+    return l;
+}
+
+}  // namespace kelvora

@@ -3,9 +3,10 @@
 // dialogs relabel with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -53,16 +54,26 @@ LanguageFile Parse(const std::string& path) {
     return f;
 }
 
-// Every key written as LookupString("...") anywhere under src/.
+// Every key the sources look up by a literal: LookupString("...") and the
+// pages' shorthand Text("...") anywhere under src/.
 std::set<std::string> KeysLookedUpInSources() {
     std::set<std::string> keys;
-    const std::regex call(R"(LookupString\s*\(\s*"([^"\\]+)\")");
+    auto isNamePart = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
     for (const auto& entry : fs::recursive_directory_iterator(SourceRoot() / "src")) {
         auto ext = entry.path().extension();
-        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".inc")) continue;
         std::string text = test::ReadFile(entry.path().string());
-        for (std::sregex_iterator it(text.begin(), text.end(), call), e; it != e; ++it)
-            keys.insert((*it)[1].str());
+        for (const std::string call : {"LookupString(", "Text("}) {
+            for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+                if (at > 0 && isNamePart(text[at - 1])) continue;  // SetText(, GetText(...
+                size_t open = text.find_first_not_of(" \t\r\n", at + call.size());
+                if (open == std::string::npos || text[open] != '"') continue;
+                size_t close = text.find('"', open + 1);
+                if (close == std::string::npos) continue;
+                std::string key = text.substr(open + 1, close - open - 1);
+                if (!key.empty() && key.find('\\') == std::string::npos) keys.insert(key);
+            }
+        }
     }
     return keys;
 }

@@ -1,0 +1,892 @@
+#include "pages/settings/CLANDialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "link/requests_lan.h"
+#include "log/diag_log.h"
+#include "pages/dialogs/CWaitDlg.h"
+#include "pages/dialogs/TarnSearchDlg.h"
+#include "pages/settings/lan_dialogs.h"
+#include "pages/settings/lan_layout.h"
+#include "pages/settings/lan_numbers.h"
+#include "platform/ui_dispatcher.h"
+
+namespace kelvora {
+
+namespace {
+
+using lan::TextToDouble;
+using lan::TextToFloat;
+using lan::TextToInt;
+
+// Real-time edits in the order of the session's realTimeTexts.
+constexpr ControlId kRealtimeEdits[12] = {1109, 1111, 1112, 1114, 1115, 1116, 1117, 1118, 1119, 1127, 1124, 1130};
+constexpr ControlId kEditableBoxes[] = {1074, 1076, 1181, 1191, 1205, 1206, 1207, 1259, 1411, 1500};
+constexpr ControlId kAddressBoxes[4] = {1151, 1153, 1154, 1156};
+
+constexpr ControlId kPortGroupIds[] = {1229, 1230, 1231, 1205, 1206, 1207, 1232, 1233, 1234, 1228};
+constexpr ControlId kRealtimeGroupIds[] = {1120, 1139, 1140, 1117, 1118, 1119, 1147, 1122, 1123, 1136, 1137, 1138, 1114,
+                                        1115, 1116, 1144, 1145, 1146, 1110, 1134, 1135, 1109, 1111, 1112, 1141, 1142,
+                                        1143, 1126, 1127, 1128, 1125, 1124, 1149, 1129, 1130, 1148, 1131};
+constexpr ControlId kNetworkGroupIds[] = {1155, 1072, 1073, 1075, 1153, 1154, 1156, 1132};
+constexpr ControlId kRealtimeFrame[] = {1193, 1262, 1108};
+
+// Switches and buttons.
+constexpr ControlId kDhcpBox = 1155, kSetAddressButton = 1132, kScanButton = 1184, kConnectButton = 1186,
+                    kRefreshButton = 1131;
+constexpr ControlId kDredBox = 1095, kArcbBox = 1096, kHvBox = 1097, kRcrBox = 1251;
+constexpr ControlId kInverterProtocolButton = 1188, kModbusButton = 1189;
+constexpr ControlId kOvgrRadio = 1407, kRprRadio = 1408, kRelaySwitchBox = 1409, kContactBox = 1410;
+constexpr ControlId kPortBoxes[3] = {1229, 1230, 1231};
+constexpr ControlId kPortEdits[3] = {1205, 1206, 1207};
+
+struct Relabel {
+    const char* key;
+    ControlId id;
+};
+
+constexpr Relabel kRelabels[] = {
+    {"IDC_STATIC_SCB_CONFIGURATION_DEVICE_COUNT", 1105},
+    {"IDC_STATIC_SCB_CONFIGURATION_XIANGBIANHAO", 1267},
+    {"IDC_BUTTON_SCB_CONFIGURATION_SET", 1185},
+    {"IDC_BUTTON_SCB_CONFIGURATION_READ", 1187},
+    {"IDC_STATIC_SCB_CONFIGURATION_PROTOCOL_SELECT", 1106},
+    {"IDC_BUTTON_SCB_CONFIGURATION_CUSTOM_PROTOCOL", 1188},
+    {"IDC_STATIC_SCB_CONFIGURATION", 1264},
+    {"IDC_RADIO_Config", 1602},
+    {"IDC_BUTTON_SCB_PROTOCOL_Set", 1195},
+    {"IDC_BUTTON_LAN_SHOW_REFRESH", 1131},
+    {"IDC_STATIC_LAN_SHOW_METER", 1126},
+    {"IDC_STATIC_LAN_SHOW_INTERVER_POWER", 1125},
+    {"IDC_STATIC_LAN_SHOW_LOAD_POWER", 1129},
+    {"IDC_CHECK_LAN_IP_CONFIGURATION_DHCP", 1155},
+    {"IDC_STATIC_LAN_SUBNET_MASK", 1072},
+    {"IDC_STATIC_LAN_GATEWAY", 1073},
+    {"IDC_BUTTON_SMS_SET", 1132},
+    {"IDC_STATIC_LAN_IP", 1071},
+    {"IDC_STATIC_LAN_DNS", 1075},
+    {"IDC_BUTTON_SCAN", 1184},
+    {"IDC_BUTTON_LAN_CONNECT", 1186},
+    {"IDC_STATIC_REALTIMEDATA", 1193},
+    {"IDC_STATIC_IPCONFIG", 1192},
+    {"IDC_STATIC_LAN_INSTALL_CAPACITY", 1102},
+    {"IDC_BUTTON_SMS_SET", 1266},
+    {"IDC_STATIC_LAN_METER_CURRENT_RATE", 1182},
+    {"IDC_STATIC_LAN_METER_VOLTAL_RATE", 1190},
+    {"IDC_BUTTON_SMS_SET", 1183},
+    {"IDC_BUTTON_SMS_SET", 1194},
+    {"IDC_STATIC_LAN_POWER_LIMIT", 1265},
+    {"IDC_BUTTON_DRED_GETDATA", 1256},
+    {"IDC_CHECK_LAN_UNREVERSE_ENABLE", 1095},
+    {"IDC_CHECK_RCR_ENABLE", 1251},
+    {"IDC_STATIC_DRED_INFO", 1257},
+    {"IDC_STATIC_RCR_INFO", 1258},
+    {"IDC_STATIC_DRED_NOTICE", 1261},
+    {"IDC_STATIC_RCR_NOTICE", 1260},
+    {"IDC_STATIC_PORT_NUM", 1263},
+    {"IDC_CHECK_PORT1", 1229},
+    {"IDC_CHECK_PORT2", 1230},
+    {"IDC_CHECK_PORT3", 1231},
+    {"IDC_BUTTON_PORT_NUM", 1228},
+    {"IDC_CHECK_LAN_ARCB_ENABLE", 1096},
+    {"IDC_CHECK_LAN_HIGH_TPRESSURE_BACKFLOW", 1097},
+    {"IDC_STATIC_PORT1_NUM", 1232},
+    {"IDC_STATIC_PORT1_NUM", 1233},
+    {"IDC_STATIC_PORT1_NUM", 1234},
+    {"IDC_CHECK_FUNCTION_SWICH", 1409},
+    {"IDC_CHECK_CONTACT_INIT_STATE", 1410},
+    {"IDC_STATIC_RECOVERY_TIME", 1412},
+    {"IDC_BUTTON_OVGR_RPR_READ", 1000},
+    {"IDC_BUTTON_OVGR_RPR_WRITE", 1240},
+    {"IDC_STATIC_CONTACT_INIT_STATE_EXPLAIN", 1414},
+};
+
+// The capacity guards compare the single-precision reading with 0.000001.
+bool CapacityTooSmall(float kw) { return static_cast<double>(kw) <= 0.000001; }
+
+// kW to W, truncated toward zero. A value beyond the 32-bit range is held at
+// its end instead of wrapping into a different number of watts.
+int32_t KilowattsToWatts(double kw) {
+    const double w = std::trunc(kw * 1000.0);
+    if (std::isnan(w)) return 0;
+    if (w >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    if (w <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(w);
+}
+
+std::string FormatAddress(uint32_t value) {
+    char b[32];
+    snprintf(b, sizeof b, "%d.%d.%d.%d", static_cast<int>((value >> 24) & 0xFF), static_cast<int>((value >> 16) & 0xFF),
+             static_cast<int>((value >> 8) & 0xFF), static_cast<int>(value & 0xFF));
+    return b;
+}
+
+}  // namespace
+
+CLANDialog::CLANDialog(PageContext& context) : Page(context, kTemplateId) {
+    for (size_t i = 0; i < 12; ++i) {
+        BindText(kRealtimeEdits[i], &displayTexts_[i]);
+        On(kRealtimeEdits[i], Notify::Changed, [this, i] { OnRealtimeEdited(i); });
+    }
+    BindText(1074, &capacityText_);
+    BindText(1259, &limitText_);
+    BindText(1181, &ctText_);
+    BindText(1191, &ptText_);
+    for (size_t k = 0; k < 3; ++k) BindText(kPortEdits[k], &portAmountTexts_[k]);
+    BindText(1076, &scbCountText_);
+    BindText(1500, &scbBoxText_);
+    BindText(1411, &recoveryText_);
+    for (ControlId id : kEditableBoxes) On(id, Notify::Changed, [this] { OnEditableChanged(); });
+
+    OnClick(kDhcpBox, [this] { OnDhcp(); });
+    OnClick(kSetAddressButton, [this] { OnSetAddresses(); });
+    OnClick(kScanButton, [this] { OnScan(); });
+    OnClick(kConnectButton, [this] { OnConnect(); });
+    OnClick(kRefreshButton, [this] { OnRefresh(); });
+    OnClick(kDredBox, [this] { OnDred(); });
+    OnClick(kRcrBox, [this] { OnRcr(); });
+    OnClick(kArcbBox, [this] { OnArcb(); });
+    OnClick(kHvBox, [this] { OnHvExportLimit(); });
+    OnClick(1266, [this] { OnSetCapacity(); });
+    OnClick(1183, [this] { OnSetCt(); });
+    OnClick(1194, [this] { OnSetPt(); });
+    OnClick(1256, [this] { OnReadParameters(); });
+    OnClick(1228, [this] { OnSetPortAmounts(); });
+    OnClick(1185, [this] { OnSetScb(); });
+    OnClick(1187, [this] { OnReadScb(); });
+    OnClick(kInverterProtocolButton, [this] { OnProtocol(1); });
+    OnClick(kModbusButton, [this] { OnProtocol(2); });
+    OnClick(1000, [this] { OnReadRelay(); });
+    OnClick(1240, [this] { OnSetRelay(); });
+    // The power settings page tells this page nothing it acts on.
+    OnMessage(kMsgPowerToLan, [](uintptr_t, intptr_t) -> long { return 0; });
+
+    search_ = [](CLANDialog& page) {
+        if (!page.discovery_) page.discovery_ = std::make_unique<Discovery>();
+        return RunDeviceSearch(page.Context(), *page.discovery_);
+    };
+    waitForReconnect_ = [](CLANDialog& page) {
+        CWaitDlg wait(page.Context());
+        if (page.Context().modals) page.Context().modals->RunModal(wait);
+    };
+
+    if (TarnDataLog* session = Context().session) {
+        session->RegisterPage(PageSlot::Lan, this);
+        session->RegisterNetworkSettingsReceiver(this);
+    }
+}
+
+CLANDialog::~CLANDialog() {
+    alive_.reset();
+    if (TarnDataLog* session = Context().session) {
+        session->RegisterNetworkSettingsReceiver(nullptr);
+        if (session->Page(PageSlot::Lan) == this) session->RegisterPage(PageSlot::Lan, nullptr);
+    }
+    if (refreshWorker_.joinable()) refreshWorker_.join();
+}
+
+PageLayout CLANDialog::Layout() const { return lan::LanPageLayout(); }
+
+void CLANDialog::OnInitDialog() {
+    ApplyLanguage();
+    LoadNetworkSettings();
+    for (ControlId id : {kDredBox, kArcbBox, kHvBox, kRcrBox}) View().Enable(id, true);
+    View().SetCheck(kContactBox, kIndeterminate);
+    reconnectAfterProtocol_ = false;
+    const CoreData core = Session().Core();
+    SetBox(kArcbBox, core.arcbEnabled);
+    SetBox(kDredBox, core.dredEnabled);
+    SetBox(kRcrBox, core.rcrEnabled);
+    SetBox(kHvBox, core.hvExportLimitEnabled);
+    // Hidden whatever the export flags say; the export switches show it.
+    ShowRealtimeGroup(false);
+    PushTexts();
+    View().SetTimer(kPollTimer, kPollPeriodMs);
+}
+
+void CLANDialog::ApplyLanguage() {
+    if (Session().GetConnectionState() == kConnected) LoadAddressBoxes();
+    for (const Relabel& r : kRelabels) View().SetText(r.id, Text(r.key));
+}
+
+void CLANDialog::OnTimer(int timerId) {
+    if (timerId == kPollTimer) PollConnection();
+}
+
+// Runs on the UI thread: the session posts it after each connection.
+void CLANDialog::LoadNetworkSettings() {
+    View().Show(kDhcpBox, true);
+    const CoreData core = Session().Core();
+    if (core.powerInKw)
+        for (ControlId id : {1147, 1122, 1123, 1128}) View().SetText(id, "kW");
+    EnableGroup(kPortGroup, false);
+    EnableGroup(kRealtimeGroup, false);
+    EnableGroup(kNetworkGroup, false);
+    if (core.dhcpEnabled) {
+        View().SetCheck(kDhcpBox, kChecked);
+        return;
+    }
+    View().SetCheck(kDhcpBox, kUnchecked);
+    LoadAddressBoxes();
+}
+
+void CLANDialog::EnableGroup(int group, bool enable) {
+    auto apply = [&](const auto& ids) {
+        for (ControlId id : ids) View().Enable(id, enable);
+    };
+    switch (group) {
+        case kPortGroup: apply(kPortGroupIds); break;
+        case kRealtimeGroup: apply(kRealtimeGroupIds); break;
+        case kNetworkGroup: apply(kNetworkGroupIds); break;
+        default: break;
+    }
+}
+
+void CLANDialog::ShowRealtimeGroup(bool show) {
+    for (ControlId id : kRealtimeFrame) View().Show(id, show);
+    for (ControlId id : kRealtimeGroupIds) View().Show(id, show);
+}
+
+void CLANDialog::PollConnection() {
+    TarnDataLog& session = Session();
+    const int state = session.GetConnectionState();
+    if (state == kDisconnected) {
+        EnableGroup(kPortGroup, false);
+        EnableGroup(kRealtimeGroup, false);
+        EnableGroup(kNetworkGroup, false);
+        SendToPower(1, 0);
+        session.SendPageMessage(PageSlot::Environment, kMsgLanToEnvironment, 0, 0);
+        reloadAddresses_ = true;
+        // Shared with the GPRS page: the notice is logged once per run.
+        const bool shown = session.Store<ConnectionNotices>().Update([](ConnectionNotices& n) {
+            const bool was = n.failureNoticeShown;
+            n.failureNoticeShown = true;
+            return was;
+        });
+        if (!shown) {
+            LogEventPair(
+                "DataLogger connection failure! Please reconfirm the IP addresses of the computer is 192.168.1.X "
+                "(0<X<254 and X≠200),if not,Please set it!",
+                "连接DataLogger失败，请确认电脑IP是否为192.168.1.X (0<X<254且X≠200)，如果不是，请设置!"
+                "您也可以点击“扫描”进行自动搜索");
+            clearLogOnReconnect_ = true;
+        }
+    } else if (state == kConnected) {
+        if (session.GetExportFunctionState() != 0) {
+            session.UpdateCore([](CoreData& c) {
+                c.dredEnabled = c.arcbEnabled = c.hvExportLimitEnabled = c.rcrEnabled = false;
+                c.PowerCompensationFlag = false;
+            });
+        }
+        for (ControlId id : {kRcrBox, kDredBox, kArcbBox}) View().Enable(id, true);
+        EnableGroup(kPortGroup, true);
+        EnableGroup(kRealtimeGroup, true);
+        EnableGroup(kNetworkGroup, true);
+        SendToPower(1, 1);
+        session.SendPageMessage(PageSlot::Environment, kMsgLanToEnvironment, 1, 0);
+        if (GetScbProtocol(session) == 0) {
+            const int protocol = session.Store<LanData>().Get().currentProtocol;
+            if (protocol == 1 || protocol == 2) {
+                View().Enable(kModbusButton, protocol == 1);
+                View().Enable(kInverterProtocolButton, protocol == 2);
+            }
+        }
+        if (reloadAddresses_) {
+            LoadAddressBoxes();
+            reloadAddresses_ = false;
+        }
+        if (clearLogOnReconnect_) {
+            if (Context().mainWindow) Context().mainWindow->ClearEventLog();
+            clearLogOnReconnect_ = false;
+        }
+        if (session.timeSyncNotice.exchange(false)) {
+            LogEventPair(
+                "Set time of DataLogger successfully, if there is time zone difference, please click 'Set Time' "
+                "button to set manually!",
+                "设置Harvo时间已成功,如果存在时差,请单击'设置时间'按钮手动设置!");
+        }
+        const CoreData core = session.Core();
+        SetBox(kDhcpBox, core.dhcpEnabled);
+        // Compensation may be switched on the power page only when it is on
+        // already or none of RCR, DRED and ARCB is.
+        auto compensationSwitch = [this](bool enable) {
+            SendToPower(3, enable ? 1 : 0);
+            EnableExportSwitches();
+        };
+        if (core.rcrEnabled) compensationSwitch(false);
+        if (core.dredEnabled) compensationSwitch(false);
+        if (core.arcbEnabled) compensationSwitch(false);
+        if (core.PowerCompensationFlag) compensationSwitch(true);
+        if (!core.rcrEnabled && !core.dredEnabled && !core.arcbEnabled && !core.PowerCompensationFlag)
+            compensationSwitch(true);
+    }
+    SendToPower(0, session.Core().PowerCompensationFlag ? 1 : 0);
+    PushTexts();
+}
+
+// ------------------------------------------------------------------ network
+
+void CLANDialog::OnDhcp() {
+    PullTexts();
+    TarnDataLog& session = Session();
+    if (session.Core().dhcpEnabled) {
+        const bool box = Checked(kDhcpBox);
+        session.UpdateCore([&](CoreData& c) { c.dhcpEnabled = box; });
+        if (SetDhcpMode(session, 2) != 0) {
+            SetBox(kDhcpBox, true);
+            session.UpdateCore([](CoreData& c) { c.dhcpEnabled = true; });
+            LogEventPair("Close DHCP unsuccessfully!", "关闭DHCP失败!");
+        } else {
+            for (ControlId id : kAddressBoxes) View().Enable(id, true);
+            View().Enable(kSetAddressButton, true);
+            SetBox(kDhcpBox, false);
+            LogEventPair("Close DHCP Successfully!", "关闭DHCP成功!");
+        }
+        return;
+    }
+    const bool chinese = LanguageIsChinese();
+    const int answer = View().MessageBox(
+        chinese ? "点击“确定”后将会断开连接，请确保已配置完毕，否则请选择“取消”！"
+                : "When you click OK will be disconnected, make sure you have completed the configuration, otherwise "
+                  "please select cancel!",
+        chinese ? "警告" : "Warning", MessageButtons::OkCancel, MessageIcon::Warning);
+    if (answer != kIdOk) {
+        SetBox(kDhcpBox, false);
+        return;
+    }
+    const bool box = Checked(kDhcpBox);
+    session.UpdateCore([&](CoreData& c) { c.dhcpEnabled = box; });
+    if (!box) return;
+    if (SetDhcpMode(session, 1) != 0) {
+        SetBox(kDhcpBox, false);
+        session.UpdateCore([](CoreData& c) { c.dhcpEnabled = false; });
+        LogEventPair("Open DHCP unsuccessfully!", "打开DHCP失败!");
+    } else {
+        for (ControlId id : kAddressBoxes) View().Enable(id, false);
+        View().Enable(kSetAddressButton, false);
+        LogEventPair("Open DHCP Successfully!", "打开DHCP成功!");
+    }
+}
+
+void CLANDialog::OnSetAddresses() {
+    std::array<std::string, 4> texts;
+    for (size_t i = 0; i < 4; ++i) texts[i] = AddressText(kAddressBoxes[i]);
+    Session().UpdateCore([&](CoreData& c) {
+        for (size_t i = 0; i < 4; ++i) c.networkTexts[i] = texts[i];
+    });
+    if (SetLanAddresses(Session()) == 0)
+        LogEventPair("Set IP Successfully!", "设置IP成功!");
+    else
+        LogEventPair("Set IP unsuccessfully!", "设置IP失败!");
+}
+
+void CLANDialog::OnScan() {
+    const bool ended = search_ ? search_(*this) : false;
+    const std::string found = Session().FoundAddress();
+    if (ended && !found.empty()) {
+        Session().SetIpAddress(found);
+        char en[128], zh[160];
+        snprintf(en, sizeof en, "Scan Successfully! IP= %s！Connecting,please wait...", found.c_str());
+        snprintf(zh, sizeof zh, "扫描成功! IP= %s！正在连接，请稍等......", found.c_str());
+        LogEventPair(en, zh);
+    } else {
+        LogEventPair("Scan Unsuccessfully! Please try again.", "扫描失败!请再试一次");
+    }
+}
+
+void CLANDialog::OnConnect() {
+    Session().SetIpAddress(AddressText(1151));
+    LogEventPair("Connecting,please wait...", "正在连接，请稍等......");
+    if (firstConnect_) {
+        // A connection the program made at start-up is kept; the address
+        // typed is used by the next connection attempt.
+        if (Session().GetConnectionState() != kConnected) Session().StartScanThread();
+        firstConnect_ = false;
+    } else {
+        TARN_LOG(2, "NOT FIRST CONNECT (%d)ms .(%d)", 1000, 123);
+        Session().ResetConnection();
+    }
+}
+
+void CLANDialog::OnRefresh() {
+    if (refreshWorker_.joinable()) return;
+    TarnDataLog* session = &Session();
+    UiDispatcher* dispatcher = Context().dispatcher;
+    if (!dispatcher) {
+        // Nothing can carry a worker's result back: read on this thread.
+        const bool ok = session->GetRealTimeData() == 0;
+        std::array<std::string, 12> texts;
+        if (ok) {
+            const CoreData core = session->Core();
+            std::copy(std::begin(core.realTimeTexts), std::end(core.realTimeTexts), texts.begin());
+        }
+        FinishRefresh(ok, texts);
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    refreshWorker_ = std::thread([this, session, dispatcher, alive] {
+        bool ok = false;
+        std::array<std::string, 12> texts;
+        try {
+            ok = session->GetRealTimeData() == 0;
+            if (ok) {
+                const CoreData core = session->Core();
+                std::copy(std::begin(core.realTimeTexts), std::end(core.realTimeTexts), texts.begin());
+            }
+        } catch (const std::exception& e) {
+            TARN_LOG(2, "%.256s_line(%d)", e.what(), __LINE__);
+        } catch (...) {
+            TARN_LOG(2, "UnKnower ExCeption_line(%d)", __LINE__);
+        }
+        // The page's texts and the event lists belong to the UI thread.
+        dispatcher->Post([this, alive, ok, texts] {
+            if (alive.lock()) FinishRefresh(ok, texts);
+        });
+    });
+}
+
+void CLANDialog::FinishRefresh(bool ok, const std::array<std::string, 12>& texts) {
+    if (refreshWorker_.joinable()) refreshWorker_.join();
+    if (ok) {
+        displayTexts_ = texts;
+        LogEventPair("Refresh Successfully!", "刷新成功!");
+    } else {
+        displayTexts_.fill("NA");
+        LogEventPair("Refresh unsuccessfully!", "刷新失败!");
+    }
+}
+
+// Display-only: typing is undone at once.
+void CLANDialog::OnRealtimeEdited(size_t index) {
+    if (exchanging_) return;
+    PushTexts();
+    const std::string text = lan::Trim(displayTexts_[index]);
+    Session().UpdateCore([&](CoreData& c) { c.realTimeTexts[index] = text; });
+}
+
+void CLANDialog::OnEditableChanged() {
+    if (exchanging_) return;
+    PullTexts();
+}
+
+void CLANDialog::LoadAddressBoxes() {
+    const CoreData core = Session().Core();
+    for (size_t i = 0; i < 4; ++i) {
+        addressTexts_[i] = core.networkTexts[i];
+        LoadAddressBox(kAddressBoxes[i], addressTexts_[i]);
+    }
+}
+
+// A text that is not an address leaves the box blank rather than showing
+// 255.255.255.255.
+void CLANDialog::LoadAddressBox(ControlId id, const std::string& text) {
+    std::array<uint8_t, 4> o{};
+    if (!ParseDottedQuad(text, o)) {
+        View().ClearAddress(id);
+        return;
+    }
+    View().SetAddress(id, (uint32_t{o[0]} << 24) | (uint32_t{o[1]} << 16) | (uint32_t{o[2]} << 8) | o[3]);
+}
+
+std::string CLANDialog::AddressText(ControlId id) const { return FormatAddress(View().Address(id)); }
+
+void CLANDialog::SendToPower(uintptr_t wParam, intptr_t lParam) {
+    Session().SendPageMessage(PageSlot::Power, kMsgLanToPower, wParam, lParam);
+}
+
+void CLANDialog::EnableExportSwitches() {
+    for (ControlId id : {kDredBox, kArcbBox, kRcrBox}) View().Enable(id, true);
+}
+
+// ------------------------------------------------------------ export control
+
+void CLANDialog::ShowMessage(const std::string& text) { View().MessageBox(text, kApplicationTitle); }
+
+bool CLANDialog::SerialBelow24() const { return TextToInt(Session().SerialNumber().substr(0, 2)) < 24; }
+
+void CLANDialog::OnDred() {
+    PullTexts();
+    TarnDataLog& session = Session();
+    auto setDred = [&](bool on) { session.UpdateCore([on](CoreData& c) { c.dredEnabled = on; }); };
+    auto refuse = [&](const char* key, bool clearDred) {
+        ShowMessage(Text(key));
+        if (clearDred) setDred(false);
+        SetBox(kDredBox, session.Core().dredEnabled);
+    };
+    if (Checked(kDredBox)) {
+        View().Enable(kArcbBox, true);
+        View().Enable(kRcrBox, true);
+        SendToPower(3, 0);
+        if (session.SerialNumber().empty()) return refuse("MSG_HARVO_CONNECT", true);
+        if (SerialBelow24()) return refuse("MSG_SUPPORT_DRED", true);
+        if (session.GetExportFunctionState() != 0) {
+            ShowMessage(Text("MSG_GET_RCR_FAIL"));
+            session.UpdateCore([](CoreData& c) { c.rcrEnabled = false; });
+            SetBox(kDredBox, session.Core().dredEnabled);
+            return;
+        }
+        if (session.Core().rcrEnabled) {
+            PushTexts();
+            return refuse("MSG_RCR_OPEN", false);
+        }
+        if (session.GetInstalledCapacity() != 0) return refuse("MSG_GET_CAPACITY_FAIL", true);
+        const CoreData core = session.Core();
+        capacityText_ = core.capacityTexts[0];
+        ctText_ = core.capacityTexts[1];
+        PushTexts();
+        if (CapacityTooSmall(TextToFloat(capacityText_))) return refuse("MSG_TOTAL_CAPACITY_ZERO", false);
+        if (TextToInt(ctText_) < 1) return refuse("MSG_RATIO_CT_ZERO", false);
+        if (SetDredMode(session, 1) == 0) {
+            LogEventPair("Open DRED Function Successfully!(Only for Australia and New Zealand)",
+                         "打开DRED功能成功!(仅适用澳大利亚和新西兰)");
+            setDred(true);
+            ShowRealtimeGroup(true);
+        } else {
+            LogEventPair("Open DRED Function Unsuccessfully!", "打开DRED功能失败!");
+            setDred(false);
+        }
+    } else {
+        for (ControlId id : {kDredBox, kArcbBox, kRcrBox}) View().Enable(id, true);
+        SendToPower(3, 1);
+        if (SetDredMode(session, 2) != 0) {
+            LogEventPair("Close DRED Function Unsuccessfully!", "关闭DRED功能失败!");
+            setDred(true);
+        } else {
+            LogEventPair("Close DRED Function Successfully!", "关闭DRED功能成功!");
+            setDred(false);
+            ShowRealtimeGroup(Checked(kArcbBox));
+        }
+    }
+    SetBox(kDredBox, session.Core().dredEnabled);
+}
+
+void CLANDialog::OnRcr() {
+    PullTexts();
+    TarnDataLog& session = Session();
+    auto setRcr = [&](bool on) { session.UpdateCore([on](CoreData& c) { c.rcrEnabled = on; }); };
+    if (Checked(kRcrBox)) {
+        View().Enable(kDredBox, true);
+        View().Enable(kArcbBox, true);
+        SendToPower(3, 0);
+        const char* refusal = session.SerialNumber().empty() ? "MSG_HARVO_CONNECT"
+                              : SerialBelow24()              ? "MSG_SUPPORT_RCR"
+                                                             : nullptr;
+        if (refusal) {
+            ShowMessage(Text(refusal));
+            setRcr(false);
+            SetBox(kRcrBox, false);
+            return;
+        }
+        if (SetRcrMode(session, 1) == 0) {
+            LogEventPair("Open RCR Function Successfully!(Only for Germany)", "打开RCR功能成功!(仅适用德国)");
+            setRcr(true);
+        } else {
+            LogEventPair("Open RCR Function Unsuccessfully!", "打开RCR功能失败!");
+            setRcr(false);
+        }
+    } else {
+        for (ControlId id : {kDredBox, kArcbBox, kRcrBox}) View().Enable(id, true);
+        SendToPower(3, 1);
+        if (SetRcrMode(session, 2) == 0) {
+            LogEventPair("Close RCR Function Successfully!", "关闭RCR功能成功!");
+            setRcr(false);
+        } else {
+            LogEventPair("Close RCR Function Unsuccessfully!", "关闭RCR功能失败!");
+            setRcr(true);
+        }
+    }
+    SetBox(kRcrBox, session.Core().rcrEnabled);
+}
+
+void CLANDialog::OnArcb() {
+    PullTexts();
+    TarnDataLog& session = Session();
+    auto setArcb = [&](bool on) { session.UpdateCore([on](CoreData& c) { c.arcbEnabled = on; }); };
+    auto refuse = [&](const char* key, bool clearArcb) {
+        ShowMessage(Text(key));
+        if (clearArcb) setArcb(false);
+        SetBox(kArcbBox, session.Core().arcbEnabled);
+    };
+    if (Checked(kArcbBox)) {
+        if (session.SerialNumber().empty()) return refuse("MSG_HARVO_CONNECT", true);
+        if (session.GetInstalledCapacity() != 0) return refuse("MSG_GET_CAPACITY_FAIL", true);
+        const CoreData core = session.Core();
+        capacityText_ = core.capacityTexts[0];
+        ctText_ = core.capacityTexts[1];
+        limitText_ = core.capacityTexts[2];
+        PushTexts();
+        if (CapacityTooSmall(TextToFloat(capacityText_))) return refuse("MSG_TOTAL_CAPACITY_ZERO", false);
+        if (TextToInt(ctText_) < 1) return refuse("MSG_RATIO_CT_ZERO", false);
+        if (SetArcbMode(session, 1) == 0) {
+            LogEventPair("Open ARCB Function Successfully!", "打开ARCB功能成功!");
+            setArcb(true);
+            ShowRealtimeGroup(true);
+        } else {
+            LogEventPair("Open ARCB Function Unsuccessfully!", "打开ARCB功能失败!");
+            setArcb(false);
+        }
+    } else {
+        for (ControlId id : {kDredBox, kArcbBox, kHvBox, kRcrBox}) View().Enable(id, true);
+        SendToPower(3, 1);
+        if (SetArcbMode(session, 2) != 0) {
+            LogEventPair("Close ARCB Function Unsuccessfully!", "关闭ARCB功能失败!");
+            setArcb(true);
+        } else {
+            LogEventPair("Close ARCB Function Successfully!", "关闭ARCB功能成功!");
+            setArcb(false);
+            ShowRealtimeGroup(Checked(kDredBox));
+        }
+    }
+    SetBox(kArcbBox, session.Core().arcbEnabled);
+}
+
+// The box keeps the user's click; the flag follows only the logger's reports.
+void CLANDialog::OnHvExportLimit() {
+    PullTexts();
+    TarnDataLog& session = Session();
+    if (Checked(kHvBox)) {
+        if (SetHvExportLimit(session, 1) == 0) {
+            LogEventPair("Open High voltage export power limit Function Successfully!", "打开高压防逆流功能成功!");
+            ShowRealtimeGroup(true);
+        } else {
+            LogEventPair("Open High voltage export power limit Function Unsuccessfully!", "打开高压防逆流功能失败!");
+        }
+    } else {
+        if (SetHvExportLimit(session, 0) == 0) {
+            LogEventPair("Close HIGH_TPRESSURE_BACKFLOW Function Successfully!", "关闭高压防逆流功能成功!");
+            session.UpdateCore([](CoreData& c) { c.dredEnabled = false; });
+            ShowRealtimeGroup(false);
+        } else {
+            LogEventPair("Close HIGH_TPRESSURE_BACKFLOW Function Unsuccessfully!", "关闭高压防逆流功能失败!");
+            session.UpdateCore([](CoreData& c) { c.dredEnabled = true; });
+        }
+    }
+    SetBox(kDredBox, session.Core().dredEnabled);
+}
+
+void CLANDialog::OnSetCapacity() {
+    PullTexts();
+    const float capacity = TextToFloat(capacityText_);
+    if (CapacityTooSmall(capacity)) {
+        ShowMessage("The Install Capacity Cannot be Zero");
+        return;
+    }
+    const double limit = TextToDouble(limitText_);
+    CConfigInverter dialog(Context());
+    const int result = Context().modals ? Context().modals->RunModal(dialog) : kIdCancel;
+    if (result != kIdOk || (dialog.phaseType != 1 && dialog.phaseType != 2)) return;
+    // Single precision first, then kW to W: 1.005 kW goes out as 1004 W.
+    const int r = SetCapacityAndPowerLimit(Session(), KilowattsToWatts(static_cast<double>(capacity)),
+                                           KilowattsToWatts(limit), static_cast<uint8_t>(dialog.phaseType));
+    if (r == 0) {
+        Session().UpdateCore([&](CoreData& c) {
+            c.capacityTexts[0] = capacityText_;
+            c.capacityTexts[2] = limitText_;
+        });
+        LogEventPair("Set Install Capacity And UpperPower Successfully!", "设置装机容量和上行功率成功!");
+    } else {
+        LogEventPair("Set  Install Capacity And UpperPower Unsuccessfully!", "设置装机容量和上行功率失败!");
+    }
+}
+
+void CLANDialog::OnSetCt() {
+    PullTexts();
+    const int ratio = TextToInt(ctText_);
+    if (ratio <= 0) {
+        ShowMessage("The Ratio of CT Cannot be Zero");
+        return;
+    }
+    if (SetCtRatio(Session(), ratio) == 0) {
+        Session().UpdateCore([&](CoreData& c) { c.capacityTexts[1] = ctText_; });
+        LogEventPair("Set Ratio of CT Successfully!", "设置CT电流比率成功!");
+    } else {
+        LogEventPair("Set Ratio of CT unsuccessfully!", "设置CT电流比率失败!");
+    }
+}
+
+void CLANDialog::OnSetPt() {
+    PullTexts();
+    const int ratio = TextToInt(ptText_);
+    if (ratio <= 0) {
+        ShowMessage("The Ratio of PT Cannot be Zero");
+        return;
+    }
+    if (SetPtRatio(Session(), ratio) == 0) {
+        Session().Store<LanData>().Update([&](LanData& d) { d.ptRatioText = ptText_; });
+        LogEventPair("Set Ratio of PT Successfully!", "设置PT电压比率成功!");
+    } else {
+        LogEventPair("Set Ratio of PT unsuccessfully!", "设置PT电压比率失败!");
+    }
+}
+
+void CLANDialog::OnReadParameters() {
+    TarnDataLog& session = Session();
+    if (session.GetInstalledCapacity() == 0) {
+        const CoreData core = session.Core();
+        capacityText_ = core.capacityTexts[0];
+        ctText_ = core.capacityTexts[1];
+        limitText_ = core.capacityTexts[2];
+        SetBox(kDredBox, core.dredEnabled);
+        PushTexts();
+        LogEventPair("Get Data Successfully!", "获取数据成功!");
+    } else {
+        LogEventPair("Get Data unsuccessfully!", "获取数据失败!");
+    }
+    if (GetHvExportLimit(session) == 0) {
+        SetBox(kHvBox, session.Core().hvExportLimitEnabled);
+        PushTexts();
+        LogEventPair("Get HIGH_TPRESSURE_BACKFLOW Successfully!", "获取高压防逆流成功!");
+    } else {
+        LogEventPair("Get HIGH_TPRESSURE_BACKFLOW unsuccessfully!", "获取高压防逆流失败!");
+    }
+    if (GetPtRatio(session) == 0) {
+        ptText_ = session.Store<LanData>().Get().ptRatioText;
+        PushTexts();
+        LogEventPair("Get PT Successfully!", "获取电压PT成功!");
+    } else {
+        LogEventPair("Get PT unsuccessfully!", "获取电压PT失败!");
+    }
+}
+
+// ------------------------------------------------------ ports, SCB, relays
+
+void CLANDialog::OnSetPortAmounts() {
+    PullTexts();
+    std::array<uint8_t, 6> values{};
+    for (size_t k = 0; k < 3; ++k) {
+        if (!Checked(kPortBoxes[k])) continue;
+        // One byte on the wire: 276 goes out as 20.
+        const auto amount = static_cast<uint8_t>(TextToInt(portAmountTexts_[k]) & 0xFF);
+        if (amount > 20) {
+            ShowMessage("每个端口最多可以设置20台逆变器！");
+            return;
+        }
+        values[2 * k] = 1;
+        values[2 * k + 1] = amount;
+    }
+    if (SetPortDeviceCounts(Session(), values) == 0)
+        LogEventPair("Set Inverter Number Successfully!", "设置逆变器数量成功!");
+    else
+        LogEventPair("Set Inverter Number  unsuccessfully!", "设置逆变器数量失败!");
+}
+
+void CLANDialog::OnSetScb() {
+    PullTexts();
+    const auto count = static_cast<uint8_t>(TextToInt(scbCountText_) & 0xFF);
+    const auto box = static_cast<uint8_t>(TextToInt(scbBoxText_) & 0xFF);
+    if (SetScbConfig(Session(), count, box) == 0)
+        LogEventPair("Set PLC parameters Successfully!", "设置PLC参数成功!");
+    else
+        LogEventPair("Set PLC parameters unsuccessfully!", "设置PLC参数失败!");
+}
+
+void CLANDialog::OnReadScb() {
+    if (GetScbConfig(Session()) == 0) {
+        const LanData d = Session().Store<LanData>().Get();
+        scbCountText_ = d.scbCountText;
+        scbBoxText_ = d.scbBoxText;
+        PushTexts();
+        LogEventPair("Get Data Successfully!", "获取数据成功!");
+    } else {
+        LogEventPair("Get Data unsuccessfully!", "获取数据失败!");
+    }
+}
+
+void CLANDialog::OnProtocol(int protocol) {
+    PullTexts();
+    CComfirmDialog dialog(Context(), Session().Store<LanData>().Get().currentProtocol);
+    const int result = Context().modals ? Context().modals->RunModal(dialog) : kIdCancel;
+    if (result != kIdOk) return;
+    reconnectAfterProtocol_ = false;
+    const bool ok = SetScbProtocol(Session(), protocol) == 0;
+    if (protocol == 1) {
+        if (ok) LogEventPair("Set Inverter Protocol Successfully!", "设置Inverter协议成功");
+        else LogEventPair("Set Inverter Protocol unsuccessfully!", "设置Inverter协议失败!");
+    } else {
+        if (ok) LogEventPair("Set Modbus Protocol Successfully!", "设置Modbus协议成功。");
+        else LogEventPair("Set Modbus Protocol unsuccessfully!", "设置Modbus协议失败!");
+    }
+    reconnectAfterProtocol_ = ok;
+    if (!reconnectAfterProtocol_) return;
+    // The logger restarts its link after a protocol change.
+    Session().ResetConnection();
+    if (waitForReconnect_) waitForReconnect_(*this);
+}
+
+void CLANDialog::OnReadRelay() {
+    ovgrSelected_ = Checked(kOvgrRadio);
+    rprSelected_ = Checked(kRprRadio);
+    if (ovgrSelected_) {
+        if (GetOvgrConfig(Session()) == 0) {
+            ApplyRelayFields();
+            LogEventPair("Get OVGR Successfully!", "获取OVGR成功!");
+        } else {
+            LogEventPair("Get OVGR unsuccessfully!", "获取OVGR失败!");
+        }
+    }
+    if (rprSelected_) {
+        if (GetRprConfig(Session()) == 0) {
+            ApplyRelayFields();
+            LogEventPair("Get RPR Successfully!", "获取RPR成功!");
+        } else {
+            LogEventPair("Get RPR unsuccessfully!", "获取RPR失败!");
+        }
+    }
+}
+
+void CLANDialog::ApplyRelayFields() {
+    const LanData d = Session().Store<LanData>().Get();
+    SetBox(kRelaySwitchBox, d.relaySwitch != 0);
+    switch (d.relayContact) {
+        case 0: View().SetCheck(kContactBox, kIndeterminate); break;
+        case 1: View().SetCheck(kContactBox, kUnchecked); break;
+        case 2: View().SetCheck(kContactBox, kChecked); break;
+        default: break;
+    }
+    recoveryText_ = d.relayRecoveryText;
+    PushTexts();
+}
+
+void CLANDialog::OnSetRelay() {
+    PullTexts();
+    const int time = TextToInt(recoveryText_);
+    ovgrSelected_ = Checked(kOvgrRadio);
+    rprSelected_ = Checked(kRprRadio);
+    RelayRecord record;
+    record.switchOn = Checked(kRelaySwitchBox);
+    const int contact = View().GetCheck(kContactBox);
+    record.contact = contact == kUnchecked ? 1 : contact == kChecked ? 2 : 0;
+    record.recoverySteps = static_cast<uint16_t>(time & 0xFFFF);
+    if (ovgrSelected_) {
+        if (SetOvgrConfig(Session(), record) == 0) LogEventPair("Set OVGR Successfully!", "设置OVGR成功!");
+        else LogEventPair("Set OVGR unsuccessfully!", "设置OVGR失败!");
+    }
+    if (rprSelected_) {
+        if (SetRprConfig(Session(), record) == 0) LogEventPair("Set RPR Successfully!", "设置RPR成功!");
+        else LogEventPair("Set RPR unsuccessfully!", "设置RPR失败!");
+    }
+    OnReadRelay();
+}
+
+// ------------------------------------------------------------------ helpers
+
+void CLANDialog::PushTexts() {
+    exchanging_ = true;
+    UpdateData(false);
+    exchanging_ = false;
+}
+
+void CLANDialog::PullTexts() {
+    exchanging_ = true;
+    UpdateData(true);
+    exchanging_ = false;
+}
+
+bool CLANDialog::Checked(ControlId id) const { return View().GetCheck(id) == kChecked; }
+
+void CLANDialog::SetBox(ControlId id, bool on) { View().SetCheck(id, on ? kChecked : kUnchecked); }
+
+}  // namespace kelvora

@@ -1,0 +1,129 @@
+#pragma once
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "link/Discovery.h"
+#include "link/TarnDataLog.h"
+#include "pages/contract/Page.h"
+
+namespace kelvora {
+
+// The LAN page: the logger's addresses and DHCP, the connection (Scan,
+// Connect), live meter data, the grid export functions with capacity and
+// ratios, port amounts, SCB parameters and protocol, and the OVGR/RPR relays.
+// Its 3-second timer is the connection watch of the whole program.
+class CLANDialog : public Page, public NetworkSettingsReceiver {
+public:
+    static constexpr int kTemplateId = 130;
+    static constexpr int kPollTimer = 3;
+    static constexpr unsigned kPollPeriodMs = 3000;
+
+    // Groups of EnableGroup.
+    enum Group : int { kPortGroup = 1, kRealtimeGroup = 2, kNetworkGroup = 3 };
+
+    // Finds the logger on the local network: true when the search ran to its
+    // end (the dialog ended with OK); the address found is the session's
+    // FoundAddress(), empty when none answered. By default the discovery
+    // sweep with its progress dialog.
+    using Search = std::function<bool(CLANDialog&)>;
+    // Blocks until the session is connected again after a protocol change; by
+    // default the wait dialog.
+    using WaitForReconnect = std::function<void(CLANDialog&)>;
+
+    explicit CLANDialog(PageContext& context);
+    ~CLANDialog() override;
+
+    PageLayout Layout() const override;
+    void OnInitDialog() override;
+    void ApplyLanguage() override;
+    void OnTimer(int timerId) override;
+    void LoadNetworkSettings() override;
+
+    void EnableGroup(int group, bool enable);
+    void ShowRealtimeGroup(bool show);
+    void PollConnection();
+
+    void SetSearch(Search search) { search_ = std::move(search); }
+    void SetWaitForReconnect(WaitForReconnect wait) { waitForReconnect_ = std::move(wait); }
+
+    // --- state, for the window and tests
+    bool RefreshRunning() const { return refreshWorker_.joinable(); }
+    bool FirstConnect() const { return firstConnect_; }
+    bool ReloadAddresses() const { return reloadAddresses_; }
+    bool ClearLogOnReconnect() const { return clearLogOnReconnect_; }
+    bool ReconnectAfterProtocol() const { return reconnectAfterProtocol_; }
+    const std::array<std::string, 12>& DisplayTexts() const { return displayTexts_; }
+
+private:
+    // --- network and connection
+    void OnDhcp();
+    void OnSetAddresses();
+    void OnScan();
+    void OnConnect();
+    void OnRefresh();
+    void FinishRefresh(bool ok, const std::array<std::string, 12>& texts);
+    void OnRealtimeEdited(size_t index);
+    void OnEditableChanged();
+    void LoadAddressBoxes();
+    void LoadAddressBox(ControlId id, const std::string& text);
+    std::string AddressText(ControlId id) const;
+    void SendToPower(uintptr_t wParam, intptr_t lParam);
+    void EnableExportSwitches();
+
+    // --- grid export control
+    void OnDred();
+    void OnRcr();
+    void OnArcb();
+    void OnHvExportLimit();
+    void OnSetCapacity();
+    void OnSetCt();
+    void OnSetPt();
+    void OnReadParameters();
+    void ShowMessage(const std::string& text);
+    bool SerialBelow24() const;
+
+    // --- ports, SCB and relays
+    void OnSetPortAmounts();
+    void OnSetScb();
+    void OnReadScb();
+    void OnProtocol(int protocol);
+    void OnReadRelay();
+    void OnSetRelay();
+    void ApplyRelayFields();
+
+    void PushTexts();
+    void PullTexts();
+    bool Checked(ControlId id) const;
+    void SetBox(ControlId id, bool on);
+
+    // Page texts exchanged with their edits: V1-V3, I1-I3, P1-P3, meter,
+    // inverters and load power, in the session's order.
+    std::array<std::string, 12> displayTexts_;
+    std::array<std::string, 4> addressTexts_;  // IP, mask, gateway, DNS
+    std::string capacityText_, ctText_, ptText_, limitText_;
+    std::array<std::string, 3> portAmountTexts_;
+    std::string scbCountText_, scbBoxText_, recoveryText_;
+
+    bool firstConnect_ = true;
+    bool reloadAddresses_ = false;
+    bool clearLogOnReconnect_ = false;
+    bool reconnectAfterProtocol_ = false;
+    bool ovgrSelected_ = false, rprSelected_ = false;
+    bool exchanging_ = false;  // guards the edit notifications that UpdateData itself causes
+
+    // The refresh worker: touched by the UI thread only. The worker hands its
+    // results back through the dispatcher; `alive_` tells a late hand-back
+    // that the page is gone.
+    std::thread refreshWorker_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    // Scan's sweep; made on the first Scan and kept for the next ones.
+    std::unique_ptr<Discovery> discovery_;
+    Search search_;
+    WaitForReconnect waitForReconnect_;
+};
+
+}  // namespace kelvora

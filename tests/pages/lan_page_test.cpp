@@ -1,0 +1,689 @@
+// The LAN page against a real session and the simulator: the bytes sent, the
+// event pairs logged, the message boxes shown, the controls it drives.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppContext.h"
+#include "link/TarnDataLog.h"
+#include "link/lan_sim_session.h"
+#include "link/requests_lan.h"
+#include "pages/settings/CLANDialog.h"
+#include "pages/settings/lan_dialogs.h"
+#include "support/FakePageView.h"
+#include "support/temp_dir.h"
+
+namespace kelvora {
+namespace {
+
+constexpr const char* kMessageKeys[] = {"MSG_HARVO_CONNECT", "MSG_SUPPORT_DRED",      "MSG_SUPPORT_RCR",
+                                        "MSG_GET_RCR_FAIL",  "MSG_RCR_OPEN",          "MSG_GET_CAPACITY_FAIL",
+                                        "MSG_TOTAL_CAPACITY_ZERO", "MSG_RATIO_CT_ZERO", "IDC_STATIC_LAN_IP",
+                                        "IDC_BUTTON_SMS_SET", "IDC_STATIC_PORT1_NUM"};
+
+constexpr ControlId kDred = 1095, kArcb = 1096, kHv = 1097, kRcr = 1251;
+
+// Another page as the LAN page reaches it: records what it is sent.
+struct PageStub : PageWindow {
+    long OnPageMessage(int message, uintptr_t wParam, intptr_t lParam) override {
+        received.push_back({message, static_cast<int>(wParam), static_cast<int>(lParam)});
+        return 0;
+    }
+    std::vector<std::vector<int>> received;
+};
+
+struct CountingMainWindow : MainWindowLink {
+    explicit CountingMainWindow(AppContext& a) : app(a) {}
+    void RefreshEventList() override { ++refreshes; }
+    void ClearEventLog() override {
+        ++clears;
+        app.ClearEvents();
+    }
+    AppContext& app;
+    int refreshes = 0, clears = 0;
+};
+
+class LanPage : public ::testing::Test {
+public:
+    explicit LanPage(int version = 0) : link(version, &dispatcher) {}
+
+    void SetUp() override {
+        // Each text names its key, so a message box shows which key it looked up.
+        std::string strings = "[Setting]\nLanguage=English\n[String]\n";
+        for (const char* key : kMessageKeys) strings += std::string(key) + "=text of " + key + "\n";
+        mkdir((program.path() + "/Language").c_str(), 0755);
+        test::WriteFile(program.File("Language/English.ini"), strings);
+        app.SetProgramDirectory(program.path());
+        app.SelectLanguage("English");
+
+        link.sim.SetSerial("2401ABCD00000001");
+        context.app = &app;
+        context.session = link.session.get();
+        context.mainWindow = &mainWindow;
+        context.modals = &modals;
+        context.dispatcher = &dispatcher;
+        S().RegisterPage(PageSlot::Power, &power);
+        S().RegisterPage(PageSlot::Environment, &environment);
+        page = std::make_unique<CLANDialog>(context);
+        view = std::make_unique<test::FakePageView>(*page);
+        page->OnInitDialog();
+    }
+    void TearDown() override { EXPECT_TRUE(view->UnknownIds().empty()); }
+
+    // Connects, lets the page load what the connection thread read, runs one
+    // connected tick (which enables the groups) and starts every test from a
+    // clean record.
+    void Connect() {
+        ASSERT_TRUE(link.Connect());
+        ASSERT_TRUE(test::WaitFor([&] { return dispatcher.Pump() > 0; }));
+        page->OnTimer(CLANDialog::kPollTimer);
+        app.ClearEvents();
+        link.sim.ClearRequests();
+        power.received.clear();
+        environment.received.clear();
+    }
+
+    TarnDataLog& S() { return *link.session; }
+    std::vector<sim::SimRequest> Sent(uint8_t function) { return link.RequestsOf(function); }
+    std::vector<uint8_t> SentFunctions() {
+        auto f = link.sim.RequestedFunctions();
+        std::erase(f, uint8_t{9});  // the keep-alive
+        return f;
+    }
+    std::vector<std::string> MessageTexts() const {
+        std::vector<std::string> out;
+        for (const auto& box : view->MessageBoxes()) out.push_back(box.text);
+        return out;
+    }
+    std::vector<std::string> English() const {
+        std::vector<std::string> out;
+        for (const auto& e : app.englishEvents()) out.push_back(e.text);
+        return out;
+    }
+    std::vector<std::string> Chinese() const {
+        std::vector<std::string> out;
+        for (const auto& e : app.chineseEvents()) out.push_back(e.text);
+        return out;
+    }
+    void Press(ControlId id) { ASSERT_TRUE(view->Click(id)); }
+    void Refuse(int function) {
+        sim::Fault f;
+        f.kind = sim::FaultKind::kRefuse;
+        link.sim.InjectFault(function, f);
+    }
+    void SetLogger(const std::function<void(sim::CoreState&)>& change) {
+        link.sim.WithState<sim::CoreState>([&](sim::CoreState& s) {
+            change(s);
+            return 0;
+        });
+    }
+
+    test::FakeDispatcher dispatcher;
+    test::TempDir program;
+    AppContext app;
+    test::LanSimSession link;
+    CountingMainWindow mainWindow{app};
+    test::FakeModalRunner modals;
+    PageStub power, environment;
+    PageContext context;
+    std::unique_ptr<CLANDialog> page;
+    std::unique_ptr<test::FakePageView> view;
+};
+
+class LanPageV5 : public LanPage {
+public:
+    LanPageV5() : LanPage(5) {}
+};
+
+// ---------------------------------------------------------------- export guards
+
+struct GuardCase {
+    const char* name;
+    ControlId box;
+    std::string serial;                         // as the session knows it
+    std::function<void(LanPage&)> arrange;      // logger state or faults
+    const char* message;                        // key of the box shown, or null
+    uint8_t setFunction;
+    bool sent;
+    int boxAfter;
+};
+
+class LanGuards : public LanPage, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(LanGuards, RefuseLocallyOrSwitch) {
+    const GuardCase& c = GetParam();
+    Connect();
+    S().SetSerialNumber(c.serial);
+    if (c.arrange) c.arrange(*this);
+    Press(c.box);
+    if (c.message) {
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{std::string("text of ") + c.message});
+    } else {
+        EXPECT_TRUE(MessageTexts().empty());
+    }
+    EXPECT_EQ(Sent(c.setFunction).size(), c.sent ? 1u : 0u);
+    if (c.sent) {
+        EXPECT_EQ(Sent(c.setFunction)[0].payload, Bytes{1});
+    }
+    EXPECT_EQ(view->GetCheck(c.box), c.boxAfter);
+}
+
+const std::string kGoodSerial = "2401ABCD00000001";
+
+std::string GuardName(const ::testing::TestParamInfo<GuardCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lan, LanGuards,
+    ::testing::Values(
+        GuardCase{"DredNoSerial", kDred, "", nullptr, "MSG_HARVO_CONNECT", 51, false, kUnchecked},
+        GuardCase{"RcrNoSerial", kRcr, "", nullptr, "MSG_HARVO_CONNECT", 40, false, kUnchecked},
+        GuardCase{"ArcbNoSerial", kArcb, "", nullptr, "MSG_HARVO_CONNECT", 64, false, kUnchecked},
+        GuardCase{"DredSerial23", kDred, "2399ABCD00000001", nullptr, "MSG_SUPPORT_DRED", 51, false, kUnchecked},
+        GuardCase{"RcrSerial23", kRcr, "2399ABCD00000001", nullptr, "MSG_SUPPORT_RCR", 40, false, kUnchecked},
+        GuardCase{"DredSerialLetter", kDred, "HV12345678901234", nullptr, "MSG_SUPPORT_DRED", 51, false, kUnchecked},
+        GuardCase{"RcrSerialLetter", kRcr, "HV12345678901234", nullptr, "MSG_SUPPORT_RCR", 40, false, kUnchecked},
+        // ARCB has no serial-number threshold.
+        GuardCase{"ArcbSerial23", kArcb, "2399ABCD00000001", nullptr, nullptr, 64, true, kChecked},
+        GuardCase{"DredWhileRcrOn", kDred, kGoodSerial,
+                  [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.exportMode = 8; }); }, "MSG_RCR_OPEN", 51,
+                  false, kUnchecked},
+        GuardCase{"ArcbWhileRcrOn", kArcb, kGoodSerial,
+                  [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.exportMode = 8; }); }, nullptr, 64, true,
+                  kChecked},
+        GuardCase{"RcrWhileDredOn", kRcr, kGoodSerial,
+                  [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.exportMode = 2; }); }, nullptr, 40, true,
+                  kChecked},
+        GuardCase{"DredStateUnreadable", kDred, kGoodSerial, [](LanPage& fixture) { fixture.Refuse(52); }, "MSG_GET_RCR_FAIL",
+                  51, false, kUnchecked},
+        GuardCase{"DredCapacityUnreadable", kDred, kGoodSerial, [](LanPage& fixture) { fixture.Refuse(67); },
+                  "MSG_GET_CAPACITY_FAIL", 51, false, kUnchecked},
+        GuardCase{"ArcbCapacityUnreadable", kArcb, kGoodSerial, [](LanPage& fixture) { fixture.Refuse(67); },
+                  "MSG_GET_CAPACITY_FAIL", 64, false, kUnchecked},
+        GuardCase{"DredCapacityZero", kDred, kGoodSerial,
+                  [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.capacityW = 0; }); },
+                  "MSG_TOTAL_CAPACITY_ZERO", 51, false, kUnchecked},
+        GuardCase{"ArcbCapacityZero", kArcb, kGoodSerial,
+                  [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.capacityW = 0; }); },
+                  "MSG_TOTAL_CAPACITY_ZERO", 64, false, kUnchecked},
+        GuardCase{"DredCtZero", kDred, kGoodSerial,
+                  [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.ctRatio = 0; }); }, "MSG_RATIO_CT_ZERO",
+                  51, false, kUnchecked},
+        GuardCase{"ArcbCtZero", kArcb, kGoodSerial,
+                  [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.ctRatio = 0; }); }, "MSG_RATIO_CT_ZERO",
+                  64, false, kUnchecked},
+        GuardCase{"DredAccepted", kDred, kGoodSerial, nullptr, nullptr, 51, true, kChecked},
+        GuardCase{"RcrAccepted", kRcr, kGoodSerial, nullptr, nullptr, 40, true, kChecked}),
+    GuardName);
+
+TEST_F(LanPage, DredOnShowsTheLoggerValuesAndTheRealtimeGroupThenOffHidesIt) {
+    Connect();
+    EXPECT_FALSE(view->IsShown(1193));
+    Press(kDred);
+    EXPECT_EQ(view->GetText(1074), "30.000");  // the simulator's 30000 W
+    EXPECT_EQ(view->GetText(1181), "100");
+    EXPECT_TRUE(S().Core().dredEnabled);
+    EXPECT_TRUE(view->IsShown(1193));
+    EXPECT_TRUE(view->IsShown(1131));
+    EXPECT_EQ(power.received, (std::vector<std::vector<int>>{{1225, 3, 0}}));
+    Press(kDred);
+    EXPECT_EQ(view->GetCheck(kDred), kUnchecked);
+    EXPECT_FALSE(S().Core().dredEnabled);
+    EXPECT_FALSE(view->IsShown(1193));
+    EXPECT_EQ(Sent(51).back().payload, Bytes{2});
+    EXPECT_EQ(English(), (std::vector<std::string>{"Open DRED Function Successfully!(Only for Australia and New Zealand)",
+                                                   "Close DRED Function Successfully!"}));
+    EXPECT_EQ(Chinese(), (std::vector<std::string>{"打开DRED功能成功!(仅适用澳大利亚和新西兰)", "关闭DRED功能成功!"}));
+}
+
+TEST_F(LanPage, AFailedCloseKeepsTheFlagAndTheBox) {
+    Connect();
+    S().UpdateCore([](CoreData& c) { c.arcbEnabled = true; });
+    view->SetCheck(kArcb, kChecked);
+    Refuse(64);
+    Press(kArcb);
+    EXPECT_EQ(view->GetCheck(kArcb), kChecked);
+    EXPECT_TRUE(S().Core().arcbEnabled);
+    EXPECT_EQ(English(), std::vector<std::string>{"Close ARCB Function Unsuccessfully!"});
+}
+
+TEST_F(LanPage, HighVoltageSwitchClosesWithZeroAndUnticksDred) {
+    Connect();
+    Press(kHv);
+    EXPECT_TRUE(view->IsShown(1108));
+    view->SetCheck(kDred, kChecked);
+    S().UpdateCore([](CoreData& c) { c.dredEnabled = true; });
+    Press(kHv);
+    ASSERT_EQ(Sent(166).size(), 2u);
+    EXPECT_EQ(Sent(166)[0].payload, Bytes{1});
+    EXPECT_EQ(Sent(166)[1].payload, Bytes{0});
+    EXPECT_EQ(view->GetCheck(kDred), kUnchecked);
+    EXPECT_EQ(view->GetCheck(kHv), kUnchecked);  // the box keeps the click
+    EXPECT_FALSE(view->IsShown(1108));
+    EXPECT_EQ(English(), (std::vector<std::string>{"Open High voltage export power limit Function Successfully!",
+                                                   "Close HIGH_TPRESSURE_BACKFLOW Function Successfully!"}));
+}
+
+// ---------------------------------------------------------------- capacity, CT, PT
+
+struct CapacityCase {
+    const char* capacity;
+    const char* limit;
+    ControlId typeRadio;  // 0: OK without a choice
+    bool sent;
+    Bytes payload;
+};
+
+TEST_F(LanPage, CapacityAndLimitGoOutInWattsWithTheInverterType) {
+    Connect();
+    const CapacityCase cases[] = {
+        {"1.005", "1", 1269, true, {0x00, 0x00, 0x03, 0xEC, 0x00, 0x00, 0x03, 0xE8, 2}},  // 1004 W
+        {"10", "-1.5", 1267, true, {0x00, 0x00, 0x27, 0x10, 0xFF, 0xFF, 0xFA, 0x24, 1}},   // 10000 W, -1500 W
+        {"0.0000011", "0", 1267, true, {0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {"10", "5", 0, false, {}},
+    };
+    for (const CapacityCase& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        link.sim.ClearRequests();
+        view->Type(1074, c.capacity);
+        view->Type(1259, c.limit);
+        modals.Answer(CConfigInverter::kTemplateId, [&](test::FakePageView& v) {
+            if (c.typeRadio) v.Click(c.typeRadio);
+            v.Click(1186);
+        });
+        Press(1266);
+        ASSERT_EQ(Sent(66).size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_EQ(Sent(66)[0].payload, c.payload);
+            EXPECT_EQ(S().Core().capacityTexts[0], c.capacity);
+            EXPECT_EQ(app.englishEvents().back().text, "Set Install Capacity And UpperPower Successfully!");
+        }
+    }
+    EXPECT_EQ(app.englishEvents().size(), 3u);
+}
+
+TEST_F(LanPage, CapacityRefusalsAndEscapeSendNothing) {
+    Connect();
+    view->Type(1074, "0.000001");
+    Press(1266);
+    view->Type(1074, "5");
+    modals.Answer(CConfigInverter::kTemplateId, [](test::FakePageView& v) { v.PressEscape(); });
+    Press(1266);
+    view->Type(1181, "0");
+    Press(1183);
+    view->Type(1191, "-3");
+    Press(1194);
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"The Install Capacity Cannot be Zero",
+                                                        "The Ratio of CT Cannot be Zero",
+                                                        "The Ratio of PT Cannot be Zero"}));
+    EXPECT_EQ(modals.Shown(), std::vector<int>{CConfigInverter::kTemplateId});
+    EXPECT_TRUE(SentFunctions().empty());
+    EXPECT_TRUE(English().empty());
+}
+
+TEST_F(LanPage, CapacityFailureHasItsOwnText) {
+    Connect();
+    Refuse(66);
+    view->Type(1074, "3");
+    modals.Answer(CConfigInverter::kTemplateId, [](test::FakePageView& v) {
+        v.Click(1267);
+        v.Click(1186);
+    });
+    Press(1266);
+    EXPECT_EQ(English(), std::vector<std::string>{"Set  Install Capacity And UpperPower Unsuccessfully!"});
+}
+
+TEST_F(LanPage, RatiosAreSetAndReadBack) {
+    Connect();
+    view->Type(1181, "150");
+    Press(1183);
+    view->Type(1191, "35");
+    Press(1194);
+    view->SetText(1181, "");
+    view->SetText(1191, "");
+    Refuse(167);
+    Press(1256);
+    EXPECT_EQ(view->GetText(1181), "150");
+    EXPECT_EQ(view->GetText(1191), "35");
+    EXPECT_EQ(English(), (std::vector<std::string>{"Set Ratio of CT Successfully!", "Set Ratio of PT Successfully!",
+                                                   "Get Data Successfully!",
+                                                   "Get HIGH_TPRESSURE_BACKFLOW unsuccessfully!",
+                                                   "Get PT Successfully!"}));
+}
+
+// ---------------------------------------------------------------- ports, SCB, relays
+
+TEST_F(LanPage, PortAmountsAboveTwentyAreRefusedAndOneByteWraps) {
+    Connect();
+    view->Click(1230);
+    view->Type(1206, "21");
+    Press(1228);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"每个端口最多可以设置20台逆变器！"});
+    EXPECT_TRUE(Sent(33).empty());
+
+    view->Type(1206, "276");
+    view->Click(1231);
+    view->Type(1207, "3");
+    view->Type(1205, "9");  // port 1 not ticked: not sent
+    Press(1228);
+    ASSERT_EQ(Sent(33).size(), 1u);
+    EXPECT_EQ(Sent(33)[0].payload, (Bytes{0, 0, 1, 20, 1, 3}));
+    EXPECT_EQ(English(), std::vector<std::string>{"Set Inverter Number Successfully!"});
+}
+
+TEST_F(LanPage, ScbParametersAreSetAndReadOnVersionZero) {
+    Connect();
+    view->Type(1076, "12");
+    view->Type(1500, "7");
+    Press(1185);
+    ASSERT_EQ(Sent(33).size(), 1u);
+    EXPECT_EQ(Sent(33)[0].payload, (Bytes{1, 12, 1, 7}));
+    view->SetText(1076, "");
+    Press(1187);
+    EXPECT_EQ(view->GetText(1076), "12");
+    EXPECT_EQ(view->GetText(1500), "7");
+}
+
+TEST_F(LanPageV5, ScbParametersUseFunction37) {
+    Connect();
+    view->Type(1076, "3");
+    view->Type(1500, "4");
+    Press(1185);
+    EXPECT_TRUE(Sent(33).empty());
+    ASSERT_EQ(Sent(37).size(), 1u);
+    EXPECT_EQ(Sent(37)[0].payload, (Bytes{1, 3, 1, 4}));
+    EXPECT_EQ(English(), std::vector<std::string>{"Set PLC parameters Successfully!"});
+}
+
+TEST_F(LanPage, RelaySetWritesThenReadsBack) {
+    Connect();
+    Press(1407);  // OVGR
+    view->SetCheck(1409, kChecked);
+    view->SetCheck(1410, kChecked);
+    view->Type(1411, "65535");
+    Press(1240);
+    EXPECT_EQ(SentFunctions(), (std::vector<uint8_t>{170, 171}));
+    EXPECT_EQ(Sent(170)[0].payload, (Bytes{1, 2, 0xFF, 0xFF, 0, 0, 0, 0}));
+    EXPECT_EQ(view->GetText(1411), "-1");
+    EXPECT_EQ(view->GetCheck(1409), kChecked);
+    EXPECT_EQ(view->GetCheck(1410), kChecked);
+    EXPECT_EQ(English(), (std::vector<std::string>{"Set OVGR Successfully!", "Get OVGR Successfully!"}));
+
+    // The RPR relay starts normally closed... as the simulator's factory value.
+    link.sim.ClearRequests();
+    Press(1408);
+    view->SetCheck(1407, kUnchecked);
+    view->SetCheck(1410, kIndeterminate);
+    view->Type(1411, "10");
+    Press(1240);
+    EXPECT_EQ(Sent(172)[0].payload, (Bytes{1, 0, 0, 10, 0, 0, 0, 0}));
+    EXPECT_EQ(view->GetCheck(1410), kIndeterminate);
+    EXPECT_EQ(view->GetText(1411), "10");
+}
+
+TEST_F(LanPage, RelayButtonsDoNothingWithoutAChoice) {
+    Connect();
+    Press(1000);
+    Press(1240);
+    EXPECT_TRUE(SentFunctions().empty());
+    EXPECT_TRUE(English().empty());
+}
+
+TEST_F(LanPage, CancelledProtocolChangeSendsNothing) {
+    Connect();
+    modals.AnswerWith(CComfirmDialog::kTemplateId, kIdCancel);
+    Press(1189);
+    EXPECT_TRUE(SentFunctions().empty());
+    EXPECT_TRUE(English().empty());
+    EXPECT_FALSE(page->ReconnectAfterProtocol());
+}
+
+TEST_F(LanPageV5, ProtocolChangeWaitsInTheWaitDialogUntilTheLoggerIsBack) {
+    Connect();
+    page->OnTimer(CLANDialog::kPollTimer);  // learns the protocol (1)
+    EXPECT_EQ(S().Store<LanData>().Get().currentProtocol, 1);
+    std::string question;
+    modals.Answer(CComfirmDialog::kTemplateId, [&](test::FakePageView& v) {
+        question = v.GetText(125);
+        v.Click(123);
+    });
+    bool disconnectedWhenShown = false;
+    modals.Answer(120, [&](test::FakePageView& v) {
+        disconnectedWhenShown = S().GetConnectionState() == kDisconnected;
+        Page* wait = v.AttachedPage();
+        ASSERT_TRUE(test::WaitFor([&] {
+            wait->OnTimer(1);
+            return v.EndResult().has_value();
+        }));
+    });
+    Press(1189);
+    EXPECT_EQ(question, "Not found");  // IDC_STATIC_COMFIRM_INFO_MODBUS: not in this test's file
+    EXPECT_TRUE(disconnectedWhenShown);
+    EXPECT_EQ(modals.Shown(), (std::vector<int>{CComfirmDialog::kTemplateId, 120}));
+    ASSERT_EQ(Sent(130).size(), 1u);
+    EXPECT_EQ(Sent(130)[0].payload, Bytes{2});
+    EXPECT_EQ(S().GetConnectionState(), kConnected);
+    EXPECT_GE(link.sim.Connections(), 2);
+    EXPECT_EQ(English(), std::vector<std::string>{"Set Modbus Protocol Successfully!"});
+    EXPECT_EQ(Chinese(), std::vector<std::string>{"设置Modbus协议成功。"});
+}
+
+// ---------------------------------------------------------------- connection watch
+
+constexpr ControlId kAlwaysUsable[] = {1151, 1071, 1184, 1186};
+constexpr ControlId kGroupSample[] = {1155, 1153, 1154, 1156, 1132, 1229, 1205, 1228, 1117, 1131};
+
+TEST_F(LanPage, TimerDisablesGroupsWhileDisconnectedAndReportsTheFailureOnce) {
+    page->OnTimer(CLANDialog::kPollTimer);
+    page->OnTimer(CLANDialog::kPollTimer);
+    for (ControlId id : kGroupSample) EXPECT_FALSE(view->IsEnabled(id)) << id;
+    for (ControlId id : kAlwaysUsable) EXPECT_TRUE(view->IsEnabled(id)) << id;
+    ASSERT_EQ(English().size(), 1u);
+    EXPECT_EQ(English()[0].rfind("DataLogger connection failure!", 0), 0u);
+    EXPECT_EQ(power.received[0], (std::vector<int>{1225, 1, 0}));
+    EXPECT_EQ(environment.received[0], (std::vector<int>{1228, 0, 0}));
+    EXPECT_TRUE(page->ReloadAddresses());
+
+    ASSERT_TRUE(link.Connect());
+    ASSERT_TRUE(test::WaitFor([&] { return dispatcher.Pump() > 0; }));
+    view->ClearAddress(1151);
+    page->OnTimer(CLANDialog::kPollTimer);
+    for (ControlId id : kGroupSample) EXPECT_TRUE(view->IsEnabled(id)) << id;
+    EXPECT_EQ(mainWindow.clears, 1);
+    // The list was cleared before the clock notice of this connection went in.
+    ASSERT_EQ(English().size(), 1u);
+    EXPECT_EQ(English()[0].rfind("Set time of DataLogger successfully", 0), 0u);
+    EXPECT_EQ(view->Address(1151), 0xC0A801C8u);  // 192.168.1.200
+    EXPECT_FALSE(page->ReloadAddresses());
+    page->OnTimer(CLANDialog::kPollTimer);
+    EXPECT_EQ(mainWindow.clears, 1);
+    EXPECT_EQ(environment.received.back(), (std::vector<int>{1228, 1, 0}));
+}
+
+TEST_F(LanPage, ConnectedTickSendsTwoQueriesAndTheInterlock) {
+    Connect();
+    SetLogger([](sim::CoreState& s) { s.exportMode = 2; });  // DRED on
+    page->OnTimer(CLANDialog::kPollTimer);
+    EXPECT_EQ(SentFunctions(), (std::vector<uint8_t>{52, 83}));
+    EXPECT_EQ(power.received, (std::vector<std::vector<int>>{{1225, 1, 1}, {1225, 3, 0}, {1225, 0, 0}}));
+
+    power.received.clear();
+    SetLogger([](sim::CoreState& s) { s.exportMode = 16; });  // compensation on
+    page->OnTimer(CLANDialog::kPollTimer);
+    EXPECT_EQ(power.received, (std::vector<std::vector<int>>{{1225, 1, 1}, {1225, 3, 1}, {1225, 0, 1}}));
+}
+
+TEST_F(LanPageV5, ConnectedTickReadsTheProtocolWith131AndSetsTheButtons) {
+    Connect();
+    page->OnTimer(CLANDialog::kPollTimer);
+    EXPECT_EQ(SentFunctions(), (std::vector<uint8_t>{52, 131}));
+    EXPECT_TRUE(view->IsEnabled(1189));
+    EXPECT_FALSE(view->IsEnabled(1188));
+}
+
+TEST_F(LanPage, FailedExportStateClearsAllFiveFlags) {
+    Connect();
+    S().UpdateCore([](CoreData& c) { c.dredEnabled = c.arcbEnabled = c.rcrEnabled = c.PowerCompensationFlag = true; });
+    Refuse(52);
+    page->OnTimer(CLANDialog::kPollTimer);
+    const CoreData core = S().Core();
+    EXPECT_FALSE(core.dredEnabled || core.arcbEnabled || core.rcrEnabled || core.hvExportLimitEnabled ||
+                 core.PowerCompensationFlag);
+}
+
+TEST_F(LanPage, TimeSyncNoticeIsReportedOnce) {
+    Connect();
+    S().timeSyncNotice = true;
+    page->OnTimer(CLANDialog::kPollTimer);
+    page->OnTimer(CLANDialog::kPollTimer);
+    ASSERT_EQ(English().size(), 1u);
+    EXPECT_EQ(English()[0].rfind("Set time of DataLogger successfully", 0), 0u);
+}
+
+// ---------------------------------------------------------------- DHCP, addresses, connect
+
+TEST_F(LanPage, DhcpOnAndOffWithFailuresRestoringBoxAndFlag) {
+    Connect();
+    view->AnswerMessageBoxes({kIdCancel});
+    Press(1155);
+    EXPECT_EQ(view->GetCheck(1155), kUnchecked);
+    EXPECT_TRUE(Sent(22).empty());
+    EXPECT_EQ(view->MessageBoxes()[0].caption, "Warning");
+    EXPECT_EQ(view->MessageBoxes()[0].icon, MessageIcon::Warning);
+
+    Refuse(22);
+    Press(1155);  // OK
+    EXPECT_EQ(view->GetCheck(1155), kUnchecked);
+    EXPECT_FALSE(S().Core().dhcpEnabled);
+
+    link.sim.ClearFaults();
+    Press(1155);
+    EXPECT_EQ(view->GetCheck(1155), kChecked);
+    EXPECT_TRUE(S().Core().dhcpEnabled);
+    for (ControlId id : {1151, 1153, 1154, 1156, 1132}) EXPECT_FALSE(view->IsEnabled(id)) << id;
+
+    Refuse(22);
+    Press(1155);
+    EXPECT_EQ(view->GetCheck(1155), kChecked);
+    EXPECT_TRUE(S().Core().dhcpEnabled);
+
+    link.sim.ClearFaults();
+    Press(1155);
+    EXPECT_EQ(view->GetCheck(1155), kUnchecked);
+    EXPECT_FALSE(S().Core().dhcpEnabled);
+    for (ControlId id : {1151, 1153, 1154, 1156, 1132}) EXPECT_TRUE(view->IsEnabled(id)) << id;
+    EXPECT_EQ(Sent(22).size(), 4u);
+    EXPECT_EQ(English(), (std::vector<std::string>{"Open DHCP unsuccessfully!", "Open DHCP Successfully!",
+                                                   "Close DHCP unsuccessfully!", "Close DHCP Successfully!"}));
+}
+
+TEST_F(LanPage, SetSendsTheFourAddressBoxes) {
+    Connect();
+    page->OnTimer(CLANDialog::kPollTimer);
+    view->SetAddress(1151, 0x0A000007);
+    view->SetAddress(1153, 0xFFFF0000);
+    view->SetAddress(1154, 0x0A000001);
+    view->SetAddress(1156, 0x08080404);
+    Press(1132);
+    ASSERT_EQ(Sent(2).size(), 1u);
+    EXPECT_EQ(Sent(2)[0].payload, (Bytes{10, 0, 0, 7, 255, 255, 0, 0, 10, 0, 0, 1, 8, 8, 4, 4}));
+    EXPECT_EQ(S().Core().networkTexts[3], "8.8.4.4");
+    EXPECT_EQ(English(), std::vector<std::string>{"Set IP Successfully!"});
+}
+
+TEST_F(LanPage, FirstConnectKeepsTheLinkLaterOnesResetIt) {
+    Connect();
+    view->SetAddress(1151, 0x7F000001);
+    Press(1186);
+    EXPECT_FALSE(page->FirstConnect());
+    EXPECT_EQ(S().IpAddress(), "127.0.0.1");
+    page->OnTimer(CLANDialog::kPollTimer);  // the link still answers on the first connection
+    EXPECT_EQ(link.sim.Connections(), 1);
+    EXPECT_EQ(S().GetConnectionState(), kConnected);
+
+    Press(1186);
+    ASSERT_TRUE(test::WaitFor([&] { return link.sim.Connections() == 2; }));
+    ASSERT_TRUE(test::WaitFor([&] { return S().GetConnectionState() == kConnected; }));
+    EXPECT_EQ(English(), (std::vector<std::string>{"Connecting,please wait...", "Connecting,please wait..."}));
+}
+
+TEST_F(LanPage, ScanCopiesTheFoundAddressOrKeepsTheTarget) {
+    Connect();
+    S().SetIpAddress("127.0.0.1");
+    page->SetSearch([](CLANDialog& p) {
+        p.Context().session->SetFoundAddress("");
+        return true;
+    });
+    Press(1184);
+    EXPECT_EQ(S().IpAddress(), "127.0.0.1");
+    page->SetSearch([](CLANDialog& p) {
+        p.Context().session->SetFoundAddress("127.0.0.9");
+        return true;
+    });
+    Press(1184);
+    EXPECT_EQ(S().IpAddress(), "127.0.0.9");
+    EXPECT_EQ(English(), (std::vector<std::string>{"Scan Unsuccessfully! Please try again.",
+                                                   "Scan Successfully! IP= 127.0.0.9！Connecting,please wait..."}));
+    EXPECT_EQ(Chinese()[1], "扫描成功! IP= 127.0.0.9！正在连接，请稍等......");
+}
+
+// ---------------------------------------------------------------- real-time data
+
+TEST_F(LanPage, RefreshRunsOneWorkerAndHandsItsResultToTheUiThread) {
+    Connect();
+    sim::Fault slow;
+    slow.kind = sim::FaultKind::kDelay;
+    slow.delayMs = 150;
+    link.sim.InjectFault(11, slow);
+    page->ShowRealtimeGroup(true);
+    Press(1131);
+    EXPECT_TRUE(page->RefreshRunning());
+    Press(1131);  // ignored while the first one runs
+    ASSERT_TRUE(test::WaitFor([&] { return dispatcher.Pending() > 0; }));
+    EXPECT_TRUE(English().empty());  // nothing reached the event list off the UI thread
+    dispatcher.Pump();
+    EXPECT_FALSE(page->RefreshRunning());
+    EXPECT_EQ(Sent(11).size(), 1u);
+    page->OnTimer(CLANDialog::kPollTimer);
+    EXPECT_EQ(view->GetText(1109), "230.1");
+    EXPECT_EQ(view->GetText(1130), "8.635");
+    EXPECT_EQ(English(), std::vector<std::string>{"Refresh Successfully!"});
+}
+
+TEST_F(LanPage, FailedRefreshShowsNA) {
+    Connect();
+    Refuse(11);
+    page->ShowRealtimeGroup(true);
+    Press(1131);
+    ASSERT_TRUE(test::WaitFor([&] { return dispatcher.Pending() > 0; }));
+    dispatcher.Pump();
+    page->OnTimer(CLANDialog::kPollTimer);
+    for (ControlId id : {1117, 1118, 1119, 1114, 1115, 1116, 1109, 1111, 1112, 1127, 1124, 1130})
+        EXPECT_EQ(view->GetText(id), "NA") << id;
+    EXPECT_EQ(English(), std::vector<std::string>{"Refresh unsuccessfully!"});
+}
+
+TEST_F(LanPage, TypingIntoARealtimeFieldIsUndone) {
+    Connect();
+    view->Type(1127, "999");
+    EXPECT_EQ(view->GetText(1127), "");
+    view->Type(1074, "12.5");  // an editable box keeps what was typed
+    page->OnTimer(CLANDialog::kPollTimer);
+    EXPECT_EQ(view->GetText(1074), "12.5");
+}
+
+TEST_F(LanPage, StartsRelabelledWithTheRealtimeGroupHiddenAndTheTimerRunning) {
+    EXPECT_EQ(view->Timers().at(CLANDialog::kPollTimer), 3000u);
+    EXPECT_EQ(view->GetText(1071), "text of IDC_STATIC_LAN_IP");
+    for (ControlId id : {1132, 1266, 1183, 1194}) EXPECT_EQ(view->GetText(id), "text of IDC_BUTTON_SMS_SET");
+    for (ControlId id : {1232, 1233, 1234}) EXPECT_EQ(view->GetText(id), "text of IDC_STATIC_PORT1_NUM");
+    EXPECT_EQ(view->GetText(1189), "Modbus");  // no key: keeps its caption
+    EXPECT_EQ(view->GetCheck(1410), kIndeterminate);
+    for (ControlId id : {1193, 1262, 1108, 1117, 1131}) EXPECT_FALSE(view->IsShown(id)) << id;
+    EXPECT_EQ(S().Page(PageSlot::Lan), page.get());
+}
+
+}  // namespace
+}  // namespace kelvora

@@ -233,5 +233,33 @@ TEST(SweepWithoutAddress, StartsNoWorkerAndFindsNothing) {
     EXPECT_EQ(0, probes);
 }
 
+// The interface list as the kernel gives it: the default route's interface
+// wins over one listed before it, and loopback is never chosen.
+TEST(FindLocalAddressHere, PrefersTheDefaultRouteInterface) {
+    std::string problem = SweepNet::IsolationProblem();
+    if (!problem.empty()) GTEST_SKIP() << problem;
+    SweepNet net;
+    ASSERT_EQ("", net.Enter());
+    ASSERT_EQ(0, SweepNet::Sh("ip link add kdfirst type bridge && ip link set kdfirst up && "
+                              "ip addr add 10.88.0.2/24 dev kdfirst"));
+    EXPECT_EQ("10.88.0.2", FindLocalAddress());  // no default route: the first one up
+    ASSERT_EQ(0, SweepNet::Sh("ip link add kdsecond type bridge && ip link set kdsecond up && "
+                              "ip addr add 10.89.0.3/24 dev kdsecond && "
+                              "ip route add default via 10.89.0.1 dev kdsecond"));
+    EXPECT_EQ("10.89.0.3", FindLocalAddress());
+    int withRoute = 0;
+    for (const auto& n : platform::ListNetInterfaces()) {
+        if (n.name == "lo") {
+            EXPECT_TRUE(n.loopback);
+        }
+        if (n.defaultRoute) {
+            ++withRoute;
+            EXPECT_EQ("kdsecond", n.name);
+        }
+    }
+    EXPECT_EQ(1, withRoute);
+    SweepNet::Sh("ip link del kdfirst; ip link del kdsecond");
+}
+
 }  // namespace
 }  // namespace kelvora

@@ -174,6 +174,30 @@ TEST_F(SweepTest, UdpNeighbourSweepFindsTheLoggerWithoutIcmp) {
     for (size_t peer : {kLoggerPeer, kOtherPeer, kSilentPeer}) EXPECT_EQ(0, net_.EchoRequestsSeen(peer)) << peer;
 }
 
+// A normal user may open neither ICMP socket here: the sweep falls back to
+// the neighbour table and still finds the logger.
+TEST_F(SweepTest, UnprivilegedUserStillFindsTheLogger) {
+    SetPingGroupRange("1 0");
+    const std::string expected = net_.Address(5);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        DiscoveryOptions o;
+        o.timing = {1, 20, 3};
+        Discovery d(o);
+        if (d.StartDiscovery() != kSweepStarted) _exit(4);
+        d.WaitForSweep();
+        if (d.MethodInUse() != DiscoveryMethod::UdpNeighbour) _exit(5);
+        _exit(d.FoundAddress() == expected ? 0 : 6);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    // 3 cannot drop root, 4 no sweep, 5 an ICMP method was used, 6 logger not found
+    EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
 TEST_F(SweepTest, MethodChoiceFallsBackInsteadOfFailing) {
     struct Case {
         const char* pingGroups;

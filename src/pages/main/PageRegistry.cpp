@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pages/plant/CPowerSetting.h"
+#include "pages/settings/CLANDialog.h"
 
 // Hosted pages, one line each: { template id, MakePage<PresenterClass> }.
 // Templates of the main window's page table without a line are hosted as
@@ -13,6 +14,7 @@ namespace kelvora {
 const std::vector<PageRegistration>& RegisteredPages() {
     static const std::vector<PageRegistration> pages = {
         {CPowerSetting::kTemplateId, MakePage<CPowerSetting>},
+        {CLANDialog::kTemplateId, MakePage<CLANDialog>},
     };
     return pages;
 }

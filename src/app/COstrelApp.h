@@ -50,6 +50,8 @@ public:
     COstrelApp(const COstrelApp&) = delete;
     COstrelApp& operator=(const COstrelApp&) = delete;
 
+    // A context or session that already exists (installed by a test) is used
+    // as it is; the options then do not apply to it.
     StartOutcome InitInstance(const StartupOptions& options, const MainWindowRunner& runMainWindow);
     // Destroys the context (writing the diagnostic line); the session is left
     // running, its threads end with the process. Returns the exit code, 0.

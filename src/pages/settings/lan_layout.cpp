@@ -6,7 +6,7 @@ namespace {
 
 // A label, its value box and its unit on one row.
 LayoutRow Reading(ControlId label, const char* caption, ControlId edit, ControlId unit, const char* unitCaption) {
-    return LayoutRow{{Label(label, caption).AlignRight().MinWidth(28), Edit(edit).AlignRight().MinWidth(40),
+    return LayoutRow{{Label(label, caption).AlignRight().MinWidth(56), Edit(edit).AlignRight().MinWidth(40),
                       Label(unit, unitCaption)}};
 }
 
@@ -28,15 +28,16 @@ PageLayout LanPageLayout() {
         .Row({Button(1184, "扫描"), Button(1186, "Connect"), Button(1132, "Set")});
     auto& realtime = page.Group(GroupBox(1108), TitleLabel(1193, "Realtime Data"));
     realtime.Row({Picture(1262, 0)});
-    realtime.rows.push_back(Reading(1120, "P1", 1117, 1147, "kW"));
-    realtime.rows.push_back(Reading(1139, "P2", 1118, 1122, "kW"));
-    realtime.rows.push_back(Reading(1140, "P3", 1119, 1123, "kW"));
-    realtime.rows.push_back(Reading(1136, "I1", 1114, 1144, "A"));
-    realtime.rows.push_back(Reading(1137, "I2", 1115, 1145, "A"));
-    realtime.rows.push_back(Reading(1138, "I3", 1116, 1146, "A"));
-    realtime.rows.push_back(Reading(1110, "V1", 1109, 1141, "V"));
-    realtime.rows.push_back(Reading(1134, "V2", 1111, 1142, "V"));
-    realtime.rows.push_back(Reading(1135, "V3", 1112, 1143, "V"));
+    // One row per phase keeps the group short enough for the page area.
+    realtime.Row({Label(1120, "P1"), Edit(1117).AlignRight().MinWidth(30), Label(1147, "kW"), Label(1136, "I1"),
+                  Edit(1114).AlignRight().MinWidth(30), Label(1144, "A"), Label(1110, "V1"),
+                  Edit(1109).AlignRight().MinWidth(30), Label(1141, "V")});
+    realtime.Row({Label(1139, "P2"), Edit(1118).AlignRight().MinWidth(30), Label(1122, "kW"), Label(1137, "I2"),
+                  Edit(1115).AlignRight().MinWidth(30), Label(1145, "A"), Label(1134, "V2"),
+                  Edit(1111).AlignRight().MinWidth(30), Label(1142, "V")});
+    realtime.Row({Label(1140, "P3"), Edit(1119).AlignRight().MinWidth(30), Label(1123, "kW"), Label(1138, "I3"),
+                  Edit(1116).AlignRight().MinWidth(30), Label(1146, "A"), Label(1135, "V3"),
+                  Edit(1112).AlignRight().MinWidth(30), Label(1143, "V")});
     realtime.rows.push_back(Reading(1126, "Meter Power", 1127, 1128, "kW"));
     realtime.rows.push_back(Reading(1125, "Inverters Power", 1124, 1149, "kW"));
     realtime.rows.push_back(Reading(1129, "Load Power", 1130, 1148, "kW"));

@@ -1,0 +1,311 @@
+#include "ui/images/Images.h"
+
+#include <QHash>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "pages/main/COstrelDlg.h"
+#include "ui/contract/DialogUnits.h"
+
+namespace kelvora::Images {
+
+namespace {
+
+struct NavigationLabel {
+    const char* english;
+    const char* chinese;
+};
+constexpr NavigationLabel kLabels[] = {
+    {"Harvo LAN", "Harvo LAN"},     {"Harvo GPRS", "GPRS设置"},  {"Power Settings", "功率设置"},
+    {"Environment", "环境监测"},    {"Protocol", "协议设置"},     {"Inverter Address", "逆变器地址"},
+    {"Remote Control", "远程控制"}, {"Meter Config", "电表配置"}, {"Modbus R/W", "Modbus读写"},
+};
+
+struct NavigationImage {
+    int index = -1;
+    bool selected = false;
+    bool chinese = false;
+};
+
+NavigationImage FindNavigationImage(int id) {
+    for (int i = 0; i < static_cast<int>(mainwin::kNavigationImages.size()); ++i) {
+        const auto& n = mainwin::kNavigationImages[i];
+        // The LAN button shares its images between the languages.
+        if (id == n.selectedOther) return {i, true, false};
+        if (id == n.unselectedOther) return {i, false, false};
+        if (id == n.selectedChinese) return {i, true, true};
+        if (id == n.unselectedChinese) return {i, false, true};
+    }
+    return {};
+}
+
+// A small line drawing for each page, in a square of side s at the origin.
+void DrawGlyph(QPainter& p, int index, qreal s, const QColor& color) {
+    p.save();
+    p.setPen(QPen(color, std::max<qreal>(1.5, s / 11), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (index) {
+    case 0: {  // LAN: three linked nodes
+        const QPointF a(s * 0.5, s * 0.2), b(s * 0.2, s * 0.8), c(s * 0.8, s * 0.8);
+        p.drawLine(a, b);
+        p.drawLine(a, c);
+        p.setBrush(color);
+        for (QPointF q : {a, b, c}) p.drawEllipse(q, s * 0.12, s * 0.12);
+        break;
+    }
+    case 1: {  // GPRS: mast with waves
+        p.drawLine(QPointF(s * 0.5, s * 0.35), QPointF(s * 0.5, s * 0.95));
+        p.drawArc(QRectF(s * 0.3, s * 0.15, s * 0.4, s * 0.4), 30 * 16, 120 * 16);
+        p.drawArc(QRectF(s * 0.15, s * 0.0, s * 0.7, s * 0.7), 40 * 16, 100 * 16);
+        break;
+    }
+    case 2: {  // power: lightning
+        QPainterPath path;
+        path.moveTo(s * 0.6, 0.05 * s);
+        path.lineTo(s * 0.25, s * 0.55);
+        path.lineTo(s * 0.5, s * 0.55);
+        path.lineTo(s * 0.4, s * 0.95);
+        path.lineTo(s * 0.78, s * 0.42);
+        path.lineTo(s * 0.52, s * 0.42);
+        path.closeSubpath();
+        p.setBrush(color);
+        p.drawPath(path);
+        break;
+    }
+    case 3: {  // environment: sun
+        p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.2, s * 0.2);
+        for (int k = 0; k < 8; ++k) {
+            const qreal angle = k * M_PI / 4;
+            p.drawLine(QPointF(s * 0.5 + std::cos(angle) * s * 0.32, s * 0.5 + std::sin(angle) * s * 0.32),
+                       QPointF(s * 0.5 + std::cos(angle) * s * 0.45, s * 0.5 + std::sin(angle) * s * 0.45));
+        }
+        break;
+    }
+    case 4: {  // protocol: document
+        p.drawRect(QRectF(s * 0.22, s * 0.08, s * 0.56, s * 0.84));
+        for (qreal y : {0.3, 0.5, 0.7}) p.drawLine(QPointF(s * 0.34, s * y), QPointF(s * 0.66, s * y));
+        break;
+    }
+    case 5: {  // addresses: numbered list
+        for (qreal y : {0.22, 0.5, 0.78}) {
+            p.drawPoint(QPointF(s * 0.18, s * y));
+            p.drawLine(QPointF(s * 0.35, s * y), QPointF(s * 0.88, s * y));
+        }
+        break;
+    }
+    case 6: {  // remote control: target
+        p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.4, s * 0.4);
+        p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.18, s * 0.18);
+        p.drawLine(QPointF(s * 0.5, 0), QPointF(s * 0.5, s * 0.25));
+        p.drawLine(QPointF(s * 0.75, s * 0.5), QPointF(s, s * 0.5));
+        break;
+    }
+    case 7: {  // meter: gauge
+        p.drawArc(QRectF(s * 0.08, s * 0.15, s * 0.84, s * 0.84), 0, 180 * 16);
+        p.drawLine(QPointF(s * 0.08, s * 0.57), QPointF(s * 0.92, s * 0.57));
+        p.drawLine(QPointF(s * 0.5, s * 0.57), QPointF(s * 0.72, s * 0.3));
+        break;
+    }
+    default: {  // Modbus: exchange arrows
+        p.drawLine(QPointF(s * 0.1, s * 0.32), QPointF(s * 0.85, s * 0.32));
+        p.drawLine(QPointF(s * 0.65, s * 0.15), QPointF(s * 0.85, s * 0.32));
+        p.drawLine(QPointF(s * 0.15, s * 0.68), QPointF(s * 0.9, s * 0.68));
+        p.drawLine(QPointF(s * 0.35, s * 0.85), QPointF(s * 0.15, s * 0.68));
+        break;
+    }
+    }
+    p.restore();
+}
+
+QPixmap DrawNavigation(const NavigationImage& n, QSize size) {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(pixmap.rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    if (n.selected) {
+        g.setColorAt(0, QColor(255, 196, 92));
+        g.setColorAt(1, QColor(232, 128, 20));
+    } else {
+        g.setColorAt(0, QColor(252, 253, 255));
+        g.setColorAt(1, QColor(203, 221, 242));
+    }
+    p.setBrush(g);
+    p.setPen(QPen(n.selected ? QColor(176, 92, 8) : QColor(122, 154, 196), 1));
+    p.drawRoundedRect(r, 5, 5);
+    const QColor ink = n.selected ? QColor(Qt::white) : QColor(26, 60, 112);
+    const qreal glyph = std::min<qreal>(size.height() * 0.52, 22);
+    p.translate(r.left() + 9, r.center().y() - glyph / 2);
+    DrawGlyph(p, n.index, glyph, ink);
+    p.resetTransform();
+    QFont font = DialogUnits::DialogFont();
+    font.setPixelSize(std::max(10, size.height() * 3 / 10));
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(ink);
+    const QRectF text = r.adjusted(glyph + 15, 0, -4, 0);
+    const auto& label = kLabels[n.index];
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
+               QString::fromUtf8(n.chinese ? label.chinese : label.english));
+    return pixmap;
+}
+
+void DrawChineseFlag(QPainter& p, const QRectF& r) {
+    p.fillRect(r, QColor(222, 41, 16));
+    auto star = [&p](QPointF c, qreal radius, qreal rotation) {
+        QPainterPath path;
+        for (int k = 0; k < 10; ++k) {
+            const qreal rr = k % 2 ? radius * 0.382 : radius;
+            const qreal a = -M_PI / 2 + rotation + k * M_PI / 5;
+            const QPointF q(c.x() + rr * std::cos(a), c.y() + rr * std::sin(a));
+            k == 0 ? path.moveTo(q) : path.lineTo(q);
+        }
+        path.closeSubpath();
+        p.fillPath(path, QColor(255, 222, 0));
+    };
+    const qreal u = r.height() / 20;
+    star(r.topLeft() + QPointF(5 * u, 5 * u), 3 * u, 0);
+    star(r.topLeft() + QPointF(10 * u, 2 * u), u, 0.4);
+    star(r.topLeft() + QPointF(12 * u, 4 * u), u, 0.9);
+    star(r.topLeft() + QPointF(12 * u, 7 * u), u, 0);
+    star(r.topLeft() + QPointF(10 * u, 9 * u), u, 0.4);
+}
+
+void DrawEnglishFlag(QPainter& p, const QRectF& r) {
+    p.save();
+    p.setClipRect(r);
+    p.fillRect(r, QColor(1, 33, 105));
+    const qreal h = r.height();
+    p.setPen(QPen(Qt::white, h * 0.2));
+    p.drawLine(r.topLeft(), r.bottomRight());
+    p.drawLine(r.bottomLeft(), r.topRight());
+    p.setPen(QPen(QColor(200, 16, 46), h * 0.07));
+    p.drawLine(r.topLeft(), r.bottomRight());
+    p.drawLine(r.bottomLeft(), r.topRight());
+    p.setPen(QPen(Qt::white, h * 0.33));
+    p.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
+    p.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+    p.setPen(QPen(QColor(200, 16, 46), h * 0.2));
+    p.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
+    p.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+    p.restore();
+}
+
+QPixmap DrawFlag(bool chinese, bool active, QSize size) {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(pixmap.rect()).adjusted(2, 2, -2, -2);
+    chinese ? DrawChineseFlag(p, r) : DrawEnglishFlag(p, r);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(active ? QColor(255, 196, 92) : QColor(90, 110, 140), active ? 2.5 : 1));
+    p.drawRect(r);
+    p.end();
+    return active ? pixmap : Greyed(pixmap);
+}
+
+QPixmap DrawNavigationBackground(QSize size) {
+    QPixmap pixmap(size);
+    QPainter p(&pixmap);
+    QLinearGradient g(0, 0, size.width(), 0);
+    g.setColorAt(0, QColor(33, 78, 140));
+    g.setColorAt(1, QColor(58, 110, 178));
+    p.fillRect(pixmap.rect(), g);
+    return pixmap;
+}
+
+QPixmap DrawTitleBar(QSize size) {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, size.width(), 0);
+    g.setColorAt(0, QColor(24, 76, 148));
+    g.setColorAt(0.75, QColor(52, 118, 196));
+    g.setColorAt(1, QColor(52, 118, 196, 0));
+    QPainterPath path;
+    path.addRoundedRect(QRectF(pixmap.rect()), size.height() / 2.5, size.height() / 2.5);
+    p.fillPath(path, g);
+    return pixmap;
+}
+
+QPixmap DrawApplicationIcon(QSize size) {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = std::min(size.width(), size.height());
+    // Sun behind a tilted solar panel.
+    p.setBrush(QColor(255, 190, 40));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(s * 0.68, s * 0.3), s * 0.22, s * 0.22);
+    QPainterPath panel;
+    panel.moveTo(s * 0.12, s * 0.88);
+    panel.lineTo(s * 0.3, s * 0.45);
+    panel.lineTo(s * 0.92, s * 0.45);
+    panel.lineTo(s * 0.78, s * 0.88);
+    panel.closeSubpath();
+    p.setBrush(QColor(26, 72, 140));
+    p.setPen(QPen(QColor(230, 238, 250), s / 32));
+    p.drawPath(panel);
+    p.setPen(QPen(QColor(130, 170, 220), s / 48));
+    for (int k = 1; k < 3; ++k) {
+        const qreal t = k / 3.0;
+        p.drawLine(QPointF(s * (0.3 - 0.18 * t), s * (0.45 + 0.43 * t)), QPointF(s * (0.92 - 0.14 * t), s * (0.45 + 0.43 * t)));
+    }
+    for (int k = 1; k < 4; ++k) {
+        const qreal t = k / 4.0;
+        p.drawLine(QPointF(s * (0.3 + 0.62 * t), s * 0.45), QPointF(s * (0.12 + 0.66 * t), s * 0.88));
+    }
+    return pixmap;
+}
+
+}  // namespace
+
+QPixmap Greyed(const QPixmap& pixmap) {
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = (qGray(line[x]) + 255) / 2;
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+QPixmap Pixmap(int imageId, QSize size) {
+    if (size.isEmpty()) return {};
+    static QHash<QString, QPixmap> cache;
+    const QString key = QStringLiteral("%1/%2x%3").arg(imageId).arg(size.width()).arg(size.height());
+    if (auto it = cache.find(key); it != cache.end()) return *it;
+    QPixmap pixmap;
+    if (const NavigationImage n = FindNavigationImage(imageId); n.index >= 0) {
+        pixmap = DrawNavigation(n, size);
+    } else {
+        switch (imageId) {
+        case mainwin::kChineseFlagActive: pixmap = DrawFlag(true, true, size); break;
+        case mainwin::kChineseFlagInactive: pixmap = DrawFlag(true, false, size); break;
+        case mainwin::kEnglishFlagActive: pixmap = DrawFlag(false, true, size); break;
+        case mainwin::kEnglishFlagInactive: pixmap = DrawFlag(false, false, size); break;
+        case mainwin::kNavigationBackground: pixmap = DrawNavigationBackground(size); break;
+        case mainwin::kTitleBar: pixmap = DrawTitleBar(size); break;
+        case 128: pixmap = DrawApplicationIcon(size); break;
+        default: return {};
+        }
+    }
+    cache.insert(key, pixmap);
+    return pixmap;
+}
+
+QIcon ApplicationIcon() {
+    QIcon icon;
+    for (int side : {16, 24, 32, 48, 64, 128}) icon.addPixmap(Pixmap(128, QSize(side, side)));
+    return icon;
+}
+
+}  // namespace kelvora::Images

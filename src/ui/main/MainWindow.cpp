@@ -1,0 +1,230 @@
+#include "ui/main/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "ui/images/Images.h"
+
+namespace kelvora {
+
+namespace {
+constexpr int kCaptionHeight = 28;
+
+// Starts moving the window with the window system; false where it cannot
+// (then the widget moves the window itself).
+bool StartSystemMove(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    return handle && handle->startSystemMove();
+}
+}  // namespace
+
+// --- caption
+
+CaptionBar::CaptionBar(QWidget* window) : QWidget(window) {
+    setObjectName(QStringLiteral("caption"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedHeight(kCaptionHeight);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 0, 2, 0);
+    layout->setSpacing(4);
+    menu_ = new QToolButton(this);
+    menu_->setObjectName(QStringLiteral("captionMenu"));
+    menu_->setIcon(Images::ApplicationIcon());
+    menu_->setIconSize(QSize(18, 18));
+    menu_->setAutoRaise(true);
+    menu_->setFocusPolicy(Qt::NoFocus);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("captionTitle"));
+    minimise_ = new QToolButton(this);
+    minimise_->setObjectName(QStringLiteral("captionMinimise"));
+    minimise_->setText(QStringLiteral("\u2013"));
+    close_ = new QToolButton(this);
+    close_->setObjectName(QStringLiteral("captionClose"));
+    close_->setText(QStringLiteral("\u2715"));
+    for (QToolButton* b : {minimise_, close_}) {
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setFixedSize(34, kCaptionHeight - 4);
+    }
+    layout->addWidget(menu_);
+    layout->addWidget(title_, 1);
+    layout->addWidget(minimise_);
+    layout->addWidget(close_);
+    connect(menu_, &QToolButton::clicked, this,
+            [this] { emit MenuRequested(menu_->mapToGlobal(QPoint(0, menu_->height()))); });
+    connect(minimise_, &QToolButton::clicked, this, &CaptionBar::MinimiseRequested);
+    connect(close_, &QToolButton::clicked, this, &CaptionBar::CloseRequested);
+}
+
+void CaptionBar::SetTitle(const QString& title) { title_->setText(title); }
+
+void CaptionBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    if (StartSystemMove(window())) return;
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
+}
+
+void CaptionBar::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_) window()->move(event->globalPosition().toPoint() - dragOffset_);
+}
+
+void CaptionBar::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+
+void CaptionBar::contextMenuEvent(QContextMenuEvent* event) { emit MenuRequested(event->globalPos()); }
+
+// --- window
+
+MainWindow::MainWindow(PageContext& context, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), context_(context) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setAttribute(Qt::WA_StyledBackground);
+    setWindowIcon(Images::ApplicationIcon());
+    context_.host = this;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    caption_ = new CaptionBar(this);
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("clientArea"));
+    client_->setAttribute(Qt::WA_StyledBackground);
+    layout->addWidget(caption_);
+    layout->addWidget(client_);
+    client_->installEventFilter(this);
+
+    connect(caption_, &CaptionBar::MenuRequested, this, &MainWindow::ShowSystemMenu);
+    connect(caption_, &CaptionBar::MinimiseRequested, this, [this] { view_->RunSysCommand(kScMinimize); });
+    connect(caption_, &CaptionBar::CloseRequested, this, [this] { view_->RunSysCommand(kScClose); });
+    connect(this, &QWidget::windowTitleChanged, caption_, &CaptionBar::SetTitle);
+
+    presenter_ = std::make_unique<COstrelDlg>(context_);
+    view_ = std::make_unique<QtPageView>(*presenter_, this, client_, units_);
+    view_->SetSysCommandFallback([this](int command) { DefaultSysCommand(command); });
+    view_->SetEndDialogHandler([this](int result) { done(result); });
+    caption_->SetTitle(windowTitle());
+
+    // The page area: the client rectangle less 150 pixels on the left and
+    // at the bottom and 10 at the top, 610 pixels wide.
+    const QRect client(QPoint(0, 0), client_->size());
+    pageRect_ = QRect(QPoint(client.left() + 150, client.top() + 10), QPoint(client.left() + 150 + 610 - 1, client.bottom() - 150));
+
+    presenter_->OnInitDialog();
+    setFixedSize(sizeHint());
+}
+
+MainWindow::~MainWindow() {
+    // Views first: none may reach a presenter that is gone.
+    pageViews_.clear();
+    view_.reset();
+    presenter_.reset();
+    if (context_.host == this) context_.host = nullptr;
+}
+
+QtPageView* MainWindow::PageViewOf(const Page& page) const {
+    for (const auto& v : pageViews_)
+        if (&v->Presenter() == &page) return v.get();
+    return nullptr;
+}
+
+PageView* MainWindow::CreatePageView(Page& page, Page* parent, ControlId container) {
+    QWidget* holder = client_;
+    QRect area = pageRect_;
+    if (parent) {
+        // A page inside a control of another page (a tab control): below its tabs.
+        QtPageView* parentView = PageViewOf(*parent);
+        QWidget* control = parentView ? parentView->Control(container) : nullptr;
+        if (control) {
+            holder = control->parentWidget();
+            area = control->geometry().adjusted(2, 21, 0, 0);
+        }
+    }
+    // Pages larger than the area scroll rather than being cut off.
+    auto* outer = new QScrollArea(holder);
+    outer->setObjectName(QStringLiteral("pageArea"));
+    outer->setFrameShape(QFrame::NoFrame);
+    outer->setWidgetResizable(true);
+    outer->setGeometry(area);
+    outer->hide();
+    auto* root = new QWidget;
+    root->setObjectName(QStringLiteral("page%1").arg(page.TemplateId()));
+    root->setAttribute(Qt::WA_StyledBackground);
+    auto view = std::make_unique<QtPageView>(page, outer, root, units_);
+    outer->setWidget(root);
+    pageViews_.push_back(std::move(view));
+    return pageViews_.back().get();
+}
+
+void MainWindow::ShowSystemMenu(const QPoint& globalPos) {
+    if (QMenu* menu = view_->SystemMenu()) menu->popup(globalPos);
+}
+
+void MainWindow::DefaultSysCommand(int command) {
+    switch (command & 0xFFF0) {
+    case kScClose:
+        closing_ = true;
+        done(kIdCancel);
+        break;
+    case kScMinimize: showMinimized(); break;
+    default: break;  // a fixed-size window: Maximise and the rest change nothing
+    }
+}
+
+void MainWindow::reject() {
+    // Escape: the presenter swallows it.
+    if (!presenter_->OnEscape()) done(kIdCancel);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closing from outside (the window system) is the system menu's Close.
+    event->accept();
+    if (!closing_) {
+        closing_ = true;
+        done(kIdCancel);
+    }
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::AltModifier)) {
+        ShowSystemMenu(mapToGlobal(QPoint(1, kCaptionHeight)));
+        return;
+    }
+    // Enter has no default button to press here; Escape goes to reject().
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
+    QDialog::keyPressEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != client_) return QDialog::eventFilter(watched, event);
+    // Presses that no control took: an empty part of the client area moves the window.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) break;
+        setFocus();
+        if (StartSystemMove(this)) return true;
+        dragging_ = true;
+        dragOffset_ = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (dragging_) {
+            move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - dragOffset_);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease: dragging_ = false; break;
+    default: break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace kelvora

@@ -1,0 +1,91 @@
+#include "ui/main/Program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <QApplication>
+
+#include "app/COstrelApp.h"
+#include "pages/main/CommandLine.h"
+#include "platform/process.h"
+#include "sim/LoggerSimulator.h"
+#include "ui/contract/DialogUnits.h"
+#include "ui/contract/QtModalRunner.h"
+#include "ui/contract/QtUiDispatcher.h"
+#include "ui/images/Images.h"
+#include "ui/main/MainWindow.h"
+#include "ui/skin/Skin.h"
+
+namespace kelvora {
+
+namespace {
+
+// The demo logger: a few inverters, one of them reported twice, so that Get
+// shows the merging and both counts.
+void FillDemoLogger(sim::LoggerSimulator& logger) {
+    logger.SetInverters({{"HVI2301A00000001", 1},
+                         {"HVI2301A00000002", 1},
+                         {"HVI2301A00000003", 0},
+                         {"HVI2301A00000004", 1},
+                         {"HVI2301A00000003", 1},
+                         {"HVI2301A00000005", 0}});
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const CommandLine line = ParseCommandLine(args);
+    switch (line.action) {
+    case CommandLine::Action::Help: std::fputs(UsageText().c_str(), stdout); return 0;
+    case CommandLine::Action::Version: std::puts("Kelvora V2.0.19"); return 0;
+    case CommandLine::Action::Error: std::fprintf(stderr, "%s\n", line.error.c_str()); return 2;
+    case CommandLine::Action::Run: break;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kelvora"));
+    QApplication::setApplicationVersion(QStringLiteral("2.0.19"));
+    QApplication::setFont(DialogUnits::DialogFont());
+    QApplication::setWindowIcon(Images::ApplicationIcon());
+    const std::string programDirectory = platform::ProgramDirectory();
+    Skin::Load(app, QString::fromStdString(programDirectory));  // without it: the system look
+
+    StartupOptions options;
+    options.loggerAddress = line.loggerHost;
+    options.loggerPort = line.loggerPort;
+    std::unique_ptr<sim::LoggerSimulator> demo;
+    if (line.demo) {
+        demo = std::make_unique<sim::LoggerSimulator>();
+        FillDemoLogger(*demo);
+        if (demo->Start(0) != 0) {
+            std::fputs("kelvora: cannot start the demo logger on 127.0.0.1\n", stderr);
+            return 1;
+        }
+        options.loggerAddress = "127.0.0.1";
+        options.loggerPort = demo->Port();
+    }
+    // The session's threads may post until the process ends: the dispatcher
+    // lives as long.
+    auto* dispatcher = new QtUiDispatcher;
+    options.dispatcher = dispatcher;
+
+    QtModalRunner modals;
+    COstrelApp shell;
+    const int code = shell.Run(options, [&] {
+        PageContext context{theApp(), theSession(), &modals, dispatcher, nullptr, nullptr};
+        MainWindow window(context);
+        modals.SetParent(&window);
+        window.show();
+        const int result = window.exec();
+        modals.SetParent(nullptr);
+        return result;
+    });
+    // The session and its threads are never stopped; they end with the
+    // process, without running static destructors under their feet.
+    std::fflush(nullptr);
+    std::quick_exit(code);
+}
+
+}  // namespace kelvora

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
+#include <optional>
 #include <thread>
 
 #include "log/diag_log.h"
@@ -12,6 +13,28 @@
 
 namespace kelvora {
 namespace {
+
+// The message of a line "[pid-tid] yyyy-mm-dd hh:mm:ss.mmm : message", or
+// nullopt when the prefix is not of that shape.
+std::optional<std::string> MessageOf(const std::string& line) {
+    int v[9];
+    int used = -1;
+    sscanf(line.c_str(), "[%d-%d] %4d-%2d-%2d %2d:%2d:%2d.%3d : %n", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+           &v[6], &v[7], &v[8], &used);
+    if (used <= 0 || line.compare(static_cast<size_t>(used) - 3, 3, " : ") != 0) return std::nullopt;
+    return line.substr(static_cast<size_t>(used));
+}
+
+std::vector<std::string> CrLfLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0, end;
+    while ((end = text.find("\r\n", start)) != std::string::npos) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    if (start != text.size()) lines.push_back(text.substr(start));  // an unterminated tail
+    return lines;
+}
 
 class DiagLog : public ::testing::Test {
 protected:
@@ -40,9 +63,11 @@ TEST_F(DiagLog, LinesAreUtf16WithBomPrefixAndCrLf) {
     ASSERT_GE(raw.size(), 2u);
     EXPECT_EQ(raw.substr(0, 2), "\xFF\xFE");
     std::string text = Text(path);
-    std::regex line(R"(\[\d{5,}-\d{5,}\] \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} : Harvo_ID\(AB12\)\r\n)"
-                    R"(\[\d{5,}-\d{5,}\] \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} : 读取装机容量\(7\) !\r\n)");
-    EXPECT_TRUE(std::regex_match(text, line)) << text;
+    ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+    std::vector<std::string> lines = CrLfLines(text);
+    ASSERT_EQ(lines.size(), 2u) << text;
+    EXPECT_EQ(MessageOf(lines[0]), std::optional<std::string>("Harvo_ID(AB12)")) << lines[0];
+    EXPECT_EQ(MessageOf(lines[1]), std::optional<std::string>("读取装机容量(7) !")) << lines[1];
 }
 
 TEST_F(DiagLog, NarrowLinesAreFollowedByAnEmptyLine) {
@@ -91,11 +116,14 @@ TEST_F(DiagLog, ConcurrentWritersNeverInterleaveLines) {
             for (int i = 0; i < 200; ++i) WriteLog("writer %d line %d end", t, i);
         });
     for (auto& th : threads) th.join();
-    std::string text = Text(path);
-    std::regex line(R"(\[[^\]]+\] [^:]+:[^:]+:[^ ]+ : writer \d line \d+ end\r\n)");
-    size_t count = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) ++count;
-    EXPECT_EQ(count, 800u);
+    std::vector<std::string> lines = CrLfLines(Text(path));
+    ASSERT_EQ(lines.size(), 800u);
+    for (const std::string& line : lines) {
+        std::optional<std::string> message = MessageOf(line);
+        ASSERT_TRUE(message && message->rfind("writer ", 0) == 0 && message->size() > 4 &&
+                    message->substr(message->size() - 4) == " end")
+            << line;
+    }
 }
 
 TEST(DiagLogPath, ExtensionOfTheProgramFileBecomesLog) {

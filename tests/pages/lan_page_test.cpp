@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kMessageKeys[] = {"MSG_HARVO_CONNECT", "MSG_SUPPORT_DRED",      "MSG_SUPPORT_RCR",
                                         "MSG_GET_RCR_FAIL",  "MSG_RCR_OPEN",          "MSG_GET_CAPACITY_FAIL",
                                         "MSG_TOTAL_CAPACITY_ZERO", "MSG_RATIO_CT_ZERO", "IDC_STATIC_LAN_IP",
-                                        "IDC_BUTTON_SMS_SET", "IDC_STATIC_PORT1_NUM"};
+                                        "IDC_BUTTON_SMS_SET", "IDC_STATIC_PORT1_NUM", "IDC_STATIC_COMFIRM_INFO_MODBUS"};
 
 constexpr ControlId kDred = 1095, kArcb = 1096, kHv = 1097, kRcr = 1251;
 
@@ -459,7 +459,7 @@ TEST_F(LanPageV5, ProtocolChangeWaitsInTheWaitDialogUntilTheLoggerIsBack) {
         }));
     });
     Press(1189);
-    EXPECT_EQ(question, "Not found");  // IDC_STATIC_COMFIRM_INFO_MODBUS: not in this test's file
+    EXPECT_EQ(question, "text of IDC_STATIC_COMFIRM_INFO_MODBUS");  // the logger speaks protocol 1
     EXPECT_TRUE(disconnectedWhenShown);
     EXPECT_EQ(modals.Shown(), (std::vector<int>{CComfirmDialog::kTemplateId, 120}));
     ASSERT_EQ(Sent(130).size(), 1u);

@@ -37,7 +37,8 @@ void PageDialog::reject() {
 
 int QtModalRunner::RunModal(Page& dialog) {
     QWidget* parent = parent_ ? parent_.data() : QApplication::activeWindow();
-    PageDialog window(dialog, units_, parent);
+    if (!units_) units_.emplace();
+    PageDialog window(dialog, *units_, parent);
     dialog.OnInitDialog();
     if (window.View().Ended()) return window.View().Result();
     return window.exec();

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <QPointer>
+#include <optional>
 
 #include "pages/contract/ModalRunner.h"
 #include "ui/contract/DialogUnits.h"
@@ -34,7 +35,7 @@ public:
 
 private:
     QPointer<QWidget> parent_;
-    DialogUnits units_;
+    std::optional<DialogUnits> units_;  // measured once the application exists
 };
 
 }  // namespace kelvora

@@ -60,6 +60,23 @@ int HeaderWidth(const QTreeWidget* list, const QString& text) {
     return list->header()->fontMetrics().horizontalAdvance(text) + 18;
 }
 
+// A static text in a fixed rectangle: rather than cutting it off, the font
+// shrinks (down to 8 pixels) until the longest line fits.
+void FitText(QLabel* label) {
+    if (!label->property("fitText").toBool()) return;
+    QFont font = label->font();
+    font.setPixelSize(label->property("basePixelSize").toInt());
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    for (;;) {
+        const QFontMetrics metrics(font);
+        int widest = 0;
+        for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+        if (widest <= label->width() - 1 || font.pixelSize() <= 8) break;
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    label->setFont(font);
+}
+
 class ProgrammaticChange {
 public:
     explicit ProgrammaticChange(int& counter) : counter_(counter) { ++counter_; }
@@ -102,6 +119,13 @@ void QtPageView::Build(const PageLayout& layout) {
     for (const ControlSpec& spec : layout.controls) {
         QWidget* w = Create(spec, root_);
         if (spec.at) w->setGeometry(units_.ToPixels(*spec.at));
+        if (auto* label = qobject_cast<QLabel*>(w); label && spec.at) {
+            // The platform's statics cut a line that is too long; ours shrink it.
+            label->setWordWrap(label->text().contains(QLatin1Char('\n')));
+            label->setProperty("fitText", true);
+            label->setProperty("basePixelSize", label->font().pixelSize() > 0 ? label->font().pixelSize() : 11);
+            FitText(label);
+        }
     }
     for (const ControlSpec& spec : layout.buttonRow) Create(spec, root_);
 }
@@ -383,8 +407,10 @@ void QtPageView::SetText(ControlId id, const std::string& text) {
     if (!w) return;
     ProgrammaticChange guard(programmatic_);
     const QString t = Q(text);
-    if (auto* label = qobject_cast<QLabel*>(w)) label->setText(t);
-    else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        label->setText(t);
+        FitText(label);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         if (edit->text() != t) edit->setText(t);
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
         if (plain->toPlainText() != t) plain->setPlainText(t);

@@ -205,7 +205,17 @@ QPixmap DrawFlag(bool chinese, bool active, QSize size) {
     p.setPen(QPen(active ? QColor(255, 196, 92) : QColor(90, 110, 140), active ? 2.5 : 1));
     p.drawRect(r);
     p.end();
-    return active ? pixmap : Greyed(pixmap);
+    if (active) return pixmap;
+    // The language not in use: its flag in greys, a little darker.
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(line[x]) * 3 / 4 + 40;
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+        }
+    }
+    return QPixmap::fromImage(image);
 }
 
 QPixmap DrawNavigationBackground(QSize size) {

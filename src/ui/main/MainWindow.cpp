@@ -17,6 +17,7 @@ namespace kelvora {
 
 namespace {
 constexpr int kCaptionHeight = 28;
+constexpr ControlId kFrameId = mainwin::kFrame;
 
 // Starts moving the window with the window system; false where it cannot
 // (then the widget moves the window itself).
@@ -154,6 +155,19 @@ PageView* MainWindow::CreatePageView(Page& page, Page* parent, ControlId contain
     outer->setWidgetResizable(true);
     outer->setGeometry(area);
     outer->hide();
+    if (!parent) {
+        // Above the frame around everything, below the window's other
+        // controls: the logger panel stays whole where the page area reaches it.
+        const QObjectList& siblings = client_->children();
+        const int frame = static_cast<int>(siblings.indexOf(view_->Control(kFrameId)));
+        for (int i = frame + 1; frame >= 0 && i < siblings.size(); ++i) {
+            auto* w = qobject_cast<QWidget*>(siblings[i]);
+            if (w && w != outer && !w->objectName().startsWith(QStringLiteral("pageArea"))) {
+                outer->stackUnder(w);
+                break;
+            }
+        }
+    }
     auto* root = new QWidget;
     root->setObjectName(QStringLiteral("page%1").arg(page.TemplateId()));
     root->setAttribute(Qt::WA_StyledBackground);

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <chrono>
+#include <thread>
+
+#include "app/AppContext.h"
+#include "link/TarnDataLog.h"
+#include "pages/main/COstrelDlg.h"
+#include "sim/LoggerSimulator.h"
+#include "ui/contract/QtModalRunner.h"
+#include "ui/contract/QtUiDispatcher.h"
+#include "ui/main/MainWindow.h"
+#include "ui/widgets/ImageButton.h"
+#include "ui_support.h"
+
+namespace kelvora {
+namespace {
+
+using namespace mainwin;
+
+// Every control the main window's description names.
+const ControlId kNamedControls[] = {1188, 1189, 1193, 1194, 1196, 1197, 1429, 1240, 1241, 1187, 1191,
+                                    1045, 1195, 1192, 1190, 2002, 1067, 1092, 1205, 1206, 1207, 3001,
+                                    1223, 1186, 1083, 1041, 2000, 1259, 1038, 1046, 1008, 3000};
+
+LinkTiming FastTiming() {
+    LinkTiming t;
+    t.scanRetryMs = 30;
+    t.discardWaitMs = 5;
+    t.pollPeriodMs = 100;
+    t.exchangeWaitMs = 1000;
+    t.slowWaitMs = 1000;
+    return t;
+}
+
+// Processes events until the condition holds (the session connects on its own thread).
+bool PumpUntil(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+struct MainWindowUiTest : ::testing::Test {
+    QApplication& qapp = test::App();
+    test::TempDir dir;
+    AppContext app;
+    QtUiDispatcher dispatcher;
+    std::unique_ptr<TarnDataLog> session;
+    sim::LoggerSimulator logger;
+    QtModalRunner modals;
+    PageContext context;
+    std::unique_ptr<MainWindow> window;
+
+    void SetUp() override {
+        test::App();
+        test::CopyProgramFiles(dir);
+        Skin::Load(test::App(), QString::fromStdString(dir.path()));
+        app.SetProgramDirectory(dir.path());
+        app.SelectLanguage("English");
+        session = std::make_unique<TarnDataLog>(FastTiming(), &dispatcher);
+        context = PageContext{&app, session.get(), &modals, &dispatcher, nullptr, nullptr};
+    }
+    void TearDown() override {
+        window.reset();
+        session->Shutdown();
+        logger.Stop();
+        QApplication::processEvents();
+    }
+    void Open() {
+        window = std::make_unique<MainWindow>(context);
+        window->show();
+        QApplication::processEvents();
+    }
+    template <class W>
+    W* Widget(ControlId id) const {
+        return qobject_cast<W*>(window->View().Control(id));
+    }
+    QString Text(const char* key) const { return QString::fromStdString(app.LookupString(key)); }
+    int VisiblePages() const {
+        int visible = 0;
+        for (auto* area : window->ClientArea()->findChildren<QScrollArea*>(QStringLiteral("pageArea")))
+            visible += area->isVisible() ? 1 : 0;
+        return visible;
+    }
+    void ConnectToSimulator() {
+        ASSERT_EQ(logger.Start(0), 0);
+        session->SetIpAddress("127.0.0.1");
+        session->SetPort(logger.Port());
+        session->StartScanThread();
+        ASSERT_TRUE(PumpUntil([&] { return session->GetConnectionState() == kConnected; }));
+        window->Presenter().OnTimer(kPanelTimer);
+        QApplication::processEvents();
+    }
+    void Screenshot(const std::string& name) {
+        QApplication::processEvents();
+        const std::string path = test::ScreenshotDirectory() + "/" + name;
+        EXPECT_TRUE(window->grab().save(QString::fromStdString(path))) << path;
+    }
+};
+
+TEST_F(MainWindowUiTest, BuildsEveryNamedControlAtItsFixedSize) {
+    Open();
+    for (ControlId id : kNamedControls) EXPECT_NE(window->View().Control(id), nullptr) << id;
+    const DialogUnits units;
+    EXPECT_EQ(window->ClientArea()->size(), units.ToPixels(kWidthDlu, kHeightDlu));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());  // fixed size
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvora V2.0.19"));
+    // Navigation buttons are image buttons placed as the template says.
+    auto* lan = Widget<ImageButtonWidget>(kLanButton);
+    ASSERT_NE(lan, nullptr);
+    EXPECT_EQ(lan->geometry(), units.ToPixels(DluRect{6, 9, 90, 26}));
+    EXPECT_EQ(lan->ImageId(), 194);
+    EXPECT_EQ(window->PageRect().left(), 150);
+    EXPECT_EQ(window->PageRect().width(), 610);
+    EXPECT_EQ(VisiblePages(), 1);
+    EXPECT_FALSE(Widget<QPushButton>(kParaSet)->isVisible());
+    EXPECT_FALSE(Widget<QPushButton>(kGet)->isEnabled());
+    EXPECT_EQ(Widget<QTreeWidget>(kEventList)->topLevelItemCount(), 1);
+    EXPECT_EQ(Widget<QTreeWidget>(kInverterList)->columnCount(), 3);
+    EXPECT_EQ(Widget<QTreeWidget>(kInverterList)->columnWidth(1), 115);
+}
+
+TEST_F(MainWindowUiTest, LanguageSwitchRelabelsTheWindow) {
+    Open();
+    EXPECT_EQ(Widget<QPushButton>(kClearLog)->text(), Text("IDC_BUTTON_MAIN_PAGE_CLEAR"));
+    const QString englishClear = Widget<QPushButton>(kClearLog)->text();
+    Widget<ImageButtonWidget>(kChineseFlag)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(app.currentLanguage(), "Chinese");
+    EXPECT_NE(Widget<QPushButton>(kClearLog)->text(), englishClear);
+    for (auto [id, key] : {std::pair{kClearLog, "IDC_BUTTON_MAIN_PAGE_CLEAR"}, {kGet, "IDC_BUTTON_INVERTER_STATUS_FOR_GPRS_GET"},
+                           {kSetTime, "IDC_BUTTON_SYNC_TIME"}})
+        EXPECT_EQ(Widget<QAbstractButton>(id)->text(), Text(key)) << id;
+    EXPECT_EQ(Widget<QLabel>(kLogTitle)->text(), Text("IDC_STATIC_LOGINFO"));
+    EXPECT_EQ(Widget<QGroupBox>(kFrame)->title(), Text("IDC_STATIC_MAIN_PAGE_CONFIG"));
+    auto* events = Widget<QTreeWidget>(kEventList);
+    EXPECT_EQ(events->headerItem()->text(1), Text("IDC_BUTTON_MAIN_PAGE_MESSAGE"));
+    EXPECT_EQ(events->topLevelItem(0)->text(1), QStringLiteral("欢迎使用Kelvora!"));
+    EXPECT_EQ(Widget<ImageButtonWidget>(kLanButton)->ImageId(), 194);
+    EXPECT_EQ(Widget<ImageButtonWidget>(1193)->ImageId(), 217);
+    // The system menu follows with its check marks.
+    QMenu* menu = window->View().SystemMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << a->text();
+    EXPECT_TRUE(texts.contains(Text("IDC_ABOUTBOX")));
+    EXPECT_TRUE(texts.contains(Text("IDC_LANGUAGE_SETTING")));
+}
+
+TEST_F(MainWindowUiTest, EscapeDoesNotCloseTheWindowButCloseDoes) {
+    Open();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    window->Caption()->CloseButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->result(), kIdCancel);
+}
+
+TEST_F(MainWindowUiTest, SystemMenuSwitchKeepsTheImages) {
+    Open();
+    window->View().RunSysCommand(kChineseCommand);
+    EXPECT_EQ(app.currentLanguage(), "Chinese");
+    EXPECT_EQ(Widget<ImageButtonWidget>(1193)->ImageId(), 218);  // still the other-language image
+    EXPECT_EQ(Widget<ImageButtonWidget>(kChineseFlag)->ImageId(), kChineseFlagInactive);
+    EXPECT_EQ(Widget<QPushButton>(kClearLog)->text(), Text("IDC_BUTTON_MAIN_PAGE_CLEAR"));
+}
+
+TEST_F(MainWindowUiTest, ConnectedToTheSimulatorInBothLanguagesWithScreenshots) {
+    Open();
+    ConnectToSimulator();
+    EXPECT_EQ(Widget<QLineEdit>(kSerialEdit)->text().toStdString(), logger.Core().serial);
+    EXPECT_TRUE(Widget<QLineEdit>(kVersionEdit)->text().startsWith(QStringLiteral("V1.")));
+    EXPECT_TRUE(Widget<QPushButton>(kGet)->isEnabled());
+    Widget<QPushButton>(kGet)->click();
+    EXPECT_EQ(Widget<QTreeWidget>(kInverterList)->topLevelItemCount(), 3);
+    EXPECT_EQ(Widget<QLineEdit>(kCounts)->text(), QStringLiteral("2/1"));
+    Screenshot("main-english.png");
+
+    Widget<ImageButtonWidget>(kChineseFlag)->click();
+    Widget<QPushButton>(kGet)->click();
+    EXPECT_EQ(Widget<QTreeWidget>(kInverterList)->topLevelItem(0)->text(2), Text("IDC_ONLINE"));
+    EXPECT_EQ(Widget<QLineEdit>(kStatusEdit)->text(), Text("IDC_CONNECT_SUCCESS_STATUS1"));
+    Screenshot("main-chinese.png");
+
+    // Another page, and the system menu.
+    Widget<ImageButtonWidget>(1193)->click();
+    EXPECT_EQ(VisiblePages(), 1);
+    Screenshot("main-chinese-power-page.png");
+}
+
+TEST(UiDispatcherTest, PostedWorkRunsOnTheUiThreadInOrder) {
+    test::App();
+    QtUiDispatcher dispatcher;
+    std::vector<int> order;
+    std::thread::id ranOn;
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i)
+            dispatcher.Post([&, i] {
+                order.push_back(i);
+                ranOn = std::this_thread::get_id();
+            });
+    });
+    worker.join();
+    EXPECT_TRUE(order.empty());
+    ASSERT_TRUE(PumpUntil([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+}  // namespace
+}  // namespace kelvora

@@ -687,3 +687,33 @@ TEST_F(LanPage, StartsRelabelledWithTheRealtimeGroupHiddenAndTheTimerRunning) {
 
 }  // namespace
 }  // namespace kelvora
+
+namespace kelvora {
+namespace {
+
+TEST_F(LanPage, NetworkSettingsArriveOnTheUiThreadAfterEachConnection) {
+    SetLogger([](sim::CoreState& s) {
+        s.switches[0] = 1;  // DHCP on
+        s.powerInKw = true;
+    });
+    view->SetText(1147, "W");
+    view->ClearAddress(1153);
+    ASSERT_TRUE(link.Connect());
+    // The connection thread only posts: nothing changed before the UI thread runs it.
+    EXPECT_EQ(view->GetText(1147), "W");
+    ASSERT_TRUE(test::WaitFor([&] { return dispatcher.Pump() > 0; }));
+    EXPECT_EQ(view->GetCheck(1155), kChecked);
+    EXPECT_TRUE(view->IsAddressBlank(1153));  // with DHCP on the boxes are not loaded
+    for (ControlId id : {1147, 1122, 1123, 1128}) EXPECT_EQ(view->GetText(id), "kW") << id;
+    for (ControlId id : {1155, 1205, 1131}) EXPECT_FALSE(view->IsEnabled(id)) << id;
+
+    SetLogger([](sim::CoreState& s) { s.switches[0] = 2; });
+    S().ResetConnection();
+    ASSERT_TRUE(test::WaitFor([&] { return dispatcher.Pump() > 0; }));
+    EXPECT_EQ(view->GetCheck(1155), kUnchecked);
+    EXPECT_EQ(view->Address(1153), 0xFFFFFF00u);
+    EXPECT_EQ(view->Address(1154), 0xC0A80101u);
+}
+
+}  // namespace
+}  // namespace kelvora

@@ -77,6 +77,17 @@ void FitText(QLabel* label) {
     label->setFont(font);
 }
 
+// In a flow layout a static wraps only a text that is long or has line
+// breaks; short labels keep their width instead of being squeezed.
+void ChooseWrap(QLabel* label) {
+    if (label->property("fitText").toBool() || label->objectName() == QStringLiteral("sectionTitle") ||
+        label->objectName() == QStringLiteral("groupTitle"))
+        return;
+    const QString text = label->text();
+    label->setWordWrap(text.contains(QLatin1Char('\n')) ||
+                       QFontMetrics(label->font()).horizontalAdvance(text) > 260);
+}
+
 class ProgrammaticChange {
 public:
     explicit ProgrammaticChange(int& counter) : counter_(counter) { ++counter_; }
@@ -160,6 +171,7 @@ void QtPageView::BuildFlow(const PageLayout& layout) {
                 widest = std::max(widest, static_cast<int>(controls.size()));
                 for (size_t c = 0; c < controls.size(); ++c) {
                     QWidget* w = Create(controls[c], frame);
+                    if (auto* label = qobject_cast<QLabel*>(w)) ChooseWrap(label);
                     if (controls[c].minWidthDlu > 0) w->setMinimumWidth(units_.X(controls[c].minWidthDlu));
                     grid->addWidget(w, static_cast<int>(r), static_cast<int>(c));
                 }
@@ -410,6 +422,7 @@ void QtPageView::SetText(ControlId id, const std::string& text) {
     if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(t);
         FitText(label);
+        ChooseWrap(label);
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         if (edit->text() != t) edit->setText(t);
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {

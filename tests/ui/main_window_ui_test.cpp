@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -172,6 +173,27 @@ TEST_F(MainWindowUiTest, EscapeDoesNotCloseTheWindowButCloseDoes) {
     QApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->result(), kIdCancel);
+}
+
+TEST_F(MainWindowUiTest, DraggingAnEmptyPartOfTheClientAreaMovesTheWindow) {
+    Open();
+    window->move(100, 100);
+    QApplication::processEvents();
+    const QPoint before = window->pos();
+    QWidget* client = window->ClientArea();
+    const QPoint inside(3, 325);  // left of the navigation column: only the frame is there
+    ASSERT_EQ(client->childAt(inside), window->View().Control(kFrame));
+    const QPoint global = client->mapToGlobal(inside);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(inside), QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(window->View().Control(kFrame), &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(inside + QPoint(40, 30)), QPointF(global + QPoint(40, 30)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(client, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(inside + QPoint(40, 30)),
+                        QPointF(global + QPoint(40, 30)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(client, &release);
+    EXPECT_EQ(window->pos(), before + QPoint(40, 30));
 }
 
 TEST_F(MainWindowUiTest, SystemMenuSwitchKeepsTheImages) {

@@ -226,6 +226,10 @@ TEST_F(MainWindowUiTest, ConnectedToTheSimulatorInBothLanguagesWithScreenshots) 
     Widget<ImageButtonWidget>(1193)->click();
     EXPECT_EQ(VisiblePages(), 1);
     Screenshot("main-chinese-power-page.png");
+    // A page this build does not have yet says so.
+    Widget<ImageButtonWidget>(1194)->click();
+    EXPECT_EQ(VisiblePages(), 1);
+    Screenshot("main-chinese-placeholder-page.png");
 }
 
 TEST(UiDispatcherTest, PostedWorkRunsOnTheUiThreadInOrder) {

@@ -42,7 +42,9 @@ PageLayout CPowerSetting::Layout() const {
         .Row({Check(kTimeoutEnableCheck, "超时使能"), Label(1296, "超时时间：").AlignRight(),
               Edit(kTimeoutEdit).AlignRight().MinWidth(40), Label(1295, "(2~600S)")})
         .Row({Button(kSetTimeout, "Set"), Button(kReadTimeout, "Read")})
-        .Row({Label(1297, "Note: When anti backflow is not enabled, the timeout setting should be greater than 60S.")});
+        // Wide enough for the English note on two lines at most.
+        .Row({Label(1297, "Note: When anti backflow is not enabled, the timeout setting should be greater than 60S.")
+                  .MinWidth(190)});
     return l;
 }
 

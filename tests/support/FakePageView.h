@@ -57,14 +57,14 @@ struct RecordedMessageBox {
 class FakePageView : public PageView {
 public:
     // Builds the controls of the page's layout and attaches itself to the page.
-    explicit FakePageView(Page& page) : page_(&page) {
+    explicit FakePageView(Page& page) : page_(&page), pageAlive_(page.LifetimeToken()) {
         Load(page.Layout());
         page.AttachView(this);
     }
     // A view of a bare layout, attached to nothing.
     explicit FakePageView(const PageLayout& layout) { Load(layout); }
     ~FakePageView() override {
-        if (page_ && &page_->View() == this) page_->AttachView(nullptr);
+        if (page_ && !pageAlive_.expired() && &page_->View() == this) page_->AttachView(nullptr);
     }
     FakePageView(const FakePageView&) = delete;
     FakePageView& operator=(const FakePageView&) = delete;
@@ -386,6 +386,7 @@ private:
     }
 
     Page* page_ = nullptr;
+    std::weak_ptr<const int> pageAlive_;
     std::map<ControlId, FakeControl> controls_;
     mutable std::set<ControlId> unknown_;
     std::string title_;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,9 @@ public:
     // --- called by the view's owner (PageHost, ModalRunner, tests)
     void AttachView(PageView* view) { view_ = view; }
     bool HasView() const { return view_ != nullptr; }
+    // Expires when the page is destroyed, so a view that may outlive its
+    // page knows not to detach itself from it.
+    std::weak_ptr<const int> LifetimeToken() const { return lifetime_; }
     PageView& View() const;
 
     // Once, after the view is attached.
@@ -100,6 +104,7 @@ private:
     PageContext& context_;
     int templateId_;
     PageView* view_ = nullptr;
+    std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
     std::map<std::pair<ControlId, Notify>, std::function<void()>> commands_;
     std::map<int, std::function<long(uintptr_t, intptr_t)>> messages_;
     std::vector<Binding> bindings_;

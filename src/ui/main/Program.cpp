@@ -24,6 +24,9 @@ namespace {
 // The demo logger: a few inverters, one of them reported twice, so that Get
 // shows the merging and both counts.
 void FillDemoLogger(sim::LoggerSimulator& logger) {
+    // A serial number of a model recent enough for DRED and RCR, so that the
+    // demo can switch every export function.
+    logger.SetSerial("2406HV0000001234");
     logger.SetInverters({{"HVI2301A00000001", 1},
                          {"HVI2301A00000002", 1},
                          {"HVI2301A00000003", 0},

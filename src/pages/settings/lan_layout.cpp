@@ -15,7 +15,7 @@ LayoutRow Reading(ControlId label, const char* caption, ControlId edit, ControlI
 PageLayout LanPageLayout() {
     PageLayout page;
     page.templateId = 130;
-    page.widthDlu = 412;
+    page.widthDlu = 384;  // what shows beside the logger panel
     page.heightDlu = 337;
 
     page.Column();
@@ -45,7 +45,8 @@ PageLayout LanPageLayout() {
 
     page.Column();
     page.Group(GroupBox(0), TitleLabel(1257, "DRED和防逆流"))
-        .Row({Check(1096, "ARCB使能"), Check(1095, "DRED使能"), Check(1097, "高压防逆流")})
+        .Row({Check(1096, "ARCB使能"), Check(1095, "DRED使能")})
+        .Row({Check(1097, "高压防逆流")})
         .Row({Label(1261, "Only for Australia and New Zealand").Hidden()})
         .Row({Label(1102, "Total Capacity").MinWidth(56), Edit(1074).AlignRight().MinWidth(44), Label(1103, "kW"),
               Button(1266, "Set")})
@@ -57,7 +58,8 @@ PageLayout LanPageLayout() {
         .Row({Check(1251, "RCR使能")})
         .Row({Label(1260, "Only for Germany")});
 
-    page.Column();
+    // Ports, SCB and relays continue the second column: three columns do not
+    // fit beside the logger panel, and scrolling down reads better than sideways.
     page.Group(GroupBox(0), TitleLabel(1263, "Port Configuration"))
         .Row({Check(1229, "端口1"), Label(1232, "Device Amount"), Edit(1205).AlignRight().MinWidth(28)})
         .Row({Check(1230, "COM2"), Label(1233, "Device Amount"), Edit(1206).AlignRight().MinWidth(28)})

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
+
+#include <algorithm>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -146,6 +148,16 @@ PageView* MainWindow::CreatePageView(Page& page, Page* parent, ControlId contain
         if (control) {
             holder = control->parentWidget();
             area = control->geometry().adjusted(2, 21, 0, 0);
+        }
+    }
+    if (!parent) {
+        // The logger panel reaches into the page area from the right: the page
+        // ends where the panel begins, so nothing of it hides behind the panel.
+        for (QObject* child : client_->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (!w || w == view_->Control(kFrameId) || w->objectName().startsWith(QStringLiteral("pageArea"))) continue;
+            const QRect g = w->geometry();
+            if (g.intersects(area) && g.left() > area.center().x()) area.setRight(std::min(area.right(), g.left() - 4));
         }
     }
     // Pages larger than the area scroll rather than being cut off.

@@ -113,7 +113,11 @@ TEST_F(SearchDialog, EndsWithOkAtTheFirstTickAfterTheSweepAndShowsProgress) {
     });
     EXPECT_TRUE(RunDeviceSearch(context, discovery));
     EXPECT_EQ((std::map<int, unsigned>{{3, 1000}}), timers);
-    EXPECT_EQ("0/255", firstProgress);
+    // The sweep runs from before the dialog opens: a slow build may already
+    // have probed a few addresses, never all.
+    int firstCount = -1;
+    ASSERT_EQ(1, sscanf(firstProgress.c_str(), "%d/255", &firstCount)) << firstProgress;
+    EXPECT_LT(firstCount, 255);
     EXPECT_FALSE(firstTickEnded);
     EXPECT_EQ(100, progress);
     EXPECT_EQ("255/255", lastProgress);

@@ -224,7 +224,7 @@ TEST_F(SweepTest, MethodChoiceFallsBackInsteadOfFailing) {
 TEST_F(SweepTest, SweepsStopAndRestartCleanly) {
     for (int round = 0; round < 20; ++round) {
         DiscoveryOptions o = Options(DiscoveryMethod::UdpNeighbour);
-        o.timing.pauseMs = 100;
+        o.timing.pauseMs = 5000;  // long enough for any build; Stop cuts it short
         Discovery d(o);
         ASSERT_EQ(kSweepStarted, d.StartDiscovery());
         EXPECT_TRUE(d.SweepRunning());

@@ -348,16 +348,16 @@ public:
 private:
     void Load(const PageLayout& layout) {
         title_ = layout.caption;
-        for (const ControlSpec* spec : layout.AllControls()) {
-            if (spec->id == 0) continue;
-            FakeControl& c = controls_[spec->id];
-            c.kind = spec->kind;
-            c.text = spec->caption;
-            c.shown = !spec->hidden;
-            c.enabled = !spec->disabled;
-            c.readOnly = spec->readOnly;
-            c.image = spec->image;
-            c.comboEntries = spec->entries;
+        for (const ControlSpec* control : layout.AllControls()) {
+            if (control->id == 0) continue;
+            FakeControl& c = controls_[control->id];
+            c.kind = control->kind;
+            c.text = control->caption;
+            c.shown = !control->hidden;
+            c.enabled = !control->disabled;
+            c.readOnly = control->readOnly;
+            c.image = control->image;
+            c.comboEntries = control->entries;
         }
     }
     FakeControl* Find(ControlId id) {

@@ -127,10 +127,10 @@ void QtPageView::Build(const PageLayout& layout) {
         return;
     }
     if (layout.widthDlu > 0 && layout.heightDlu > 0) root_->setFixedSize(units_.ToPixels(layout.widthDlu, layout.heightDlu));
-    for (const ControlSpec& spec : layout.controls) {
-        QWidget* w = Create(spec, root_);
-        if (spec.at) w->setGeometry(units_.ToPixels(*spec.at));
-        if (auto* label = qobject_cast<QLabel*>(w); label && spec.at) {
+    for (const ControlSpec& control : layout.controls) {
+        QWidget* w = Create(control, root_);
+        if (control.at) w->setGeometry(units_.ToPixels(*control.at));
+        if (auto* label = qobject_cast<QLabel*>(w); label && control.at) {
             // The platform's statics cut a line that is too long; ours shrink it.
             label->setWordWrap(label->text().contains(QLatin1Char('\n')));
             label->setProperty("fitText", true);
@@ -138,7 +138,7 @@ void QtPageView::Build(const PageLayout& layout) {
             FitText(label);
         }
     }
-    for (const ControlSpec& spec : layout.buttonRow) Create(spec, root_);
+    for (const ControlSpec& control : layout.buttonRow) Create(control, root_);
 }
 
 void QtPageView::BuildFlow(const PageLayout& layout) {
@@ -185,22 +185,22 @@ void QtPageView::BuildFlow(const PageLayout& layout) {
     if (!layout.buttonRow.empty()) {
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        for (const ControlSpec& spec : layout.buttonRow) buttons->addWidget(Create(spec, root_));
+        for (const ControlSpec& control : layout.buttonRow) buttons->addWidget(Create(control, root_));
         outer->addLayout(buttons);
     }
 }
 
-QWidget* QtPageView::Create(const ControlSpec& spec, QWidget* parent) {
+QWidget* QtPageView::Create(const ControlSpec& control, QWidget* parent) {
     QWidget* w = nullptr;
-    const QString caption = Q(spec.caption);
-    if (spec.kind != ControlKind::Radio) radioGroup_ = nullptr;
-    switch (spec.kind) {
+    const QString caption = Q(control.caption);
+    if (control.kind != ControlKind::Radio) radioGroup_ = nullptr;
+    switch (control.kind) {
     case ControlKind::Label:
     case ControlKind::Title: {
         auto* label = new QLabel(caption, parent);
         label->setWordWrap(true);
-        label->setAlignment((spec.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        if (spec.kind == ControlKind::Title) {
+        label->setAlignment((control.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        if (control.kind == ControlKind::Title) {
             label->setObjectName(QStringLiteral("sectionTitle"));
             label->setWordWrap(false);
             QPalette palette = label->palette();
@@ -215,21 +215,21 @@ QWidget* QtPageView::Create(const ControlSpec& spec, QWidget* parent) {
     }
     case ControlKind::Edit: {
         auto* edit = new QLineEdit(caption, parent);
-        edit->setReadOnly(spec.readOnly);
-        if (spec.alignRight) edit->setAlignment(Qt::AlignRight);
+        edit->setReadOnly(control.readOnly);
+        if (control.alignRight) edit->setAlignment(Qt::AlignRight);
         w = edit;
         break;
     }
     case ControlKind::MultiLineEdit: {
         auto* edit = new QPlainTextEdit(caption, parent);
-        edit->setReadOnly(spec.readOnly);
+        edit->setReadOnly(control.readOnly);
         w = edit;
         break;
     }
     case ControlKind::Button: {
         auto* button = new QPushButton(caption, parent);
         button->setAutoDefault(qobject_cast<QDialog*>(window_.data()) != nullptr);
-        button->setDefault(spec.defaultButton);
+        button->setDefault(control.defaultButton);
         w = button;
         break;
     }
@@ -237,21 +237,21 @@ QWidget* QtPageView::Create(const ControlSpec& spec, QWidget* parent) {
         auto* button = new ImageButtonWidget(parent);
         button->setText(caption);  // never shown: the image carries the label
         button->setAccessibleName(caption);
-        button->SetImage(spec.image);
-        images_[spec.id] = spec.image;
+        button->SetImage(control.image);
+        images_[control.id] = control.image;
         w = button;
         break;
     }
     case ControlKind::Check:
     case ControlKind::ThreeState: {
         auto* box = new QCheckBox(caption, parent);
-        box->setTristate(spec.kind == ControlKind::ThreeState);
+        box->setTristate(control.kind == ControlKind::ThreeState);
         w = box;
         break;
     }
     case ControlKind::Radio: {
         auto* radio = new QRadioButton(caption, parent);
-        if (spec.groupStart || !radioGroup_) {
+        if (control.groupStart || !radioGroup_) {
             radioGroup_ = new QButtonGroup(this);
             radioGroup_->setExclusive(true);
         }
@@ -262,8 +262,8 @@ QWidget* QtPageView::Create(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::Combo:
     case ControlKind::EditableCombo: {
         auto* combo = new QComboBox(parent);
-        combo->setEditable(spec.kind == ControlKind::EditableCombo);
-        for (const auto& e : spec.entries) combo->addItem(Q(e));
+        combo->setEditable(control.kind == ControlKind::EditableCombo);
+        for (const auto& e : control.entries) combo->addItem(Q(e));
         combo->setCurrentIndex(-1);
         w = combo;
         break;
@@ -292,44 +292,44 @@ QWidget* QtPageView::Create(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::GroupBox: w = new QGroupBox(caption, parent); break;
     case ControlKind::Picture: {
         auto* picture = new PictureLabel(parent);
-        picture->SetImage(spec.image);
-        images_[spec.id] = spec.image;
+        picture->SetImage(control.image);
+        images_[control.id] = control.image;
         w = picture;
         break;
     }
     case ControlKind::AnimatedPicture: w = new CPictureEx(parent); break;
     case ControlKind::Tab: w = new QTabBar(parent); break;
     }
-    if (spec.font.heightPx > 0 || !spec.font.face.empty()) {
+    if (control.font.heightPx > 0 || !control.font.face.empty()) {
         QFont font = w->font();
-        if (!spec.font.face.empty()) font.setFamilies({Q(spec.font.face), units_.Font().family()});
-        if (spec.font.heightPx > 0) font.setPixelSize(spec.font.heightPx);
-        if (spec.font.weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(spec.font.weight, 100, 900)));
+        if (!control.font.face.empty()) font.setFamilies({Q(control.font.face), units_.Font().family()});
+        if (control.font.heightPx > 0) font.setPixelSize(control.font.heightPx);
+        if (control.font.weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(control.font.weight, 100, 900)));
         // A narrow width asks for a condensed face, as the platform's fonts do.
-        if (spec.font.widthPx > 0 && spec.font.heightPx > 0)
-            font.setStretch(std::clamp(spec.font.widthPx * 200 / spec.font.heightPx, 50, 200));
+        if (control.font.widthPx > 0 && control.font.heightPx > 0)
+            font.setStretch(std::clamp(control.font.widthPx * 200 / control.font.heightPx, 50, 200));
         w->setFont(font);
     }
-    if (spec.textColor) {
+    if (control.textColor) {
         QPalette palette = w->palette();
-        palette.setColor(QPalette::WindowText, QColor::fromRgb(spec.textColor & 0xFFFFFF));
+        palette.setColor(QPalette::WindowText, QColor::fromRgb(control.textColor & 0xFFFFFF));
         w->setPalette(palette);
     }
-    if (spec.transparent) w->setAttribute(Qt::WA_TranslucentBackground);
-    w->setEnabled(!spec.disabled);
-    if (spec.hidden) w->hide();
+    if (control.transparent) w->setAttribute(Qt::WA_TranslucentBackground);
+    w->setEnabled(!control.disabled);
+    if (control.hidden) w->hide();
     else w->show();
-    if (spec.id != 0) {
-        w->setObjectName(w->objectName().isEmpty() ? QStringLiteral("c%1").arg(spec.id) : w->objectName());
-        w->setProperty("controlId", spec.id);
-        controls_[spec.id] = w;
-        Connect(spec, w);
+    if (control.id != 0) {
+        w->setObjectName(w->objectName().isEmpty() ? QStringLiteral("c%1").arg(control.id) : w->objectName());
+        w->setProperty("controlId", control.id);
+        controls_[control.id] = w;
+        Connect(control, w);
     }
     return w;
 }
 
-void QtPageView::Connect(const ControlSpec& spec, QWidget* w) {
-    const ControlId id = spec.id;
+void QtPageView::Connect(const ControlSpec& control, QWidget* w) {
+    const ControlId id = control.id;
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         connect(button, &QAbstractButton::clicked, this, [this, id] { Notify(id, Notify::Clicked); });
         return;

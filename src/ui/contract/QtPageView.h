@@ -113,8 +113,8 @@ signals:
 private:
     void Build(const PageLayout& layout);
     void BuildFlow(const PageLayout& layout);
-    QWidget* Create(const ControlSpec& spec, QWidget* parent);
-    void Connect(const ControlSpec& spec, QWidget* widget);
+    QWidget* Create(const ControlSpec& control, QWidget* parent);
+    void Connect(const ControlSpec& control, QWidget* widget);
     void Notify(ControlId id, kelvora::Notify notify);
     void AddMenuEntries(QMenu* menu, const std::vector<MenuEntry>& entries);
 

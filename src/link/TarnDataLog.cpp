@@ -336,8 +336,9 @@ int TarnDataLog::ReceiveResponse(unsigned waitMs, Bytes& body, bool slow) {
     return 0;
 }
 
-int TarnDataLog::SendCommand(const Bytes& request) {
-    LockGuard g(transactionLock_);
+// The common road of set and clock requests: every failure of the exchange
+// and every bad checksum resets the link. Gives the status byte, or -1.
+int TarnDataLog::ExchangeForStatus(const Bytes& request, bool slow) {
     int sock = client_.Handle();
     int r = client_.WaitWritable(sock, timing_.exchangeWaitMs);
     if (r != 0) {
@@ -350,35 +351,24 @@ int TarnDataLog::SendCommand(const Bytes& request) {
         return -1;
     }
     Bytes body;
-    r = ReceiveResponse(timing_.exchangeWaitMs, body, false);
+    r = ReceiveResponse(slow ? timing_.slowWaitMs : timing_.exchangeWaitMs, body, slow);
     if (r != 0 || CheckResponseBody(body.data(), static_cast<uint16_t>(body.size())) != BodyCheck::Ok) {
         ResetConnection();
         return -1;
     }
-    uint8_t status = StatusByte(body.data(), static_cast<uint16_t>(body.size()));
-    return status == frame::kNak ? -1 : 0;
+    return StatusByte(body.data(), static_cast<uint16_t>(body.size()));
+}
+
+int TarnDataLog::SendCommand(const Bytes& request) {
+    LockGuard g(transactionLock_);
+    int status = ExchangeForStatus(request, false);
+    // Anything but a refusal acknowledges a set request.
+    return (status < 0 || status == frame::kNak) ? -1 : 0;
 }
 
 int TarnDataLog::SendSlowCommand(const Bytes& request) {
     LockGuard g(transactionLock_);
-    int sock = client_.Handle();
-    int r = client_.WaitWritable(sock, timing_.exchangeWaitMs);
-    if (r != 0) {
-        TARN_LOG(2, "ERROR: Cannot send data in (%d) ms .(%d)", 5000, r);
-        ResetConnection();
-        return -1;
-    }
-    if (client_.SendAll(sock, request.data(), request.size()) != 0) {
-        ResetConnection();
-        return -1;
-    }
-    Bytes body;
-    r = ReceiveResponse(timing_.slowWaitMs, body, true);
-    if (r != 0 || CheckResponseBody(body.data(), static_cast<uint16_t>(body.size())) != BodyCheck::Ok) {
-        ResetConnection();
-        return -1;
-    }
-    uint8_t status = StatusByte(body.data(), static_cast<uint16_t>(body.size()));
+    int status = ExchangeForStatus(request, true);
     return (status == 0x01 || status == 0x03) ? 0 : -1;
 }
 

@@ -198,9 +198,9 @@ private:
     void Identify();
     void RunStartupQueries();
     int SetClock(const ClockValue& c, bool automatic);
-    // Receives one response after the request is sent: 0, or -1 with `reset` telling
-    // whether the caller must reset the connection.
+    // Reads the length and the body of one response: 0, or the failing step's result.
     int ReceiveResponse(unsigned waitMs, Bytes& body, bool slow);
+    int ExchangeForStatus(const Bytes& request, bool slow);
     bool Stopping() const { return stopping_.load(); }
 
     LinkTiming timing_;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/file_modes.h"
+#include "support/file_modes.h"
 #include "platform/ini_file.h"
 #include "support/temp_dir.h"
 

@@ -9,6 +9,7 @@
 #include "log/diag_log.h"
 #include "platform/codepage.h"
 #include "sim/LoggerSimulator.h"
+#include "support/fast_link.h"
 #include "support/temp_dir.h"
 
 namespace kelvora {
@@ -17,28 +18,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-LinkTiming FastTiming() {
-    LinkTiming t;
-    t.scanRetryMs = 50;
-    t.discardWaitMs = 20;
-    t.exchangeWaitMs = 300;
-    t.realTimeWaitMs = 300;
-    t.slowWaitMs = 300;
-    t.pollPeriodMs = 40;
-    t.recvIdleMs = 300;
-    return t;
-}
-
-// Polls the session, which reports its state but does not announce it.
-template <class Pred>
-bool WaitUntil(Pred pred, std::chrono::milliseconds limit = 5000ms) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using test::FastTiming;
+using test::WaitUntil;
 
 // A program directory holding the shipped language files, a user directory,
 // a lock file of its own and a simulated logger on loopback.

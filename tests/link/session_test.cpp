@@ -6,6 +6,7 @@
 #include "link/TarnDataLog.h"
 #include "log/diag_log.h"
 #include "sim/LoggerSimulator.h"
+#include "support/fast_link.h"
 #include "support/temp_dir.h"
 
 namespace kelvora {
@@ -15,27 +16,8 @@ using namespace std::chrono_literals;
 using sim::Fault;
 using sim::LoggerSimulator;
 
-LinkTiming FastTiming() {
-    LinkTiming t;
-    t.scanRetryMs = 50;
-    t.discardWaitMs = 20;
-    t.exchangeWaitMs = 300;
-    t.realTimeWaitMs = 300;
-    t.slowWaitMs = 300;
-    t.pollPeriodMs = 40;
-    t.recvIdleMs = 300;
-    return t;
-}
-
-template <class Pred>
-bool WaitUntil(Pred pred, std::chrono::milliseconds limit = 5000ms) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using test::FastTiming;
+using test::WaitUntil;
 
 class Session : public ::testing::Test {
 protected:

@@ -8,37 +8,16 @@
 
 #include <string>
 
+#include "support/file_modes.h"
 #include "support/temp_dir.h"
 
 namespace kelvora::platform {
 namespace {
 
 using test::ReadFile;
+using test::ScopedFileModesApply;
 using test::TempDir;
 using test::WriteFile;
-
-// Root passes every permission check; dropping the override from this
-// thread's effective set makes file modes apply, so read-only files and
-// directories behave as they do for an ordinary user.
-class ScopedFileModesApply {
-public:
-    ScopedFileModesApply() {
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        header_.pid = 0;
-        if (syscall(SYS_capget, &header_, saved_) != 0) return;
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        active_ = syscall(SYS_capset, &header_, reduced) == 0;
-    }
-    ~ScopedFileModesApply() {
-        if (active_) syscall(SYS_capset, &header_, saved_);
-    }
-
-private:
-    __user_cap_header_struct header_{};
-    __user_cap_data_struct saved_[2]{};
-    bool active_ = false;
-};
 
 // UTF-16LE bytes of a text, as an editor saving "Unicode" writes them.
 std::string Utf16Le(const std::u16string& text) {

@@ -64,7 +64,11 @@ TEST(SearchDialogTemplate, HasTheStyledLoadingText) {
     EXPECT_EQ(900, text->font.weight);
     EXPECT_EQ(0x1000000u | 46u << 16 | 138u << 8 | 87u, text->textColor);
     EXPECT_TRUE(text->transparent);
+    EXPECT_TRUE(text->centered);
     EXPECT_NE(nullptr, layout.Find(D::kProgressText));
+    const ControlSpec* bar = layout.Find(D::kProgressBar);
+    ASSERT_NE(nullptr, bar);
+    EXPECT_EQ(ControlKind::Progress, bar->kind);
 }
 
 // A PC with no address but loopback: no worker starts and the dialog ends at once.
@@ -93,7 +97,7 @@ TEST_F(SearchDialog, EndsWithOkAtTheFirstTickAfterTheSweepAndShowsProgress) {
 
     bool firstTickEnded = true;
     std::string firstProgress, lastProgress;
-    int ticks = 0, progress = -1;
+    int ticks = 0, progress = -1, barValue = -1, barMaximum = -1;
     std::map<int, unsigned> timers;
     modals.Answer(D::kTemplateId, [&](FakePageView& v) {
         auto& dialog = static_cast<D&>(*v.AttachedPage());
@@ -110,6 +114,8 @@ TEST_F(SearchDialog, EndsWithOkAtTheFirstTickAfterTheSweepAndShowsProgress) {
         }
         progress = dialog.searchProgress;
         lastProgress = v.GetText(D::kProgressText);
+        barValue = v.ProgressValue(D::kProgressBar);
+        barMaximum = v.ProgressMaximum(D::kProgressBar);
     });
     EXPECT_TRUE(RunDeviceSearch(context, discovery));
     EXPECT_EQ((std::map<int, unsigned>{{3, 1000}}), timers);
@@ -121,6 +127,8 @@ TEST_F(SearchDialog, EndsWithOkAtTheFirstTickAfterTheSweepAndShowsProgress) {
     EXPECT_FALSE(firstTickEnded);
     EXPECT_EQ(100, progress);
     EXPECT_EQ("255/255", lastProgress);
+    EXPECT_EQ(255, barValue);
+    EXPECT_EQ(255, barMaximum);
     EXPECT_FALSE(discovery.SweepRunning());
     EXPECT_EQ(net.Address(5), session.FoundAddress());
 }

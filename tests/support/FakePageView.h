@@ -41,6 +41,7 @@ struct FakeControl {
     DateTime dateTime;
     std::string dateTimeFormat;
     int image = 0;
+    int progress = 0, progressMaximum = 100;
     std::vector<std::string> tabs;
     int tabSelection = -1;
     std::string picturePath;
@@ -291,6 +292,20 @@ public:
     }
     void SetDateTimeFormat(ControlId id, const std::string& format) override {
         if (auto* c = Find(id)) c->dateTimeFormat = format;
+    }
+    void SetProgress(ControlId id, int value, int maximum) override {
+        if (auto* c = Find(id)) {
+            c->progress = value;
+            c->progressMaximum = maximum;
+        }
+    }
+    int ProgressValue(ControlId id) const override {
+        auto* c = Find(id);
+        return c ? c->progress : 0;
+    }
+    int ProgressMaximum(ControlId id) const {
+        auto* c = Find(id);
+        return c ? c->progressMaximum : 0;
     }
     void SetImage(ControlId id, int imageId) override {
         if (auto* c = Find(id)) c->image = imageId;

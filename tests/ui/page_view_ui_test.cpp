@@ -8,10 +8,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QProgressBar>
 #include <QTreeWidget>
 #include <chrono>
 #include <thread>
 
+#include "pages/dialogs/TarnSearchDlg.h"
+#include "link/Discovery.h"
+#include "discovery/sweep_net.h"
 #include "app/AppContext.h"
 #include "link/TarnDataLog.h"
 #include "pages/dialogs/CTimeConfirm.h"
@@ -228,6 +232,30 @@ TEST_F(ModalUiTest, WaitDialogIgnoresEscapeAndClosesWhenTheLoggerIsBack) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(modals.RunModal(wait), kIdOk);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+// The search dialog as the user sees it while a sweep runs; Escape stops it.
+TEST_F(ModalUiTest, SearchDialogShowsTheSweepAndEscapeStopsIt) {
+    test::SweepNet net;
+    const std::string why = net.Build(63, 7, {});
+    if (!why.empty()) GTEST_SKIP() << why;
+    DiscoveryOptions options;
+    options.method = DiscoveryMethod::UdpNeighbour;
+    options.timing.pauseMs = 600000;  // the workers stay in their first pause
+    Discovery discovery(options);
+    WhenShown([this](QWidget* dialog) {
+        auto* bar = dialog->findChild<QProgressBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->maximum(), 255);
+        auto* text = dialog->findChild<QLabel*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text().toStdString(), app.LookupString("IDC_STATIC_SEARCH"));
+        Screenshot(dialog, "search.png");
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(dialog, &escape);
+    });
+    EXPECT_FALSE(RunDeviceSearch(context, discovery));
+    EXPECT_FALSE(discovery.SweepRunning());
 }
 
 }  // namespace

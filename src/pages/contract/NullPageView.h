@@ -55,6 +55,8 @@ public:
     void SetDateTime(ControlId, const DateTime&) override {}
     DateTime GetDateTime(ControlId) const override { return {}; }
     void SetDateTimeFormat(ControlId, const std::string&) override {}
+    void SetProgress(ControlId, int, int) override {}
+    int ProgressValue(ControlId) const override { return 0; }
     void SetImage(ControlId, int) override {}
     int Image(ControlId) const override { return 0; }
     bool LoadPicture(ControlId, const std::string&) override { return false; }

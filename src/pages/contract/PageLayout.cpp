@@ -15,6 +15,7 @@ ControlSpec Make(ControlId id, ControlKind kind, std::string caption = {}) {
 }  // namespace
 
 ControlSpec Label(ControlId id, std::string caption) { return Make(id, ControlKind::Label, std::move(caption)); }
+ControlSpec ProgressBar(ControlId id) { return Make(id, ControlKind::Progress); }
 ControlSpec TitleLabel(ControlId id, std::string caption) { return Make(id, ControlKind::Title, std::move(caption)); }
 ControlSpec Edit(ControlId id) { return Make(id, ControlKind::Edit); }
 ControlSpec MultiLineEdit(ControlId id) { return Make(id, ControlKind::MultiLineEdit); }

@@ -32,6 +32,7 @@ enum class ControlKind {
     Picture,          // static image
     AnimatedPicture,  // picture area that plays an animated GIF
     Tab,
+    Progress,         // progress bar
 };
 
 // Position and size in dialog units.
@@ -52,6 +53,7 @@ struct ControlSpec {
     bool defaultButton = false;
     bool groupStart = false;  // first radio button of a group
     bool alignRight = false;  // numbers in edits and labels before their boxes
+    bool centered = false;    // a label's text centred in its box
     int minWidthDlu = 0;      // flow layouts: at least this wide
     // Own font and colour of a static text; 0 / empty keeps the dialog's.
     struct Font {
@@ -73,6 +75,7 @@ struct ControlSpec {
     ControlSpec& Default() { defaultButton = true; return *this; }
     ControlSpec& GroupStart() { groupStart = true; return *this; }
     ControlSpec& AlignRight() { alignRight = true; return *this; }
+    ControlSpec& Centered() { centered = true; return *this; }
     ControlSpec& MinWidth(int dlu) { minWidthDlu = dlu; return *this; }
     ControlSpec& WithFont(std::string face, int heightPx, int widthPx, int weight) {
         font = Font{std::move(face), heightPx, widthPx, weight};
@@ -88,6 +91,7 @@ struct ControlSpec {
 
 // Shorthands for a layout function.
 ControlSpec Label(ControlId id, std::string caption);
+ControlSpec ProgressBar(ControlId id);
 ControlSpec TitleLabel(ControlId id, std::string caption);
 ControlSpec Edit(ControlId id);
 ControlSpec MultiLineEdit(ControlId id);

@@ -135,6 +135,10 @@ public:
     virtual void SetDateTimeFormat(ControlId id, const std::string& format) = 0;
 
     // --- pictures and image buttons: images are named by resource number
+    // Progress bars: value out of maximum.
+    virtual void SetProgress(ControlId id, int value, int maximum) = 0;
+    virtual int ProgressValue(ControlId id) const = 0;
+
     virtual void SetImage(ControlId id, int imageId) = 0;
     virtual int Image(ControlId id) const = 0;  // 0: none
 

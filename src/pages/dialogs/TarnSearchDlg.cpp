@@ -18,8 +18,11 @@ PageLayout TarnSearchDlg::Layout() const {
                    .At(0, 6, 291, 20)
                    .WithFont("华文楷体", 30, 10, 900)
                    .Color(46, 138, 87)
-                   .Transparent());
-    layout.Add(Label(kProgressText, "").At(0, 29, 291, 10));
+                   .Transparent()
+                   .Centered());
+    // The sweep's progress: addresses probed out of 255, as a bar and as a count.
+    layout.Add(ProgressBar(kProgressBar).At(10, 29, 222, 7));
+    layout.Add(Label(kProgressText, "").At(236, 28, 50, 10));
     return layout;
 }
 
@@ -53,6 +56,7 @@ void TarnSearchDlg::ShowProgress() {
     char text[32];
     snprintf(text, sizeof text, "%d/%d", discovery_.ProbedCount(), kLastHostNumber);
     View().SetText(kProgressText, text);
+    View().SetProgress(kProgressBar, discovery_.ProbedCount(), kLastHostNumber);
 }
 
 void TarnSearchDlg::OnOK() {

@@ -17,6 +17,7 @@ public:
     static constexpr int kTemplateId = 151;
     static constexpr ControlId kSearchText = 1185;
     static constexpr ControlId kProgressText = 1190;  // "probed/255"
+    static constexpr ControlId kProgressBar = 1191;
     static constexpr int kTimerId = 3;
     static constexpr unsigned kTimerPeriodMs = 1000;
     static constexpr int kSweepEnded = 100;

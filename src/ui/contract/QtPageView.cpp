@@ -10,6 +10,9 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
+
+#include <algorithm>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -199,7 +202,8 @@ QWidget* QtPageView::Create(const ControlSpec& control, QWidget* parent) {
     case ControlKind::Title: {
         auto* label = new QLabel(caption, parent);
         label->setWordWrap(true);
-        label->setAlignment((control.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        label->setAlignment((control.centered ? Qt::AlignHCenter : control.alignRight ? Qt::AlignRight : Qt::AlignLeft) |
+                            Qt::AlignVCenter);
         if (control.kind == ControlKind::Title) {
             label->setObjectName(QStringLiteral("sectionTitle"));
             label->setWordWrap(false);
@@ -299,6 +303,12 @@ QWidget* QtPageView::Create(const ControlSpec& control, QWidget* parent) {
     }
     case ControlKind::AnimatedPicture: w = new CPictureEx(parent); break;
     case ControlKind::Tab: w = new QTabBar(parent); break;
+    case ControlKind::Progress: {
+        auto* bar = new QProgressBar(parent);
+        bar->setTextVisible(false);
+        w = bar;
+        break;
+    }
     }
     if (control.font.heightPx > 0 || !control.font.face.empty()) {
         QFont font = w->font();
@@ -711,6 +721,18 @@ DateTime QtPageView::GetDateTime(ControlId id) const {
 
 void QtPageView::SetDateTimeFormat(ControlId id, const std::string& format) {
     if (auto* picker = qobject_cast<QDateTimeEdit*>(Control(id))) picker->setDisplayFormat(Q(format));
+}
+
+void QtPageView::SetProgress(ControlId id, int value, int maximum) {
+    if (auto* bar = qobject_cast<QProgressBar*>(Control(id))) {
+        bar->setMaximum(std::max(1, maximum));
+        bar->setValue(std::clamp(value, 0, std::max(1, maximum)));
+    }
+}
+
+int QtPageView::ProgressValue(ControlId id) const {
+    auto* bar = qobject_cast<QProgressBar*>(Control(id));
+    return bar ? bar->value() : 0;
 }
 
 void QtPageView::SetImage(ControlId id, int imageId) {

@@ -91,6 +91,8 @@ public:
     void SetDateTime(ControlId id, const DateTime& value) override;
     DateTime GetDateTime(ControlId id) const override;
     void SetDateTimeFormat(ControlId id, const std::string& format) override;
+    void SetProgress(ControlId id, int value, int maximum) override;
+    int ProgressValue(ControlId id) const override;
     void SetImage(ControlId id, int imageId) override;
     int Image(ControlId id) const override;
     bool LoadPicture(ControlId id, const std::string& path) override;

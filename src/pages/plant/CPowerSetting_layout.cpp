@@ -31,20 +31,21 @@ PageLayout CPowerSetting::Layout() const {
         .Row({Label(1288, "装机容量：").AlignRight(), Edit(kCapacityEdit).AlignRight().MinWidth(50), Label(1274, "KW")})
         .Row({Label(1289, "限制电流：").AlignRight(), Edit(kLimitCurrentEdit).AlignRight().MinWidth(50),
               Label(1277, "A")})
-        .Row({Label(1290, "低压环境：").AlignRight(), Radio(kLowVoltageRadio, "").GroupStart(),
-              Label(1291, "高压环境：").AlignRight(), Radio(kHighVoltageRadio, "")})
+        .Row({Label(1290, "低压环境：").AlignRight(), Radio(kLowVoltageRadio, "").GroupStart()})
+        .Row({Label(1291, "高压环境：").AlignRight(), Radio(kHighVoltageRadio, "")})
         .Row({Button(kSetUkSafety, "Set"), Button(kReadUkSafety, "Read"), Button(kResetCls, "CLS重置")});
     l.Group(GroupBox(0))
-        .Row({Label(1292, "单相模式：").AlignRight(), Radio(kSinglePhaseRadio, "").GroupStart(),
-              Label(1293, "三线三相：").AlignRight(), Radio(kThreeWireThreePhaseRadio, ""),
-              Label(1294, "三线四相：").AlignRight(), Radio(kThreeWireFourPhaseRadio, "")})
+        // One wiring per row: the choices stay readable beside the logger panel.
+        .Row({Label(1292, "单相模式：").AlignRight(), Radio(kSinglePhaseRadio, "").GroupStart()})
+        .Row({Label(1293, "三线三相：").AlignRight(), Radio(kThreeWireThreePhaseRadio, "")})
+        .Row({Label(1294, "三线四相：").AlignRight(), Radio(kThreeWireFourPhaseRadio, "")})
         .Row({Button(kSetWiring, "Set"), Button(kReadWiring, "Read")})
         .Row({Check(kTimeoutEnableCheck, "超时使能"), Label(1296, "超时时间：").AlignRight(),
               Edit(kTimeoutEdit).AlignRight().MinWidth(40), Label(1295, "(2~600S)")})
         .Row({Button(kSetTimeout, "Set"), Button(kReadTimeout, "Read")})
         // Wide enough for the English note on two lines at most.
         .Row({Label(1297, "Note: When anti backflow is not enabled, the timeout setting should be greater than 60S.")
-                  .MinWidth(190)});
+                  .MinWidth(160)});
     return l;
 }
 

@@ -51,8 +51,11 @@ PageLayout LanPageLayout() {
         .Row({Label(1102, "Total Capacity").MinWidth(56), Edit(1074).AlignRight().MinWidth(44), Label(1103, "kW"),
               Button(1266, "Set")})
         .Row({Label(1265, "Power Limit").MinWidth(56), Edit(1259).AlignRight().MinWidth(44), Label(1104, "kW")})
-        .Row({Label(1182, "电表CT电流比率").MinWidth(56), Edit(1181).AlignRight().MinWidth(44), Button(1183, "Set")})
-        .Row({Label(1190, "电表PT电压比率").MinWidth(56), Edit(1191).AlignRight().MinWidth(44), Button(1194, "Set")})
+        // The Set buttons share the column of the capacity's Set.
+        .Row({Label(1182, "电表CT电流比率").MinWidth(56), Edit(1181).AlignRight().MinWidth(44), Label(0, ""),
+              Button(1183, "Set")})
+        .Row({Label(1190, "电表PT电压比率").MinWidth(56), Edit(1191).AlignRight().MinWidth(44), Label(0, ""),
+              Button(1194, "Set")})
         .Row({Button(1256, "读取参数")});
     page.Group(GroupBox(0), TitleLabel(1258, "RCR"))
         .Row({Check(1251, "RCR使能")})

@@ -146,10 +146,10 @@ void QtPageView::Build(const PageLayout& layout) {
 
 void QtPageView::BuildFlow(const PageLayout& layout) {
     auto* outer = new QVBoxLayout(root_);
-    outer->setContentsMargins(8, 8, 8, 8);
+    outer->setContentsMargins(8, 8, 2, 8);  // the page area's scroll bar follows on the right
     outer->setSpacing(8);
     auto* columns = new QHBoxLayout;
-    columns->setSpacing(8);
+    columns->setSpacing(6);
     outer->addLayout(columns, 1);
     for (const LayoutColumn& column : layout.columns) {
         auto* columnLayout = new QVBoxLayout;
@@ -176,7 +176,10 @@ void QtPageView::BuildFlow(const PageLayout& layout) {
                     QWidget* w = Create(controls[c], frame);
                     if (auto* label = qobject_cast<QLabel*>(w)) ChooseWrap(label);
                     if (controls[c].minWidthDlu > 0) w->setMinimumWidth(units_.X(controls[c].minWidthDlu));
-                    grid->addWidget(w, static_cast<int>(r), static_cast<int>(c));
+                    // A note on a row of its own spans the group, so its length
+                    // does not widen the first column of every other row.
+                    const bool note = controls.size() == 1 && controls[c].kind == ControlKind::Label;
+                    grid->addWidget(w, static_cast<int>(r), static_cast<int>(c), 1, note ? -1 : 1);
                 }
             }
             grid->setColumnStretch(widest, 1);

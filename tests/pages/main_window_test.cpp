@@ -187,13 +187,14 @@ TEST_F(MainWindowTest, PagesAndTheWindowAreRegisteredWithTheSession) {
 
 TEST_F(MainWindowTest, PlaceholdersSayWhatTheyAreInTheCurrentLanguage) {
     Open();
-    auto* power = dynamic_cast<PlaceholderPage*>(window->PageByTemplate(216));
-    if (!power) GTEST_SKIP() << "the power page is registered";
-    FakePageView* page = host.ViewOf(*power);
-    EXPECT_EQ(page->GetText(PlaceholderPage::kTitleId), "Power Settings");
+    // The remote control page has no presenter in this build yet.
+    auto* remote = dynamic_cast<PlaceholderPage*>(window->PageByTemplate(238));
+    ASSERT_NE(remote, nullptr);
+    FakePageView* page = host.ViewOf(*remote);
+    EXPECT_EQ(page->GetText(PlaceholderPage::kTitleId), "Remote Control Set");
     EXPECT_EQ(page->GetText(PlaceholderPage::kMessageId), "This page is not available in this build.");
     window->SwitchLanguageByFlag("Chinese");
-    EXPECT_EQ(page->GetText(PlaceholderPage::kTitleId), "功率设置");
+    EXPECT_EQ(page->GetText(PlaceholderPage::kTitleId), "远程控制设置");
 }
 
 TEST_F(MainWindowTest, ExactlyOneNavigationButtonIsSelectedAndOnePageShown) {

@@ -29,7 +29,7 @@ namespace {
 
 using namespace mainwin;
 
-// Every control the main window's description names.
+// Every control of the main window's template.
 const ControlId kNamedControls[] = {1188, 1189, 1193, 1194, 1196, 1197, 1429, 1240, 1241, 1187, 1191,
                                     1045, 1195, 1192, 1190, 2002, 1067, 1092, 1205, 1206, 1207, 3001,
                                     1223, 1186, 1083, 1041, 2000, 1259, 1038, 1046, 1008, 3000};

@@ -74,13 +74,13 @@ void BM_Checksum16(benchmark::State& state) {
 }
 BENCHMARK(BM_Checksum16)->Arg(5)->Arg(140)->Arg(2056);
 
-void BM_RawPingPong(benchmark::State& state) {
-    EchoLogger logger;
+// Version queries over a plain socket, with nothing of the client in between.
+void RawVersionQueries(benchmark::State& state, uint16_t port) {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(logger.port());
+    sa.sin_port = htons(port);
     connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
     Bytes request = kelvora::BuildRequest(9);
     uint8_t reply[8];
@@ -90,6 +90,11 @@ void BM_RawPingPong(benchmark::State& state) {
         while (got < 8) got += static_cast<size_t>(recv(s, reply + got, 8 - got, 0));
     }
     close(s);
+}
+
+void BM_RawPingPong(benchmark::State& state) {
+    EchoLogger logger;
+    RawVersionQueries(state, logger.port());
 }
 BENCHMARK(BM_RawPingPong)->UseRealTime();
 
@@ -131,20 +136,7 @@ BENCHMARK(BM_SessionQuery)->UseRealTime();
 void BM_SimulatorRawQuery(benchmark::State& state) {
     kelvora::sim::LoggerSimulator logger;
     logger.Start();
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(logger.Port());
-    connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    Bytes request = kelvora::BuildRequest(9);
-    uint8_t reply[8];
-    for (auto _ : state) {
-        send(s, request.data(), request.size(), MSG_NOSIGNAL);
-        size_t got = 0;
-        while (got < 8) got += static_cast<size_t>(recv(s, reply + got, 8 - got, 0));
-    }
-    close(s);
+    RawVersionQueries(state, logger.Port());
 }
 BENCHMARK(BM_SimulatorRawQuery)->UseRealTime();
 

@@ -10,6 +10,7 @@
 #include "pages/dialogs/GifFrames.h"
 #include "pages/dialogs/TarnSyncTimeDlg.h"
 #include "support/FakePageView.h"
+#include "support/gif_images.h"
 #include "support/temp_dir.h"
 
 namespace kelvora {
@@ -153,18 +154,7 @@ TEST_F(WaitDialogTest, OffersAWayOutAfterTwoMinutesWithoutTheLogger) {
 
 // --- GIF frames
 
-// A w x h image of one palette index.
-GifImage Solid(int left, int top, int w, int h, uint8_t index, int delay, int disposal) {
-    GifImage image;
-    image.left = left;
-    image.top = top;
-    image.width = w;
-    image.height = h;
-    image.delay = delay;
-    image.disposal = disposal;
-    image.pixels.assign(static_cast<size_t>(w * h), index);
-    return image;
-}
+using test::Solid;
 
 const std::vector<uint32_t> kPalette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
 

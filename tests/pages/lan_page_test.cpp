@@ -14,6 +14,7 @@
 #include "pages/settings/CLANDialog.h"
 #include "pages/settings/lan_dialogs.h"
 #include "support/FakePageView.h"
+#include "support/event_texts.h"
 #include "support/temp_dir.h"
 
 namespace kelvora {
@@ -93,21 +94,9 @@ public:
         std::erase(f, uint8_t{9});  // the keep-alive
         return f;
     }
-    std::vector<std::string> MessageTexts() const {
-        std::vector<std::string> out;
-        for (const auto& box : view->MessageBoxes()) out.push_back(box.text);
-        return out;
-    }
-    std::vector<std::string> English() const {
-        std::vector<std::string> out;
-        for (const auto& e : app.englishEvents()) out.push_back(e.text);
-        return out;
-    }
-    std::vector<std::string> Chinese() const {
-        std::vector<std::string> out;
-        for (const auto& e : app.chineseEvents()) out.push_back(e.text);
-        return out;
-    }
+    std::vector<std::string> MessageTexts() const { return test::MessageBoxTexts(*view); }
+    std::vector<std::string> English() const { return test::EnglishEventTexts(app); }
+    std::vector<std::string> Chinese() const { return test::ChineseEventTexts(app); }
     void Press(ControlId id) { ASSERT_TRUE(view->Click(id)); }
     void Refuse(int function) {
         sim::Fault f;

@@ -16,6 +16,7 @@
 #include "link/requests_power.h"
 #include "pages/plant/CPowerSetting.h"
 #include "support/FakePageView.h"
+#include "support/event_texts.h"
 #include "support/temp_dir.h"
 
 namespace kelvora {
@@ -72,21 +73,9 @@ public:
 
     TarnDataLog& S() { return *link.session; }
     std::vector<sim::SimRequest> Sent(uint8_t function) { return link.RequestsOf(function); }
-    std::vector<std::string> MessageTexts() const {
-        std::vector<std::string> out;
-        for (const auto& box : view->MessageBoxes()) out.push_back(box.text);
-        return out;
-    }
-    std::vector<std::string> English() const {
-        std::vector<std::string> out;
-        for (const auto& e : app.englishEvents()) out.push_back(e.text);
-        return out;
-    }
-    std::vector<std::string> Chinese() const {
-        std::vector<std::string> out;
-        for (const auto& e : app.chineseEvents()) out.push_back(e.text);
-        return out;
-    }
+    std::vector<std::string> MessageTexts() const { return test::MessageBoxTexts(*view); }
+    std::vector<std::string> English() const { return test::EnglishEventTexts(app); }
+    std::vector<std::string> Chinese() const { return test::ChineseEventTexts(app); }
     void Press(ControlId button) { ASSERT_TRUE(view->Click(button)); }
     void Refuse(uint8_t function) { link.sim.InjectFault(function, sim::Fault{}); }
 

@@ -7,6 +7,7 @@
 
 #include "pages/dialogs/GifFrames.h"
 #include "ui/widgets/PictureEx.h"
+#include "support/gif_images.h"
 #include "ui_support.h"
 
 namespace kelvora {
@@ -14,17 +15,7 @@ namespace {
 
 const std::vector<uint32_t> kPalette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
 
-GifImage Solid(int left, int top, int w, int h, uint8_t index, int delay, int disposal) {
-    GifImage image;
-    image.left = left;
-    image.top = top;
-    image.width = w;
-    image.height = h;
-    image.delay = delay;
-    image.disposal = disposal;
-    image.pixels.assign(static_cast<size_t>(w * h), index);
-    return image;
-}
+using test::Solid;
 
 QByteArray Bytes(const std::vector<uint8_t>& data) {
     return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));

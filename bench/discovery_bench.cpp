@@ -48,9 +48,7 @@ void Sweep(benchmark::State& state, const std::vector<SweepPeer>& peers, int exp
 }
 
 void BM_SweepEmptySubnet(benchmark::State& state) { Sweep(state, {}, 0); }
-void BM_SweepWithLogger(benchmark::State& state) {
-    Sweep(state, {{200, "36:35:00:00:00:c8"}}, 200);
-}
+void BM_SweepWithLogger(benchmark::State& state) { Sweep(state, {{200, "36:35:00:00:00:c8"}}, 200); }
 
 BENCHMARK(BM_SweepEmptySubnet)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SweepWithLogger)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();

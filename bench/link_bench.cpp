@@ -2,12 +2,11 @@
 // through TarnSocketClient and through the session, next to a raw-socket
 // ping-pong of the same sizes, so the client's overhead reads as a ratio.
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <thread>

@@ -51,7 +51,7 @@ AppContext::AppContext(EventLog::Clock clock) : events_(std::move(clock)) {}
 void AppContext::SetProgramDirectory(const std::string& directory) {
     programDirectory_ = directory;
     while (programDirectory_.size() > 1 && programDirectory_.back() == '/') programDirectory_.pop_back();
-    settingsFilePath_ = programDirectory_.empty() ? std::string()
+    settingsFilePath_ = programDirectory_.empty()  ? std::string()
                         : programDirectory_ == "/" ? std::string("/") + kSettingsFileName
                                                    : programDirectory_ + "/" + kSettingsFileName;
 }
@@ -61,8 +61,7 @@ void AppContext::PrepareSettingsFile(const std::string& configHome) {
     const std::string besideProgram = settingsFilePath_;
     const bool exists = IsRegularFile(besideProgram);
     if (exists ? IsWritableFile(besideProgram)
-               : platform::WriteIniString(besideProgram, i18n::kSettingSection, i18n::kLanguageKey,
-                                          "Chinese"))
+               : platform::WriteIniString(besideProgram, i18n::kSettingSection, i18n::kLanguageKey, "Chinese"))
         return;
 
     // A read-only program directory would lose every language choice.
@@ -70,10 +69,9 @@ void AppContext::PrepareSettingsFile(const std::string& configHome) {
     const std::string userDir = configHome + "/kelvora";
     const std::string userFile = userDir + "/" + kSettingsFileName;
     if (!IsRegularFile(userFile)) {
-        std::string language =
-            exists ? platform::ReadIniString(besideProgram, i18n::kSettingSection, i18n::kLanguageKey,
-                                             "", i18n::kTextBufferSize)
-                   : std::string();
+        std::string language = exists ? platform::ReadIniString(besideProgram, i18n::kSettingSection,
+                                                                i18n::kLanguageKey, "", i18n::kTextBufferSize)
+                                      : std::string();
         std::error_code ec;
         std::filesystem::create_directories(userDir, ec);
         if (!platform::WriteIniString(userFile, i18n::kSettingSection, i18n::kLanguageKey,
@@ -85,14 +83,12 @@ void AppContext::PrepareSettingsFile(const std::string& configHome) {
 
 void AppContext::SelectLanguage(const std::string& name) {
     currentLanguage_ = name.empty() ? platform::ReadIniString(settingsFilePath_, i18n::kSettingSection,
-                                                              i18n::kLanguageKey, "English",
-                                                              i18n::kTextBufferSize)
+                                                              i18n::kLanguageKey, "English", i18n::kTextBufferSize)
                                     : name;
     std::string file = i18n::FindLanguageFile(LanguageDirectory(), currentLanguage_);
     if (!file.empty()) languageFilePath_ = file;
     // A failed write is silent: the choice then lasts until exit only.
-    platform::WriteIniString(settingsFilePath_, i18n::kSettingSection, i18n::kLanguageKey,
-                             currentLanguage_);
+    platform::WriteIniString(settingsFilePath_, i18n::kSettingSection, i18n::kLanguageKey, currentLanguage_);
 }
 
 std::string AppContext::LookupString(const std::string& key) const {
@@ -105,22 +101,17 @@ void AppContext::LogEvent(const std::string& english, const std::string& chinese
 
 void AppContext::ClearEvents() { events_.Clear(); }
 
-void AppContext::SetEventListRefresher(std::function<void()> refresh) {
-    refreshEventList_ = std::move(refresh);
-}
+void AppContext::SetEventListRefresher(std::function<void()> refresh) { refreshEventList_ = std::move(refresh); }
 
 void AppContext::RefreshEventList() const {
     if (refreshEventList_) refreshEventList_();
 }
 
-uint16_t AppContext::Checksum16(const uint8_t* bytes, long count) const {
-    return kelvora::Checksum16(bytes, count);
-}
+uint16_t AppContext::Checksum16(const uint8_t* bytes, long count) const { return kelvora::Checksum16(bytes, count); }
 
 std::string AppContext::LanguageDirectory() const {
     if (programDirectory_.empty()) return {};
-    return (programDirectory_ == "/" ? std::string() : programDirectory_) + "/" +
-           i18n::kLanguageDirectory;
+    return (programDirectory_ == "/" ? std::string() : programDirectory_) + "/" + i18n::kLanguageDirectory;
 }
 
 }  // namespace kelvora

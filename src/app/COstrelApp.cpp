@@ -33,15 +33,16 @@ COstrelApp::~COstrelApp() {
     if (context_ && theApp() == context_.get()) SetTheApp(nullptr);
 }
 
-StartOutcome COstrelApp::InitInstance(const StartupOptions& options,
-                                      const MainWindowRunner& runMainWindow) {
-    const std::string lockPath = options.instanceLockPath.empty()
-                                     ? platform::InstanceLock::DefaultPath(kInstanceName)
-                                     : options.instanceLockPath;
+StartOutcome COstrelApp::InitInstance(const StartupOptions& options, const MainWindowRunner& runMainWindow) {
+    const std::string lockPath = options.instanceLockPath.empty() ? platform::InstanceLock::DefaultPath(kInstanceName)
+                                                                  : options.instanceLockPath;
     switch (instanceLock_.Acquire(lockPath)) {
-        case platform::InstanceLock::Result::Acquired: break;
-        case platform::InstanceLock::Result::HeldElsewhere: return StartOutcome::AlreadyRunning;
-        case platform::InstanceLock::Result::Failed: return StartOutcome::Failed;
+        case platform::InstanceLock::Result::Acquired:
+            break;
+        case platform::InstanceLock::Result::HeldElsewhere:
+            return StartOutcome::AlreadyRunning;
+        case platform::InstanceLock::Result::Failed:
+            return StartOutcome::Failed;
     }
 
     if (!theApp()) {
@@ -49,8 +50,7 @@ StartOutcome COstrelApp::InitInstance(const StartupOptions& options,
         if (!context_) return StartOutcome::Failed;
         context_->SetProgramDirectory(options.programDirectory.empty() ? RunningProgramDirectory()
                                                                        : options.programDirectory);
-        context_->PrepareSettingsFile(options.configHome.empty() ? DefaultConfigHome()
-                                                                 : options.configHome);
+        context_->PrepareSettingsFile(options.configHome.empty() ? DefaultConfigHome() : options.configHome);
         context_->SelectLanguage("");
         SetTheApp(context_.get());
     }

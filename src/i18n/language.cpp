@@ -38,8 +38,7 @@ std::string ExpandLineBreaks(const std::string& text) {
 
 std::string LookupString(const std::string& languageFile, const std::string& key) {
     if (languageFile.empty()) return kNotFound;
-    return ExpandLineBreaks(
-        platform::ReadIniString(languageFile, kStringSection, key, kNotFound, kTextBufferSize));
+    return ExpandLineBreaks(platform::ReadIniString(languageFile, kStringSection, key, kNotFound, kTextBufferSize));
 }
 
 std::string DeclaredLanguage(const std::string& languageFile) {

@@ -46,18 +46,21 @@ const char* BaseName(const char* path) {
 }
 
 platform::IcmpSocketKind SocketKindOf(DiscoveryMethod method) {
-    return method == DiscoveryMethod::RawSocket ? platform::IcmpSocketKind::Raw
-                                                : platform::IcmpSocketKind::Ping;
+    return method == DiscoveryMethod::RawSocket ? platform::IcmpSocketKind::Raw : platform::IcmpSocketKind::Ping;
 }
 
 }  // namespace
 
 const char* DiscoveryMethodName(DiscoveryMethod method) {
     switch (method) {
-        case DiscoveryMethod::Auto: return "automatic";
-        case DiscoveryMethod::PingSocket: return "ICMP echo over a ping socket";
-        case DiscoveryMethod::RawSocket: return "ICMP echo over a raw socket";
-        case DiscoveryMethod::UdpNeighbour: return "UDP datagram and neighbour table (no ICMP socket allowed)";
+        case DiscoveryMethod::Auto:
+            return "automatic";
+        case DiscoveryMethod::PingSocket:
+            return "ICMP echo over a ping socket";
+        case DiscoveryMethod::RawSocket:
+            return "ICMP echo over a raw socket";
+        case DiscoveryMethod::UdpNeighbour:
+            return "UDP datagram and neighbour table (no ICMP socket allowed)";
     }
     return "?";
 }
@@ -139,8 +142,8 @@ int Discovery::StartDiscovery() {
         localHostNumber_ = local.hostNumber;
         methodInUse_ = method;
     }
-    SweepTrace("Discovery: sweeping %s.1-%d from %s with %s", local.prefix.c_str(), kLastHostNumber,
-               address.c_str(), DiscoveryMethodName(method));
+    SweepTrace("Discovery: sweeping %s.1-%d from %s with %s", local.prefix.c_str(), kLastHostNumber, address.c_str(),
+               DiscoveryMethodName(method));
 
     for (int i = 0; i < SOCKET_NUMBER; ++i) {
         try {
@@ -218,8 +221,7 @@ int Discovery::ProbeByEcho(const std::string& address, uint32_t networkAddress) 
     memset(data, kEchoDataByte, sizeof data);
     int result = 0;
     for (int attempt = 0; attempt < options_.timing.echoAttempts && !stopping_; ++attempt) {
-        if (icmp.Echo(networkAddress, data, sizeof data, kEchoTtl, options_.timing.echoTimeoutMs,
-                      &error) != 1) {
+        if (icmp.Echo(networkAddress, data, sizeof data, kEchoTtl, options_.timing.echoTimeoutMs, &error) != 1) {
             SweepTrace("Ping测试失败...Ip = %s,GetLastError(%d)", address.c_str(), error);
             continue;
         }
@@ -247,9 +249,9 @@ int Discovery::ProbeByNeighbour(const std::string& address, uint32_t networkAddr
             SweepTrace("SendARP Error:%d", error);
             return 0;
         }
-        auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(static_cast<long>(options_.timing.echoTimeoutMs) *
-                                                  options_.timing.echoAttempts);
+        auto deadline =
+            std::chrono::steady_clock::now() +
+            std::chrono::milliseconds(static_cast<long>(options_.timing.echoTimeoutMs) * options_.timing.echoAttempts);
         bool resolved = false;
         while (!resolved && !stopping_) {
             resolved = platform::LookupNeighbourMac(networkAddress, mac, &error) == 0;
@@ -265,8 +267,8 @@ int Discovery::ProbeByNeighbour(const std::string& address, uint32_t networkAddr
 }
 
 int Discovery::CheckMac(const std::string& address, const uint8_t mac[6]) {
-    SweepTrace("Scan Result---IP = %s--MacAddress = %.2x-%.2x-%.2x-%.2x-%.2x-%.2x", address.c_str(),
-               mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    SweepTrace("Scan Result---IP = %s--MacAddress = %.2x-%.2x-%.2x-%.2x-%.2x-%.2x", address.c_str(), mac[0], mac[1],
+               mac[2], mac[3], mac[4], mac[5]);
     if (!IsLoggerMac(mac)) return 0;
     std::lock_guard<std::mutex> g(stateMutex_);
     foundAddress_ = address;  // two loggers: the one found last

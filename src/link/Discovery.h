@@ -16,7 +16,7 @@ namespace kelvora {
 // host numbers 1-255, probe each address and take the host whose MAC
 // address begins 36-35.
 
-constexpr int SOCKET_NUMBER = 16;   // sweep workers
+constexpr int SOCKET_NUMBER = 16;     // sweep workers
 constexpr int kLastHostNumber = 255;  // numbers 1..255 are swept, 0 never
 
 // How an address is probed. Auto tries them in this order; a forced method

@@ -29,7 +29,7 @@ struct LinkTiming {
     unsigned slowWaitMs = 120000;     // clock setting
     unsigned pollPeriodMs = 5000;     // keep-alive poll
     int maxFailedPolls = 12;
-    unsigned recvIdleMs = 5000;       // ReceiveExact's tolerated pause
+    unsigned recvIdleMs = 5000;  // ReceiveExact's tolerated pause
 };
 
 enum ConnectionState : int32_t { kConnected = 1, kDisconnected = 2 };

@@ -51,8 +51,8 @@ int TarnSocketClient::Connect(const std::string& address, uint16_t port) {
         return kOk;
     }
     int err = LastError();
-    TARN_LOG(2, "ClientSocket can not connect to DataLog(IP:%s Port:%u) due to error:%d  ",
-             address.c_str(), static_cast<unsigned>(port), err);
+    TARN_LOG(2, "ClientSocket can not connect to DataLog(IP:%s Port:%u) due to error:%d  ", address.c_str(),
+             static_cast<unsigned>(port), err);
     Close();
     platform::SetLastSocketError(err);
     return kError;
@@ -96,8 +96,8 @@ int TarnSocketClient::ReceiveExact(int sock, uint8_t* buffer, size_t n) {
                 pausing = true;
                 pauseStart = platform::TickCount();
             } else if (platform::TickCount() - pauseStart > recvIdleTimeout) {
-                TARN_LOG(2, "Do not recv any data in %d ms. :%d.%s-%d", static_cast<int>(recvIdleTimeout),
-                         err, SourceName(), __LINE__);
+                TARN_LOG(2, "Do not recv any data in %d ms. :%d.%s-%d", static_cast<int>(recvIdleTimeout), err,
+                         SourceName(), __LINE__);
                 return kError;
             }
             continue;

@@ -16,9 +16,7 @@ Bytes BuildRequest(uint8_t function, const Bytes& payload) {
     return out;
 }
 
-bool BodyLengthAcceptable(uint16_t length) {
-    return length >= frame::kMinBody && length <= frame::kMaxBody;
-}
+bool BodyLengthAcceptable(uint16_t length) { return length >= frame::kMinBody && length <= frame::kMaxBody; }
 
 BodyCheck CheckResponseBody(const uint8_t* body, uint16_t length) {
     if (!BodyLengthAcceptable(length)) return BodyCheck::Malformed;

@@ -64,9 +64,7 @@ int PfOutputCode(float p) {
     return RoundHalfDown(x);
 }
 
-int CompensationPercent(float p) {
-    return RoundHalfDown(Narrow(static_cast<double>(p) * 100));
-}
+int CompensationPercent(float p) { return RoundHalfDown(Narrow(static_cast<double>(p) * 100)); }
 
 bool CompensationPercentAccepted(int m) { return (m >= -99 && m <= -90) || (m >= 90 && m <= 100); }
 

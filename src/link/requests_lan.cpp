@@ -49,7 +49,8 @@ int DecodeScbProtocol(TarnDataLog& session, BodyReader& body) {
     if (!body.HasHeader(lanfn::kGetScbProtocolV5) || !HasPayload(body, 1)) return -1;
     const uint8_t protocol = body.U8(3);
     if (!body.Ok()) return -1;
-    if (protocol == 1 || protocol == 2) session.Store<LanData>().Update([&](LanData& d) { d.currentProtocol = protocol; });
+    if (protocol == 1 || protocol == 2)
+        session.Store<LanData>().Update([&](LanData& d) { d.currentProtocol = protocol; });
     return 0;
 }
 
@@ -191,7 +192,9 @@ int SetOvgrConfig(TarnDataLog& session, const RelayRecord& record) {
     return session.SendCommand(BuildRequest(lanfn::kSetOvgrConfig, record.Encode()));
 }
 
-int GetOvgrConfig(TarnDataLog& session) { return session.QueryCommand(BuildRequest(lanfn::kGetOvgrConfig, Bytes{0x00})); }
+int GetOvgrConfig(TarnDataLog& session) {
+    return session.QueryCommand(BuildRequest(lanfn::kGetOvgrConfig, Bytes{0x00}));
+}
 
 int SetRprConfig(TarnDataLog& session, const RelayRecord& record) {
     return session.SendCommand(BuildRequest(lanfn::kSetRprConfig, record.Encode()));

@@ -11,12 +11,12 @@ class TarnDataLog;
 
 // Values the LAN page's queries decode; reached as session.Store<LanData>().
 struct LanData {
-    std::string ptRatioText;                 // function 169
-    std::string scbCountText, scbBoxText;    // function 36
-    int currentProtocol = 0;                 // 1 inverter protocol, 2 Modbus (function 131 only)
-    int relaySwitch = 0;                     // 0 off, 1 on (functions 171, 173)
-    int relayContact = 0;                    // 0 default, 1 normally open, 2 normally closed
-    std::string relayRecoveryText;           // steps of 0.5 s
+    std::string ptRatioText;               // function 169
+    std::string scbCountText, scbBoxText;  // function 36
+    int currentProtocol = 0;               // 1 inverter protocol, 2 Modbus (function 131 only)
+    int relaySwitch = 0;                   // 0 off, 1 on (functions 171, 173)
+    int relayContact = 0;                  // 0 default, 1 normally open, 2 normally closed
+    std::string relayRecoveryText;         // steps of 0.5 s
 };
 
 // Notices of the connection watch that the LAN and GPRS pages share, so that

@@ -117,16 +117,35 @@ int DecodeExportFunctionState(TarnDataLog& s, BodyReader& r) {
     };
     Flags f{};
     switch (mode) {
-        case 1: f = {true, false, false, false, false}; break;
-        case 2: f = {false, true, false, false, false}; break;
-        case 3: f = {true, true, false, false, false}; break;
-        case 4: f = {false, true, false, true, false}; break;
-        case 8: f = {false, false, true, false, false}; break;
-        case 9: f = {true, false, true, false, false}; break;
-        case 10: f = {false, true, true, false, false}; break;
-        case 11: f = {true, true, false, true, false}; break;
-        case 16: f = {false, false, false, false, true}; break;
-        default: break;
+        case 1:
+            f = {true, false, false, false, false};
+            break;
+        case 2:
+            f = {false, true, false, false, false};
+            break;
+        case 3:
+            f = {true, true, false, false, false};
+            break;
+        case 4:
+            f = {false, true, false, true, false};
+            break;
+        case 8:
+            f = {false, false, true, false, false};
+            break;
+        case 9:
+            f = {true, false, true, false, false};
+            break;
+        case 10:
+            f = {false, true, true, false, false};
+            break;
+        case 11:
+            f = {true, true, false, true, false};
+            break;
+        case 16:
+            f = {false, false, false, false, true};
+            break;
+        default:
+            break;
     }
     s.UpdateCore([&](CoreData& d) {
         d.arcbEnabled = f.arcb;

@@ -39,9 +39,7 @@ bool MakeDirs(const std::string& dir) {
     return true;
 }
 
-int OpenLog(const std::string& path) {
-    return open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-}
+int OpenLog(const std::string& path) { return open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644); }
 
 // The program's directory may be read-only (a system install): then the
 // log goes to the user's state directory under the same file name.
@@ -49,8 +47,7 @@ int OpenWithFallback(LogState& s) {
     int fd = OpenLog(s.path);
     if (fd >= 0) return fd;
     std::string home = platform::EnvOr("HOME", "");
-    std::string stateDir =
-        platform::EnvOr("XDG_STATE_HOME", home.empty() ? std::string() : home + "/.local/state");
+    std::string stateDir = platform::EnvOr("XDG_STATE_HOME", home.empty() ? std::string() : home + "/.local/state");
     if (stateDir.empty()) return -1;
     std::string dir = stateDir + "/kelvora";
     std::string name = s.path.substr(s.path.rfind('/') + 1);
@@ -90,14 +87,13 @@ void WriteLine(const std::string& message) {
     std::lock_guard<std::mutex> guard(s.lock);
     if (s.fd < 0) {
         if (s.path.empty()) {
-            s.path = s.fixedPath.empty() ? diaglog::PathForProgram(platform::ProgramFilePath())
-                                         : s.fixedPath;
+            s.path = s.fixedPath.empty() ? diaglog::PathForProgram(platform::ProgramFilePath()) : s.fixedPath;
             if (s.path.empty()) return;
         }
         s.fd = OpenWithFallback(s);
         if (s.fd < 0) return;
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(s.fd, &st) != 0) return;
     if (st.st_size >= diaglog::kRotateSize) {
         Rotate(s);
@@ -110,9 +106,8 @@ void WriteLine(const std::string& message) {
 
     platform::LocalTime t = platform::NowLocal();
     char prefix[128];
-    snprintf(prefix, sizeof prefix, "[%05d-%05d] %04d-%02d-%02d %02d:%02d:%02d.%03d : ",
-             platform::ProcessId(), platform::ThreadId(), t.year, t.month, t.day, t.hour, t.minute,
-             t.second, t.millisecond);
+    snprintf(prefix, sizeof prefix, "[%05d-%05d] %04d-%02d-%02d %02d:%02d:%02d.%03d : ", platform::ProcessId(),
+             platform::ThreadId(), t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
     std::string line = prefix;
     size_t room = kLineChars - 3 - platform::CodePointCount(line);
     line += platform::CodePointPrefix(message, room);

@@ -31,7 +31,7 @@ void Redirect(const std::string& path);
 }  // namespace kelvora
 
 // Writes a diagnostic line when its level passes the constant level.
-#define TARN_LOG(level, ...)                                 \
-    do {                                                     \
+#define TARN_LOG(level, ...)                                                \
+    do {                                                                    \
         if (::kelvora::LogLevelOn(level)) ::kelvora::WriteLog(__VA_ARGS__); \
     } while (0)

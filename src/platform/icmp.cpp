@@ -29,8 +29,7 @@ uint16_t NextRawIdentifier() {
 }
 
 long RemainingMs(std::chrono::steady_clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                      std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() < 0 ? 0 : static_cast<long>(left.count());
 }
 
@@ -73,8 +72,7 @@ int IcmpSocket::Close() {
     return r == 0 ? 0 : -1;
 }
 
-bool IcmpSocket::IsOurReply(const uint8_t* packet, size_t size, uint32_t from,
-                            uint32_t expected) const {
+bool IcmpSocket::IsOurReply(const uint8_t* packet, size_t size, uint32_t from, uint32_t expected) const {
     if (from != expected) return false;
     const uint8_t* icmp = packet;
     if (kind_ == IcmpSocketKind::Raw) {
@@ -87,15 +85,14 @@ bool IcmpSocket::IsOurReply(const uint8_t* packet, size_t size, uint32_t from,
     }
     if (size < kIcmpHeader || icmp[0] != ICMP_ECHOREPLY || icmp[1] != 0) return false;
     // The kernel already matched a ping socket's identifier to its own.
-    if (kind_ == IcmpSocketKind::Raw && static_cast<uint16_t>(icmp[4] << 8 | icmp[5]) != id_)
-        return false;
+    if (kind_ == IcmpSocketKind::Raw && static_cast<uint16_t>(icmp[4] << 8 | icmp[5]) != id_) return false;
     uint16_t sequence = static_cast<uint16_t>(icmp[6] << 8 | icmp[7]);
     // Any request of this handle counts: a late reply to an earlier attempt still answers.
     return sequence >= 1 && sequence <= sequence_;
 }
 
-int IcmpSocket::Echo(uint32_t networkAddress, const uint8_t* data, size_t size, int ttl,
-                     unsigned timeoutMs, int* error) {
+int IcmpSocket::Echo(uint32_t networkAddress, const uint8_t* data, size_t size, int ttl, unsigned timeoutMs,
+                     int* error) {
     int dummy = 0;
     if (!error) error = &dummy;
     if (fd_ < 0) {
@@ -144,8 +141,7 @@ int IcmpSocket::Echo(uint32_t networkAddress, const uint8_t* data, size_t size, 
         }
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        ssize_t n = recvfrom(fd_, packet, sizeof packet, MSG_DONTWAIT,
-                             reinterpret_cast<sockaddr*>(&from), &fromLength);
+        ssize_t n = recvfrom(fd_, packet, sizeof packet, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
             // An ICMP error for our request (host unreachable) lands here on a ping socket.

@@ -28,8 +28,7 @@ public:
     // 1 reply; 0 none, with *error = the errno of a failed send or receive, or
     // ETIMEDOUT. The send never blocks: a request the kernel cannot queue
     // (a full send buffer behind an unresolved neighbour) counts as unanswered.
-    int Echo(uint32_t networkAddress, const uint8_t* data, size_t size, int ttl, unsigned timeoutMs,
-             int* error);
+    int Echo(uint32_t networkAddress, const uint8_t* data, size_t size, int ttl, unsigned timeoutMs, int* error);
 
 private:
     bool IsOurReply(const uint8_t* packet, size_t size, uint32_t from, uint32_t expected) const;

@@ -61,8 +61,7 @@ ParsedLine ParseLine(const std::string& raw) {
     p.kind = LineKind::Entry;
     p.name = Trim(line.substr(0, eq));
     p.value = Trim(line.substr(eq + 1));
-    if (p.value.size() >= 2 && (p.value.front() == '"' || p.value.front() == '\'') &&
-        p.value.back() == p.value.front())
+    if (p.value.size() >= 2 && (p.value.front() == '"' || p.value.front() == '\'') && p.value.back() == p.value.front())
         p.value = p.value.substr(1, p.value.size() - 2);
     return p;
 }
@@ -152,9 +151,12 @@ std::string Serialize(const Document& doc) {
     std::string text;
     for (const auto& line : doc.lines) text += line + doc.eol;
     switch (doc.encoding) {
-        case Encoding::Utf8: return text;
-        case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + text;
-        case Encoding::Utf16Le: return "\xFF\xFE" + Utf8ToUtf16Le(text);
+        case Encoding::Utf8:
+            return text;
+        case Encoding::Utf8Bom:
+            return "\xEF\xBB\xBF" + text;
+        case Encoding::Utf16Le:
+            return "\xFF\xFE" + Utf8ToUtf16Le(text);
     }
     return text;
 }
@@ -220,9 +222,7 @@ bool Save(const std::string& path, const Document& doc) {
     return ok;
 }
 
-bool HasLineBreakOrNul(const std::string& s) {
-    return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
-}
+bool HasLineBreakOrNul(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
 
 }  // namespace
 
@@ -234,9 +234,8 @@ bool IniNamesEqual(const std::string& a, const std::string& b) {
     return i == a.size() && j == b.size();
 }
 
-std::string ReadIniString(const std::string& path, const std::string& section,
-                          const std::string& key, const std::string& defaultValue,
-                          size_t bufferSize) {
+std::string ReadIniString(const std::string& path, const std::string& section, const std::string& key,
+                          const std::string& defaultValue, size_t bufferSize) {
     auto fit = [bufferSize](const std::string& s) {
         return bufferSize == 0 ? std::string() : CodePointPrefix(s, bufferSize - 1);
     };

@@ -17,9 +17,8 @@ namespace kelvora::platform {
 // section or the key is missing. Like a fixed buffer of `bufferSize`
 // characters with its terminator, the result holds at most bufferSize - 1
 // code points (nothing for a size of 0); the default is cut the same way.
-std::string ReadIniString(const std::string& path, const std::string& section,
-                          const std::string& key, const std::string& defaultValue,
-                          size_t bufferSize);
+std::string ReadIniString(const std::string& path, const std::string& section, const std::string& key,
+                          const std::string& defaultValue, size_t bufferSize);
 
 // Sets `key` in `section` to `value`, creating the file and the section when
 // they are missing and keeping every other line as it was. The file is

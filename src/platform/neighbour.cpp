@@ -57,8 +57,7 @@ bool FindMacInArpTable(const std::string& table, uint32_t networkAddress, uint8_
         if (!(flags & kEntryComplete)) continue;
         unsigned b[6];
         char tail = 0;
-        if (sscanf(hwAddress, "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5],
-                   &tail) != 6)
+        if (sscanf(hwAddress, "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &tail) != 6)
             continue;
         for (int i = 0; i < 6; ++i) mac[i] = static_cast<uint8_t>(b[i]);
         return true;
@@ -93,8 +92,7 @@ int NudgeNeighbour(uint32_t networkAddress, int* error) {
     const char payload = 0;
     ssize_t sent;
     do {
-        sent = sendto(fd, &payload, 1, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
-                      sizeof to);
+        sent = sendto(fd, &payload, 1, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to);
     } while (sent < 0 && errno == EINTR);
     int sendError = sent < 0 ? errno : 0;
     close(fd);

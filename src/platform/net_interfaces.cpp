@@ -32,8 +32,8 @@ std::string DefaultRouteInterface(const std::string& routeTable) {
         unsigned flags = 0;
         long refCount = 0, use = 0, metric = 0;
         // Iface Destination Gateway Flags RefCnt Use Metric Mask ...
-        int fields = sscanf(line.c_str(), "%63s %lx %lx %x %ld %ld %ld %lx", iface, &destination,
-                            &gateway, &flags, &refCount, &use, &metric, &mask);
+        int fields = sscanf(line.c_str(), "%63s %lx %lx %x %ld %ld %ld %lx", iface, &destination, &gateway, &flags,
+                            &refCount, &use, &metric, &mask);
         if (fields != 8) continue;
         constexpr unsigned kRouteUp = 0x1;
         if (destination != 0 || mask != 0 || !(flags & kRouteUp)) continue;

@@ -8,7 +8,7 @@ namespace kelvora::platform {
 // records the thread's last socket error, read back with LastSocketError.
 enum class SocketError { None, WouldBlock, ConnectionReset, Other };
 
-int LastSocketError();                 // the errno value of the last failing call
+int LastSocketError();  // the errno value of the last failing call
 SocketError ClassifySocketError(int code);
 void SetLastSocketError(int code);
 
@@ -17,12 +17,12 @@ constexpr int kInvalidSocket = -1;
 // Parses strict dotted-quad IPv4 text ("a.b.c.d", each 0-255); false otherwise.
 bool ParseIpv4(const char* text, uint32_t* networkOrder);
 
-int TcpSocket();                                        // handle or -1
+int TcpSocket();                                                   // handle or -1
 int TcpConnect(int sock, uint32_t networkAddress, uint16_t port);  // 0 or -1
-int CloseSocket(int sock);                              // 0 or -1
+int CloseSocket(int sock);                                         // 0 or -1
 // 1 ready, 0 time-out, -1 error; timeoutMs < 0 waits without limit.
 int WaitSocket(int sock, bool forWrite, long timeoutMs);
-long Recv(int sock, void* buf, size_t n);               // bytes, 0 on close, -1 on error
+long Recv(int sock, void* buf, size_t n);  // bytes, 0 on close, -1 on error
 // Never raises SIGPIPE: a peer that has gone gives an error instead.
 long Send(int sock, const void* buf, size_t n);
 

@@ -38,8 +38,7 @@ int LoggerSimulator::Start(uint16_t port) {
     address.sin_port = htons(port);
     socklen_t size = sizeof address;
     int pipeFds[2];
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 4) != 0 ||
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
         ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         ::close(fd);
@@ -85,8 +84,8 @@ void LoggerSimulator::Wake() {
 bool LoggerSimulator::Pause(int ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!stop_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return true;
         pollfd wake{wakeRead_, POLLIN, 0};
         if (::poll(&wake, 1, static_cast<int>(left.count()) + 1) > 0) {
@@ -246,9 +245,7 @@ LoggerSimulator::Outgoing LoggerSimulator::Dispatch(const SimRequest& request) {
 
     std::optional<Bytes> answer;
     const HandlerEntry* entry =
-        request.control == kControl
-            ? handlers_.Find(request.function, model_.State<CoreState>().version)
-            : nullptr;
+        request.control == kControl ? handlers_.Find(request.function, model_.State<CoreState>().version) : nullptr;
     if (!entry) {
         if (unsupported_ == UnsupportedReply::kRefuse) answer = RefusalFrame(request.function);
     } else {
@@ -273,18 +270,15 @@ LoggerSimulator::Outgoing LoggerSimulator::Dispatch(const SimRequest& request) {
                 break;
             case FaultKind::kTruncated:
                 if (answer && answer->size() > 1) {
-                    const size_t keep =
-                        fault->sendBytes < 0
-                            ? answer->size() - 2
-                            : std::min<size_t>(static_cast<size_t>(fault->sendBytes),
-                                               answer->size() - 1);
+                    const size_t keep = fault->sendBytes < 0 ? answer->size() - 2
+                                                             : std::min<size_t>(static_cast<size_t>(fault->sendBytes),
+                                                                                answer->size() - 1);
                     answer->resize(keep);
                 }
                 break;
             case FaultKind::kStaleFirst:
-                out.frames.push_back(fault->staleFrame.empty()
-                                         ? BuildFrame(request.function, Bytes{kAck})
-                                         : fault->staleFrame);
+                out.frames.push_back(fault->staleFrame.empty() ? BuildFrame(request.function, Bytes{kAck})
+                                                               : fault->staleFrame);
                 break;
             case FaultKind::kCloseAfterReply:
                 out.end = End::kClose;
@@ -387,9 +381,9 @@ bool LoggerSimulator::WaitForRequests(size_t count, std::chrono::milliseconds ti
     std::unique_lock lock(recordMutex_);
     return recorded_.wait_for(lock, timeout, [&] {
         if (!function) return requests_.size() >= count;
-        return static_cast<size_t>(std::count_if(
-                   requests_.begin(), requests_.end(),
-                   [&](const SimRequest& r) { return r.function == *function; })) >= count;
+        return static_cast<size_t>(std::count_if(requests_.begin(), requests_.end(), [&](const SimRequest& r) {
+                   return r.function == *function;
+               })) >= count;
     });
 }
 

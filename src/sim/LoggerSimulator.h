@@ -68,9 +68,7 @@ struct Fault {
         f.staleFrame = std::move(frame);
         return f;
     }
-    static Fault CloseAfterReply(int times = kForever) {
-        return Of(FaultKind::kCloseAfterReply, times);
-    }
+    static Fault CloseAfterReply(int times = kForever) { return Of(FaultKind::kCloseAfterReply, times); }
 
 private:
     static Fault Of(FaultKind kind, int times) {

@@ -19,8 +19,7 @@ struct CoreState {
     int version = 0;
     std::string serial = "HV12345678901234";
     std::string firmware = "V1.00.20";
-    std::vector<SimInverter> inverters = {
-        {"HVI2301A00000001", 1}, {"HVI2301A00000002", 1}, {"HVI2301A00000003", 0}};
+    std::vector<SimInverter> inverters = {{"HVI2301A00000001", 1}, {"HVI2301A00000002", 1}, {"HVI2301A00000003", 0}};
 
     // Function 31, dotted order.
     std::array<uint8_t, 4> ip{192, 168, 1, 200};
@@ -41,8 +40,7 @@ struct CoreState {
     uint32_t scaledCounter = 1000;
     // Function 11: V1-V3 (0.1 V), I1-I3 (0.01 A), P1-P3 (W), meter power (W),
     // inverters power (W). Load = inverters - meter = P1 + P2 + P3.
-    std::array<int32_t, 11> realTime{2301, 2298, 2305, 1250, 1240, 1262,
-                                     2875, 2850, 2910, 1200, 9835};
+    std::array<int32_t, 11> realTime{2301, 2298, 2305, 1250, 1240, 1262, 2875, 2850, 2910, 1200, 9835};
     // Function 67.
     bool dredOn = false;
     uint32_t capacityW = 30000;

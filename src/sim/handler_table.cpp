@@ -9,9 +9,7 @@ bool VersionSet::Contains(int version) const {
     return listedOnly_ ? listed : !listed;
 }
 
-void HandlerContext::ReplyPayload(const Bytes& payload) {
-    ReplyFrame(BuildFrame(function_, payload));
-}
+void HandlerContext::ReplyPayload(const Bytes& payload) { ReplyFrame(BuildFrame(function_, payload)); }
 
 void HandlerContext::ReplyFrame(Bytes frame) {
     reply_ = std::move(frame);

@@ -31,17 +31,12 @@ namespace kelvora::sim {
 class VersionSet {
 public:
     static VersionSet All() { return VersionSet(false, {}); }
-    static VersionSet Only(std::vector<int> versions) {
-        return VersionSet(true, std::move(versions));
-    }
-    static VersionSet AllBut(std::vector<int> versions) {
-        return VersionSet(false, std::move(versions));
-    }
+    static VersionSet Only(std::vector<int> versions) { return VersionSet(true, std::move(versions)); }
+    static VersionSet AllBut(std::vector<int> versions) { return VersionSet(false, std::move(versions)); }
     bool Contains(int version) const;
 
 private:
-    VersionSet(bool listedOnly, std::vector<int> versions)
-        : listedOnly_(listedOnly), versions_(std::move(versions)) {}
+    VersionSet(bool listedOnly, std::vector<int> versions) : listedOnly_(listedOnly), versions_(std::move(versions)) {}
     bool listedOnly_;
     std::vector<int> versions_;
 };

@@ -16,9 +16,7 @@ void AnswerIdentify(HandlerContext& ctx) {
     ctx.ReplyPayload(PayloadWriter().Text(ctx.Core().serial, kSerialSize).Take());
 }
 
-void AnswerVersion(HandlerContext& ctx) {
-    ctx.ReplyPayload(Bytes{static_cast<uint8_t>(ctx.Core().version)});
-}
+void AnswerVersion(HandlerContext& ctx) { ctx.ReplyPayload(Bytes{static_cast<uint8_t>(ctx.Core().version)}); }
 
 void AnswerFirmware(HandlerContext& ctx) {
     ctx.ReplyPayload(PayloadWriter().Text(ctx.Core().firmware, kFirmwareSize).Take());
@@ -31,8 +29,7 @@ void AnswerInverterList(HandlerContext& ctx) {
     const size_t count = std::min({inverters.size(), room, size_t{255}});
     PayloadWriter out;
     out.U8(static_cast<uint8_t>(count));
-    for (size_t i = 0; i < count; ++i)
-        out.Text(inverters[i].serial, kSerialSize).U8(inverters[i].status);
+    for (size_t i = 0; i < count; ++i) out.Text(inverters[i].serial, kSerialSize).U8(inverters[i].status);
     ctx.ReplyPayload(out.Take());
 }
 
@@ -80,12 +77,7 @@ void AnswerRealTime(HandlerContext& ctx) {
 
 void AnswerInstalledCapacity(HandlerContext& ctx) {
     const CoreState& s = ctx.Core();
-    ctx.ReplyPayload(PayloadWriter()
-                         .U8(s.dredOn ? 1 : 2)
-                         .U32(s.capacityW)
-                         .U32(s.ctRatio)
-                         .I32(s.powerLimitW)
-                         .Take());
+    ctx.ReplyPayload(PayloadWriter().U8(s.dredOn ? 1 : 2).U32(s.capacityW).U32(s.ctRatio).I32(s.powerLimitW).Take());
 }
 
 void AnswerExportState(HandlerContext& ctx) { ctx.ReplyPayload(Bytes{ctx.Core().exportMode}); }

@@ -87,9 +87,12 @@ void SwitchExport(HandlerContext& ctx, bool ExportFlags::*which, bool on) {
 std::optional<bool> OnOff(HandlerContext& ctx) {
     if (ctx.Payload().size() != 1) return std::nullopt;
     switch (ctx.Payload()[0]) {
-        case 1: return true;
-        case 2: return false;
-        default: return std::nullopt;
+        case 1:
+            return true;
+        case 2:
+            return false;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -120,7 +123,8 @@ void SetLanAddresses(HandlerContext& ctx) {
     if (p.size() != 16) return ctx.ReplyNak();
     CoreState& core = ctx.Core();
     const std::array targets{&core.ip, &core.subnetMask, &core.gateway, &core.dns};
-    for (size_t i = 0; i < targets.size(); ++i) std::copy_n(p.begin() + static_cast<long>(4 * i), 4, targets[i]->begin());
+    for (size_t i = 0; i < targets.size(); ++i)
+        std::copy_n(p.begin() + static_cast<long>(4 * i), 4, targets[i]->begin());
     ctx.ReplyAck();
 }
 
@@ -156,9 +160,7 @@ void SetPtRatio(HandlerContext& ctx) {
     ctx.ReplyAck();
 }
 
-void AnswerPtRatio(HandlerContext& ctx) {
-    ctx.ReplyPayload(PayloadWriter().U32(ctx.State<LanState>().ptRatio).Take());
-}
+void AnswerPtRatio(HandlerContext& ctx) { ctx.ReplyPayload(PayloadWriter().U32(ctx.State<LanState>().ptRatio).Take()); }
 
 void SetScbParameters(HandlerContext& ctx) {
     const Bytes& p = ctx.Payload();

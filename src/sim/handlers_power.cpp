@@ -17,10 +17,10 @@ struct PowerState {
     int16_t feedbackHundredths = 98;  // 0x48, the measured grid power factor
     uint32_t ukCapacityKw = 10;       // 0xBC / 0xBE
     float ukLimitCurrent = 16.0f;
-    uint8_t ukEnvironment = 1;        // 1 low-voltage, 2 high-voltage
-    int clsResets = 0;                // 0xBD
-    uint8_t wiring = 1;               // 0xBF / 0xC0
-    uint8_t timeoutEnable = 0;        // 0xC1 / 0xC2
+    uint8_t ukEnvironment = 1;  // 1 low-voltage, 2 high-voltage
+    int clsResets = 0;          // 0xBD
+    uint8_t wiring = 1;         // 0xBF / 0xC0
+    uint8_t timeoutEnable = 0;  // 0xC1 / 0xC2
     uint16_t timeoutSeconds = 60;
 };
 

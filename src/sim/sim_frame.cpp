@@ -22,9 +22,7 @@ Bytes BuildFrame(uint8_t function, const Bytes& payload, uint8_t control) {
     return frame;
 }
 
-bool IsIdentifyFunction(uint8_t function) {
-    return function == kIdentifyFunction || function == kIdentifyFunctionAlt;
-}
+bool IsIdentifyFunction(uint8_t function) { return function == kIdentifyFunction || function == kIdentifyFunctionAlt; }
 
 Bytes RefusalFrame(uint8_t function) {
     if (IsIdentifyFunction(function)) {
@@ -59,8 +57,7 @@ PayloadWriter& PayloadWriter::Raw(const Bytes& bytes) {
 }
 
 PayloadWriter& PayloadWriter::Text(const std::string& text, size_t width) {
-    for (size_t i = 0; i < width; ++i)
-        bytes_.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
+    for (size_t i = 0; i < width; ++i) bytes_.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
     return *this;
 }
 
@@ -90,8 +87,7 @@ int32_t PayloadReader::I32() { return static_cast<int32_t>(U32()); }
 std::string PayloadReader::Text(size_t width) {
     if (!Need(width)) return {};
     std::string text;
-    for (size_t i = 0; i < width && payload_[pos_ + i] != 0; ++i)
-        text.push_back(static_cast<char>(payload_[pos_ + i]));
+    for (size_t i = 0; i < width && payload_[pos_ + i] != 0; ++i) text.push_back(static_cast<char>(payload_[pos_ + i]));
     pos_ += width;
     return text;
 }

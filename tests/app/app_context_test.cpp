@@ -1,12 +1,11 @@
-#include "app/AppContext.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 
-#include "support/file_modes.h"
+#include "app/AppContext.h"
 #include "platform/ini_file.h"
+#include "support/file_modes.h"
 #include "support/temp_dir.h"
 
 namespace kelvora {
@@ -27,8 +26,7 @@ protected:
     AppContextTest() { mkdir(LanguageDir().c_str(), 0755); }
 
     std::string LanguageDir() const { return program.File("Language"); }
-    std::string AddLanguage(const std::string& fileName, const std::string& declared,
-                            const std::string& strings) {
+    std::string AddLanguage(const std::string& fileName, const std::string& declared, const std::string& strings) {
         std::string path = LanguageDir() + "/" + fileName;
         WriteFile(path, "[Setting]\nLanguage=" + declared + "\n[String]\n" + strings);
         return path;
@@ -69,8 +67,7 @@ TEST_F(AppContextTest, MissingLanguageKeyMeansEnglishAndIsWrittenBack) {
     EXPECT_EQ(ctx.currentLanguage(), "English");
     EXPECT_EQ(ctx.languageFilePath(), english);
     EXPECT_EQ(ctx.LookupString("IDC_CLOSE"), "Close");
-    EXPECT_EQ(ReadFile(program.File("setting.ini")),
-              "; kept\r\n[Setting]\r\nColour=Blue\r\nLanguage=English\r\n");
+    EXPECT_EQ(ReadFile(program.File("setting.ini")), "; kept\r\n[Setting]\r\nColour=Blue\r\nLanguage=English\r\n");
 }
 
 TEST_F(AppContextTest, FirstFileInNameOrderWinsAmongEqualDeclarations) {
@@ -158,9 +155,14 @@ TEST_F(AppContextTest, LookupStringExpandsLineBreaksAndCutsAt999Characters) {
                 "TWO=first\\nsecond\n"
                 "MANY=\\n a\\n\\nb\\\n"
                 "CHINESE=机器重启中，\\n请耐心等待\n"
-                "LONG=" + long999 + "yz\n"
-                "CUT=" + std::string(998, 'x') + "\\n\n"
-                "WIDE=中" + std::string(1000, 'x') + "\n");
+                "LONG=" +
+                    long999 +
+                    "yz\n"
+                    "CUT=" +
+                    std::string(998, 'x') +
+                    "\\n\n"
+                    "WIDE=中" +
+                    std::string(1000, 'x') + "\n");
     AppContext ctx;
     Start(ctx);
     ctx.SelectLanguage("English");

@@ -50,9 +50,7 @@ protected:
         o.configHome = config.path();
         return o;
     }
-    std::string DiagnosticText() const {
-        return platform::Utf16LeToUtf8(test::ReadFile(program.File("kelvora.log")));
-    }
+    std::string DiagnosticText() const { return platform::Utf16LeToUtf8(test::ReadFile(program.File("kelvora.log"))); }
 
     test::TempDir program, config, runtime;
     sim::LoggerSimulator logger;
@@ -130,8 +128,8 @@ TEST_F(Startup, SecondCopyEndsAtOnceAndSilently) {
             });
             second.ExitInstance();
         }
-        firstUnaffected = theApp() == firstContext && theSession() == firstSession &&
-                          firstContext->currentLanguage() == "Chinese";
+        firstUnaffected =
+            theApp() == firstContext && theSession() == firstSession && firstContext->currentLanguage() == "Chinese";
         return 0;
     });
 
@@ -183,9 +181,7 @@ TEST_F(Startup, ProcessEndsWhileTheSessionStillRuns) {
                 return 0;
             });
             // Still polling the logger: the keep-alive thread runs on.
-            EndProcess(app.ExitInstance() == 0 && theSession()->GetConnectionState() == kConnected
-                           ? 3
-                           : 4);
+            EndProcess(app.ExitInstance() == 0 && theSession()->GetConnectionState() == kConnected ? 3 : 4);
         },
         ::testing::ExitedWithCode(3), "");
 }

@@ -30,15 +30,14 @@ TEST(FindMacInArpTable, OnlyCompleteEntriesOfThatAddress) {
         std::array<uint8_t, 6> mac;
     } cases[] = {
         {"10.77.1.5", true, {0x36, 0x35, 0, 0, 0, 5}},
-        {"10.77.1.50", true, {0x36, 0x36, 0, 0, 0, 0x32}},  // not confused with .5
-        {"10.77.1.9", false, {}},                            // still resolving
+        {"10.77.1.50", true, {0x36, 0x36, 0, 0, 0, 0x32}},           // not confused with .5
+        {"10.77.1.9", false, {}},                                    // still resolving
         {"10.77.1.77", true, {0x02, 0xab, 0xcd, 0xef, 0x01, 0x23}},  // permanent entry
         {"10.77.1.6", false, {}},
     };
     for (const auto& c : cases) {
         std::array<uint8_t, 6> mac{};
-        EXPECT_EQ(c.found, platform::FindMacInArpTable(kArpTable, Net(c.address), mac.data()))
-            << c.address;
+        EXPECT_EQ(c.found, platform::FindMacInArpTable(kArpTable, Net(c.address), mac.data())) << c.address;
         if (c.found) {
             EXPECT_EQ(c.mac, mac) << c.address;
         }
@@ -49,8 +48,7 @@ TEST(FindMacInArpTable, IgnoresTheHeaderAndMalformedRows) {
     std::array<uint8_t, 6> mac{};
     EXPECT_FALSE(platform::FindMacInArpTable("", Net("10.77.1.5"), mac.data()));
     EXPECT_FALSE(platform::FindMacInArpTable(
-        "IP address HW type Flags HW address Mask Device\n10.77.1.5 0x1 0x2 36:35:00\n",
-        Net("10.77.1.5"), mac.data()));
+        "IP address HW type Flags HW address Mask Device\n10.77.1.5 0x1 0x2 36:35:00\n", Net("10.77.1.5"), mac.data()));
 }
 
 TEST(IsLoggerMac, PrefixIs3635) {

@@ -64,8 +64,7 @@ public:
 
     // Builds 10.77.<subnet>.0/24 with our address .<ownNumber> on a bridge
     // that carries the default route, plus the peers. Empty on success.
-    std::string Build(int subnet, int ownNumber, const std::vector<SweepPeer>& peers,
-                      bool withDefaultRoute = true) {
+    std::string Build(int subnet, int ownNumber, const std::vector<SweepPeer>& peers, bool withDefaultRoute = true) {
         if (!entered_) {
             std::string problem = Enter();
             if (!problem.empty()) return problem;
@@ -89,8 +88,7 @@ public:
             if (Sh("ip netns exec %s sh -c 'ip link set lo up && ip link set eth0 address %s && "
                    "ip addr add %s/24 dev eth0 && ip link set eth0 up && "
                    "echo %d > /proc/sys/net/ipv4/icmp_echo_ignore_all'",
-                   ns.c_str(), p.mac.c_str(), Address(p.hostNumber).c_str(),
-                   p.answersEcho ? 0 : 1) != 0)
+                   ns.c_str(), p.mac.c_str(), Address(p.hostNumber).c_str(), p.answersEcho ? 0 : 1) != 0)
                 return "cannot configure " + ns;
         }
         // Ports forward at once without STP, but wait for it rather than assume.

@@ -41,10 +41,9 @@ protected:
         std::string problem = SweepNet::IsolationProblem();
         if (!problem.empty()) GTEST_SKIP() << problem;
         subnet_ = 10 + static_cast<int>(getpid() % 200);
-        ASSERT_EQ("", net_.Build(subnet_, kOwnNumber,
-                                 {{5, "36:35:00:00:00:05"},
-                                  {9, "36:36:00:00:00:09"},
-                                  {200, "02:00:00:00:00:c8", false}}));
+        ASSERT_EQ("",
+                  net_.Build(subnet_, kOwnNumber,
+                             {{5, "36:35:00:00:00:05"}, {9, "36:36:00:00:00:09"}, {200, "02:00:00:00:00:c8", false}}));
         diaglog::Redirect(dir_.File("sweep.log"));
     }
     void TearDown() override {
@@ -86,10 +85,8 @@ protected:
         EXPECT_FALSE(d.SweepRunning());
         EXPECT_EQ(net_.Address(5), d.FoundAddress());
         EXPECT_EQ(kLastHostNumber, d.ProbedCount());
-        EXPECT_EQ(1u, Count(log, "Scan Result---IP = " + net_.Address(5) +
-                                     "--MacAddress = 36-35-00-00-00-05"));
-        EXPECT_EQ(1u, Count(log, "Scan Result---IP = " + net_.Address(9) +
-                                     "--MacAddress = 36-36-00-00-00-09"));
+        EXPECT_EQ(1u, Count(log, "Scan Result---IP = " + net_.Address(5) + "--MacAddress = 36-35-00-00-00-05"));
+        EXPECT_EQ(1u, Count(log, "Scan Result---IP = " + net_.Address(9) + "--MacAddress = 36-36-00-00-00-09"));
         EXPECT_EQ(1u, Count(log, "WaitForMultipleObjects(SOCKET_NUMBER,m_hThread,TRUE,INFINITE);"));
         // Our own address and .0 appear in no line.
         for (int n : {0, kOwnNumber}) {
@@ -163,8 +160,7 @@ TEST_F(SweepTest, UdpNeighbourSweepFindsTheLoggerWithoutIcmp) {
     d.WaitForSweep();
     std::string log = Log();
     ExpectSweepResult(d, log);
-    EXPECT_EQ(1u, Count(log, "Scan Result---IP = " + net_.Address(200) +
-                                 "--MacAddress = 02-00-00-00-00-c8"));
+    EXPECT_EQ(1u, Count(log, "Scan Result---IP = " + net_.Address(200) + "--MacAddress = 02-00-00-00-00-c8"));
     EXPECT_EQ(0u, Count(log, "Ping测试"));
     // One line for each of the 250 empty unicast addresses, never resolved
     // within the wait, and one for .255, the broadcast address (EACCES).

@@ -1,7 +1,8 @@
+#include "link/frame.h"
+
 #include <gtest/gtest.h>
 
 #include "link/checksum/checksum.h"
-#include "link/frame.h"
 
 namespace kelvora {
 namespace {
@@ -34,14 +35,13 @@ TEST_P(WorkedFrames, BuildRequestLaysOutLengthHeaderPayloadAndChecksum) {
 
 INSTANTIATE_TEST_SUITE_P(
     Logger, WorkedFrames,
-    ::testing::Values(FrameCase{0x09, "", "00 05 01 01 09 00 0B"},
-                      FrameCase{0x99, "", "00 05 01 01 99 00 9B"},
+    ::testing::Values(FrameCase{0x09, "", "00 05 01 01 09 00 0B"}, FrameCase{0x99, "", "00 05 01 01 99 00 9B"},
                       FrameCase{0x17, "02", "00 06 01 01 17 02 00 1B"},
                       FrameCase{0x44, "50", "00 06 01 01 44 50 00 96"},
-                      FrameCase{0x47, "01", "00 06 01 01 47 01 00 4A"},
-                      FrameCase{0xBE, "", "00 05 01 01 BE 00 C0"},
+                      FrameCase{0x47, "01", "00 06 01 01 47 01 00 4A"}, FrameCase{0xBE, "", "00 05 01 01 BE 00 C0"},
                       FrameCase{0x46, "01 00 00 00 C8 5F", "00 0B 01 01 46 01 00 00 00 C8 5F 01 70"},
-                      FrameCase{0xBC, "00 00 00 0A 00 00 80 41 03 01", "00 0F 01 01 BC 00 00 00 0A 00 00 80 41 03 01 01 8D"},
+                      FrameCase{0xBC, "00 00 00 0A 00 00 80 41 03 01",
+                                "00 0F 01 01 BC 00 00 00 0A 00 00 80 41 03 01 01 8D"},
                       FrameCase{0x80, "01 02 41 42 43 31 32 33 34 35 36 37 38 39 30 31 32 33 01",
                                 "00 18 01 01 80 01 02 41 42 43 31 32 33 34 35 36 37 38 39 30 31 32 33 01 03 EF"}));
 

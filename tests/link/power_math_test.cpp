@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -15,8 +15,8 @@ TEST(PowerMath, RoundHalfDownSendsExactHalvesDown) {
         float x;
         int expected;
     } cases[] = {
-        {94.5f, 94}, {-94.5f, -95}, {94.4f, 94}, {94.6f, 95}, {-94.4f, -94}, {-94.6f, -95},
-        {0.5f, 0},   {-0.5f, -1},   {0.0f, 0},   {100.0f, 100}, {89.5f, 89}, {1.9999998f, 2},
+        {94.5f, 94}, {-94.5f, -95}, {94.4f, 94}, {94.6f, 95},   {-94.4f, -94}, {-94.6f, -95},
+        {0.5f, 0},   {-0.5f, -1},   {0.0f, 0},   {100.0f, 100}, {89.5f, 89},   {1.9999998f, 2},
     };
     for (const auto& c : cases) EXPECT_EQ(RoundHalfDown(c.x), c.expected) << c.x;
 }
@@ -34,8 +34,15 @@ TEST(PowerMath, TextToIntTakesTheLeadingDigits) {
         const char* text;
         int expected;
     } cases[] = {
-        {"100", 100}, {"  42abc", 42}, {"-1", -1}, {"+7", 7}, {"", 0}, {"abc", 0},
-        {"12.9", 12}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
+        {"100", 100},
+        {"  42abc", 42},
+        {"-1", -1},
+        {"+7", 7},
+        {"", 0},
+        {"abc", 0},
+        {"12.9", 12},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
     };
     for (const auto& c : cases) EXPECT_EQ(TextToInt(c.text), c.expected) << c.text;
 }
@@ -81,10 +88,9 @@ TEST(PowerMath, CompensationPercentNarrowsToFloatBeforeRounding) {
         bool accepted;
         int code;
     } cases[] = {
-        {"0.9", 90, true, 90},       {"-0.9", -90, true, 10}, {"-0.99", -99, true, 1},
-        {"0.895", 89, false, 0},     {"1", 100, true, 100},   {"1.01", 101, false, 0},
-        {"-1", -100, false, 0},      {"0.955", 95, true, 95}, {"", 0, false, 0},
-        {"1e30", INT_MAX, false, 0},
+        {"0.9", 90, true, 90}, {"-0.9", -90, true, 10},     {"-0.99", -99, true, 1}, {"0.895", 89, false, 0},
+        {"1", 100, true, 100}, {"1.01", 101, false, 0},     {"-1", -100, false, 0},  {"0.955", 95, true, 95},
+        {"", 0, false, 0},     {"1e30", INT_MAX, false, 0},
     };
     for (const auto& c : cases) {
         const int m = CompensationPercent(TextToFloat(c.text));

@@ -61,26 +61,42 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"LanAddresses", [](TarnDataLog& logger) { return SetLanAddresses(logger); }, 2,
                   "00 15 01 01 02 0A 00 00 07 FF FF 00 00 0A 00 00 01 08 08 04 04 02 36"},
         FrameCase{"DhcpOn", [](TarnDataLog& logger) { return SetDhcpMode(logger, 1); }, 22, "00 06 01 01 16 01 00 19"},
-        FrameCase{"DredOpen", [](TarnDataLog& logger) { return SetDredMode(logger, 1); }, 51, "00 06 01 01 33 01 00 36"},
-        FrameCase{"DredClose", [](TarnDataLog& logger) { return SetDredMode(logger, 2); }, 51, "00 06 01 01 33 02 00 37"},
+        FrameCase{"DredOpen", [](TarnDataLog& logger) { return SetDredMode(logger, 1); }, 51,
+                  "00 06 01 01 33 01 00 36"},
+        FrameCase{"DredClose", [](TarnDataLog& logger) { return SetDredMode(logger, 2); }, 51,
+                  "00 06 01 01 33 02 00 37"},
         FrameCase{"RcrOpen", [](TarnDataLog& logger) { return SetRcrMode(logger, 1); }, 40, "00 06 01 01 28 01 00 2B"},
-        FrameCase{"ArcbClose", [](TarnDataLog& logger) { return SetArcbMode(logger, 2); }, 64, "00 06 01 01 40 02 00 44"},
+        FrameCase{"ArcbClose", [](TarnDataLog& logger) { return SetArcbMode(logger, 2); }, 64,
+                  "00 06 01 01 40 02 00 44"},
         // The high-voltage switch closes with 0, not 2.
-        FrameCase{"HvClose", [](TarnDataLog& logger) { return SetHvExportLimit(logger, 0); }, 166, "00 06 01 01 A6 00 00 A8"},
-        FrameCase{"Capacity1004W", [](TarnDataLog& logger) { return SetCapacityAndPowerLimit(logger, 1004, 10000, 2); }, 66,
-                  "00 0E 01 01 42 00 00 03 EC 00 00 27 10 02 01 6C"},
-        FrameCase{"NegativeLimit", [](TarnDataLog& logger) { return SetCapacityAndPowerLimit(logger, 10000, -1000, 1); }, 66,
+        FrameCase{"HvClose", [](TarnDataLog& logger) { return SetHvExportLimit(logger, 0); }, 166,
+                  "00 06 01 01 A6 00 00 A8"},
+        FrameCase{"Capacity1004W", [](TarnDataLog& logger) { return SetCapacityAndPowerLimit(logger, 1004, 10000, 2); },
+                  66, "00 0E 01 01 42 00 00 03 EC 00 00 27 10 02 01 6C"},
+        FrameCase{"NegativeLimit",
+                  [](TarnDataLog& logger) { return SetCapacityAndPowerLimit(logger, 10000, -1000, 1); }, 66,
                   "00 0E 01 01 42 00 00 27 10 FF FF FC 18 01 03 8E"},
-        FrameCase{"CtRatio", [](TarnDataLog& logger) { return SetCtRatio(logger, 100); }, 29, "00 09 01 01 1D 00 00 00 64 00 83"},
-        FrameCase{"PtRatio", [](TarnDataLog& logger) { return SetPtRatio(logger, 300); }, 168, "00 09 01 01 A8 00 00 01 2C 00 D7"},
-        FrameCase{"PortAmounts", [](TarnDataLog& logger) { return SetPortDeviceCounts(logger, {1, 5, 1, 20, 0, 0}); }, 33,
-                  "00 0B 01 01 21 01 05 01 14 00 00 00 3E"},
+        FrameCase{"CtRatio", [](TarnDataLog& logger) { return SetCtRatio(logger, 100); }, 29,
+                  "00 09 01 01 1D 00 00 00 64 00 83"},
+        FrameCase{"PtRatio", [](TarnDataLog& logger) { return SetPtRatio(logger, 300); }, 168,
+                  "00 09 01 01 A8 00 00 01 2C 00 D7"},
+        FrameCase{"PortAmounts",
+                  [](TarnDataLog& logger) {
+                      return SetPortDeviceCounts(logger, {1, 5, 1, 20, 0, 0});
+                  },
+                  33, "00 0B 01 01 21 01 05 01 14 00 00 00 3E"},
         FrameCase{"ScbConfigV0", [](TarnDataLog& logger) { return SetScbConfig(logger, 6, 9); }, 33,
                   "00 09 01 01 21 01 06 01 09 00 34"},
-        FrameCase{"OvgrSet", [](TarnDataLog& logger) { return SetOvgrConfig(logger, RelayRecord{true, 2, 10}); }, 170,
-                  "00 0D 01 01 AA 01 02 00 0A 00 00 00 00 00 B9"},
-        FrameCase{"RprSet", [](TarnDataLog& logger) { return SetRprConfig(logger, RelayRecord{false, 0, 0xFFFF}); }, 172,
-                  "00 0D 01 01 AC 00 00 FF FF 00 00 00 00 02 AC"},
+        FrameCase{"OvgrSet",
+                  [](TarnDataLog& logger) {
+                      return SetOvgrConfig(logger, RelayRecord{true, 2, 10});
+                  },
+                  170, "00 0D 01 01 AA 01 02 00 0A 00 00 00 00 00 B9"},
+        FrameCase{"RprSet",
+                  [](TarnDataLog& logger) {
+                      return SetRprConfig(logger, RelayRecord{false, 0, 0xFFFF});
+                  },
+                  172, "00 0D 01 01 AC 00 00 FF FF 00 00 00 00 02 AC"},
         FrameCase{"OvgrGet", [](TarnDataLog& logger) { return GetOvgrConfig(logger); }, 171, "00 06 01 01 AB 00 00 AD"},
         FrameCase{"PtGet", [](TarnDataLog& logger) { return GetPtRatio(logger); }, 169, "00 05 01 01 A9 00 AB"}),
     FrameCaseName);
@@ -214,10 +230,17 @@ TEST(LanRequests, ParseDottedQuad) {
         std::array<uint8_t, 4> octets;
     };
     const Case cases[] = {
-        {"192.168.1.200", true, {192, 168, 1, 200}}, {"0.0.0.0", true, {0, 0, 0, 0}},
-        {"255.255.255.255", true, {255, 255, 255, 255}}, {"1.2.3", false, {}}, {"1.2.3.4.5", false, {}},
-        {"1.2.3.256", false, {}}, {"1..3.4", false, {}}, {" 1.2.3.4", false, {}}, {"1.2.3.4x", false, {}},
-        {"0001.2.3.4", false, {}}, {"", false, {}},
+        {"192.168.1.200", true, {192, 168, 1, 200}},
+        {"0.0.0.0", true, {0, 0, 0, 0}},
+        {"255.255.255.255", true, {255, 255, 255, 255}},
+        {"1.2.3", false, {}},
+        {"1.2.3.4.5", false, {}},
+        {"1.2.3.256", false, {}},
+        {"1..3.4", false, {}},
+        {" 1.2.3.4", false, {}},
+        {"1.2.3.4x", false, {}},
+        {"0001.2.3.4", false, {}},
+        {"", false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -240,9 +263,7 @@ Bytes Body(uint8_t function, Bytes payload) {
     return body;
 }
 
-int DecodeInto(TarnDataLog& t, const Bytes& body) {
-    return t.Decode(body.data(), static_cast<uint16_t>(body.size()));
-}
+int DecodeInto(TarnDataLog& t, const Bytes& body) { return t.Decode(body.data(), static_cast<uint16_t>(body.size())); }
 
 TEST(LanDecoders, RegisteredForTheLanQueries) {
     for (uint8_t f : {36, 131, 167, 169, 171, 173}) EXPECT_NE(AllDecoders().Find(f), nullptr) << int(f);

@@ -75,14 +75,13 @@ TEST_P(SessionStartup, SendsTheVersionsSequenceAndLearnsTheLogger) {
     EXPECT_TRUE(session->timeSynced);  // other versions count it as done
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, SessionStartup,
-    ::testing::Values(StartupCase{0, {9, 67, 52, 0, 5, 18, 23, 31, 24, 8, 30, 11}},
-                      StartupCase{1, {9, 67, 52, 97, 104, 99}},
-                      StartupCase{2, {9, 67, 52, 0, 5, 18, 15}},
-                      StartupCase{3, {9, 67, 52, 97, 0}},
-                      StartupCase{5, {9, 67, 52, 0, 5, 18, 23, 31, 24, 8, 30, 11}}),
-    [](const auto& param) { return "V" + std::to_string(param.param.version); });
+INSTANTIATE_TEST_SUITE_P(Versions, SessionStartup,
+                         ::testing::Values(StartupCase{0, {9, 67, 52, 0, 5, 18, 23, 31, 24, 8, 30, 11}},
+                                           StartupCase{1, {9, 67, 52, 97, 104, 99}},
+                                           StartupCase{2, {9, 67, 52, 0, 5, 18, 15}},
+                                           StartupCase{3, {9, 67, 52, 97, 0}},
+                                           StartupCase{5, {9, 67, 52, 0, 5, 18, 23, 31, 24, 8, 30, 11}}),
+                         [](const auto& param) { return "V" + std::to_string(param.param.version); });
 
 TEST_F(Session, StartupDecodesNetworkSwitchesAndRealTimeData) {
     logger.WithState<sim::CoreState>([](sim::CoreState& s) {
@@ -154,8 +153,8 @@ TEST_F(Session, StatusByteRulesOfSetAndClockRequests) {
         uint8_t status;
         int expected;
     };
-    for (Case c : {Case{23, 0x06, 0}, Case{23, 0x01, 0}, Case{23, 0x03, 0}, Case{23, 0x15, -1},
-                   Case{5, 0x01, 0}, Case{5, 0x03, 0}, Case{5, 0x06, -1}}) {
+    for (Case c : {Case{23, 0x06, 0}, Case{23, 0x01, 0}, Case{23, 0x03, 0}, Case{23, 0x15, -1}, Case{5, 0x01, 0},
+                   Case{5, 0x03, 0}, Case{5, 0x06, -1}}) {
         logger.ReplaceHandler(c.function, [s = c.status](sim::HandlerContext& h) { h.ReplyStatus(s); });
         int r = c.function == 5 ? session->SetLoggerTime() : session->SendStartupRequest();
         EXPECT_EQ(r, c.expected) << int(c.function) << " status " << int(c.status);

@@ -1,13 +1,13 @@
+#include "log/diag_log.h"
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
-#include "log/diag_log.h"
 #include "platform/codepage.h"
 #include "support/temp_dir.h"
 
@@ -19,8 +19,8 @@ namespace {
 std::optional<std::string> MessageOf(const std::string& line) {
     int v[9];
     int used = -1;
-    sscanf(line.c_str(), "[%d-%d] %4d-%2d-%2d %2d:%2d:%2d.%3d : %n", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-           &v[6], &v[7], &v[8], &used);
+    sscanf(line.c_str(), "[%d-%d] %4d-%2d-%2d %2d:%2d:%2d.%3d : %n", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
+           &v[7], &v[8], &used);
     if (used <= 0 || line.compare(static_cast<size_t>(used) - 3, 3, " : ") != 0) return std::nullopt;
     return line.substr(static_cast<size_t>(used));
 }

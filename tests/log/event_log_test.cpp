@@ -26,11 +26,10 @@ TEST(EventLog, EachEventReadsTheClockOnceForBothLists) {
     log.LogEvent("Set Active Power Successfully!", "设置有功功率成功!");
     log.LogEvent("Set Time Successfully!", "设置时间成功!");
     EXPECT_EQ(clock.calls, 2u);
-    EXPECT_EQ(log.englishEvents(),
-              (std::vector<EventEntry>{{"07:05:09", "Set Active Power Successfully!"},
-                                       {"23:59:59", "Set Time Successfully!"}}));
-    EXPECT_EQ(log.chineseEvents(), (std::vector<EventEntry>{{"07:05:09", "设置有功功率成功!"},
-                                                            {"23:59:59", "设置时间成功!"}}));
+    EXPECT_EQ(log.englishEvents(), (std::vector<EventEntry>{{"07:05:09", "Set Active Power Successfully!"},
+                                                            {"23:59:59", "Set Time Successfully!"}}));
+    EXPECT_EQ(log.chineseEvents(),
+              (std::vector<EventEntry>{{"07:05:09", "设置有功功率成功!"}, {"23:59:59", "设置时间成功!"}}));
 }
 
 TEST(EventLog, EventsInOneSecondKeepTheirOrder) {
@@ -51,8 +50,7 @@ TEST(EventLog, OnlyChineseShowsTheChineseList) {
         const char* language;
         const char* shown;
     } cases[] = {
-        {"Chinese", "中文"}, {"English", "english"}, {"French", "english"},
-        {"chinese", "english"}, {"", "english"},
+        {"Chinese", "中文"}, {"English", "english"}, {"French", "english"}, {"chinese", "english"}, {"", "english"},
     };
     for (const auto& c : cases) {
         const auto& list = log.EventsFor(c.language);

@@ -157,7 +157,12 @@ TEST_F(ContractTest, ModalRunnerAnswersFromItsScript) {
 TEST(FakeDispatcherTest, PostedWorkRunsOnlyWhenPumped) {
     FakeDispatcher dispatcher;
     int ran = 0;
-    std::thread worker([&] { dispatcher.Post([&] { ++ran; dispatcher.Post([&] { ran += 10; }); }); });
+    std::thread worker([&] {
+        dispatcher.Post([&] {
+            ++ran;
+            dispatcher.Post([&] { ran += 10; });
+        });
+    });
     worker.join();
     EXPECT_EQ(ran, 0);
     EXPECT_EQ(dispatcher.Pending(), 1u);

@@ -20,10 +20,10 @@
 namespace kelvora {
 namespace {
 
-constexpr const char* kMessageKeys[] = {"MSG_HARVO_CONNECT", "MSG_SUPPORT_DRED",      "MSG_SUPPORT_RCR",
-                                        "MSG_GET_RCR_FAIL",  "MSG_RCR_OPEN",          "MSG_GET_CAPACITY_FAIL",
-                                        "MSG_TOTAL_CAPACITY_ZERO", "MSG_RATIO_CT_ZERO", "IDC_STATIC_LAN_IP",
-                                        "IDC_BUTTON_SMS_SET", "IDC_STATIC_PORT1_NUM", "IDC_STATIC_COMFIRM_INFO_MODBUS"};
+constexpr const char* kMessageKeys[] = {
+    "MSG_HARVO_CONNECT", "MSG_SUPPORT_DRED",      "MSG_SUPPORT_RCR",         "MSG_GET_RCR_FAIL",
+    "MSG_RCR_OPEN",      "MSG_GET_CAPACITY_FAIL", "MSG_TOTAL_CAPACITY_ZERO", "MSG_RATIO_CT_ZERO",
+    "IDC_STATIC_LAN_IP", "IDC_BUTTON_SMS_SET",    "IDC_STATIC_PORT1_NUM",    "IDC_STATIC_COMFIRM_INFO_MODBUS"};
 
 constexpr ControlId kDred = 1095, kArcb = 1096, kHv = 1097, kRcr = 1251;
 
@@ -132,9 +132,9 @@ public:
 struct GuardCase {
     const char* name;
     ControlId box;
-    std::string serial;                         // as the session knows it
-    std::function<void(LanPage&)> arrange;      // logger state or faults
-    const char* message;                        // key of the box shown, or null
+    std::string serial;                     // as the session knows it
+    std::function<void(LanPage&)> arrange;  // logger state or faults
+    const char* message;                    // key of the box shown, or null
     uint8_t setFunction;
     bool sent;
     int boxAfter;
@@ -177,16 +177,16 @@ INSTANTIATE_TEST_SUITE_P(
         // ARCB has no serial-number threshold.
         GuardCase{"ArcbSerial23", kArcb, "2399ABCD00000001", nullptr, nullptr, 64, true, kChecked},
         GuardCase{"DredWhileRcrOn", kDred, kGoodSerial,
-                  [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.exportMode = 8; }); }, "MSG_RCR_OPEN", 51,
-                  false, kUnchecked},
+                  [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.exportMode = 8; }); },
+                  "MSG_RCR_OPEN", 51, false, kUnchecked},
         GuardCase{"ArcbWhileRcrOn", kArcb, kGoodSerial,
-                  [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.exportMode = 8; }); }, nullptr, 64, true,
-                  kChecked},
+                  [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.exportMode = 8; }); }, nullptr, 64,
+                  true, kChecked},
         GuardCase{"RcrWhileDredOn", kRcr, kGoodSerial,
-                  [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.exportMode = 2; }); }, nullptr, 40, true,
-                  kChecked},
-        GuardCase{"DredStateUnreadable", kDred, kGoodSerial, [](LanPage& fixture) { fixture.Refuse(52); }, "MSG_GET_RCR_FAIL",
-                  51, false, kUnchecked},
+                  [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.exportMode = 2; }); }, nullptr, 40,
+                  true, kChecked},
+        GuardCase{"DredStateUnreadable", kDred, kGoodSerial, [](LanPage& fixture) { fixture.Refuse(52); },
+                  "MSG_GET_RCR_FAIL", 51, false, kUnchecked},
         GuardCase{"DredCapacityUnreadable", kDred, kGoodSerial, [](LanPage& fixture) { fixture.Refuse(67); },
                   "MSG_GET_CAPACITY_FAIL", 51, false, kUnchecked},
         GuardCase{"ArcbCapacityUnreadable", kArcb, kGoodSerial, [](LanPage& fixture) { fixture.Refuse(67); },
@@ -198,11 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.capacityW = 0; }); },
                   "MSG_TOTAL_CAPACITY_ZERO", 64, false, kUnchecked},
         GuardCase{"DredCtZero", kDred, kGoodSerial,
-                  [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.ctRatio = 0; }); }, "MSG_RATIO_CT_ZERO",
-                  51, false, kUnchecked},
+                  [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.ctRatio = 0; }); },
+                  "MSG_RATIO_CT_ZERO", 51, false, kUnchecked},
         GuardCase{"ArcbCtZero", kArcb, kGoodSerial,
-                  [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.ctRatio = 0; }); }, "MSG_RATIO_CT_ZERO",
-                  64, false, kUnchecked},
+                  [](LanPage& fixture) { fixture.SetLogger([](sim::CoreState& s) { s.ctRatio = 0; }); },
+                  "MSG_RATIO_CT_ZERO", 64, false, kUnchecked},
         GuardCase{"DredAccepted", kDred, kGoodSerial, nullptr, nullptr, 51, true, kChecked},
         GuardCase{"RcrAccepted", kRcr, kGoodSerial, nullptr, nullptr, 40, true, kChecked}),
     GuardName);
@@ -222,8 +222,9 @@ TEST_F(LanPage, DredOnShowsTheLoggerValuesAndTheRealtimeGroupThenOffHidesIt) {
     EXPECT_FALSE(S().Core().dredEnabled);
     EXPECT_FALSE(view->IsShown(1193));
     EXPECT_EQ(Sent(51).back().payload, Bytes{2});
-    EXPECT_EQ(English(), (std::vector<std::string>{"Open DRED Function Successfully!(Only for Australia and New Zealand)",
-                                                   "Close DRED Function Successfully!"}));
+    EXPECT_EQ(English(),
+              (std::vector<std::string>{"Open DRED Function Successfully!(Only for Australia and New Zealand)",
+                                        "Close DRED Function Successfully!"}));
     EXPECT_EQ(Chinese(), (std::vector<std::string>{"打开DRED功能成功!(仅适用澳大利亚和新西兰)", "关闭DRED功能成功!"}));
 }
 
@@ -269,7 +270,7 @@ TEST_F(LanPage, CapacityAndLimitGoOutInWattsWithTheInverterType) {
     Connect();
     const CapacityCase cases[] = {
         {"1.005", "1", 1269, true, {0x00, 0x00, 0x03, 0xEC, 0x00, 0x00, 0x03, 0xE8, 2}},  // 1004 W
-        {"10", "-1.5", 1267, true, {0x00, 0x00, 0x27, 0x10, 0xFF, 0xFF, 0xFA, 0x24, 1}},   // 10000 W, -1500 W
+        {"10", "-1.5", 1267, true, {0x00, 0x00, 0x27, 0x10, 0xFF, 0xFF, 0xFA, 0x24, 1}},  // 10000 W, -1500 W
         {"0.0000011", "0", 1267, true, {0, 0, 0, 0, 0, 0, 0, 0, 1}},
         {"10", "5", 0, false, {}},
     };
@@ -304,9 +305,9 @@ TEST_F(LanPage, CapacityRefusalsAndEscapeSendNothing) {
     Press(1183);
     view->Type(1191, "-3");
     Press(1194);
-    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"The Install Capacity Cannot be Zero",
-                                                        "The Ratio of CT Cannot be Zero",
-                                                        "The Ratio of PT Cannot be Zero"}));
+    EXPECT_EQ(MessageTexts(),
+              (std::vector<std::string>{"The Install Capacity Cannot be Zero", "The Ratio of CT Cannot be Zero",
+                                        "The Ratio of PT Cannot be Zero"}));
     EXPECT_EQ(modals.Shown(), std::vector<int>{CConfigInverter::kTemplateId});
     EXPECT_TRUE(SentFunctions().empty());
     EXPECT_TRUE(English().empty());
@@ -336,10 +337,9 @@ TEST_F(LanPage, RatiosAreSetAndReadBack) {
     Press(1256);
     EXPECT_EQ(view->GetText(1181), "150");
     EXPECT_EQ(view->GetText(1191), "35");
-    EXPECT_EQ(English(), (std::vector<std::string>{"Set Ratio of CT Successfully!", "Set Ratio of PT Successfully!",
-                                                   "Get Data Successfully!",
-                                                   "Get HIGH_TPRESSURE_BACKFLOW unsuccessfully!",
-                                                   "Get PT Successfully!"}));
+    EXPECT_EQ(English(), (std::vector<std::string>{
+                             "Set Ratio of CT Successfully!", "Set Ratio of PT Successfully!", "Get Data Successfully!",
+                             "Get HIGH_TPRESSURE_BACKFLOW unsuccessfully!", "Get PT Successfully!"}));
 }
 
 // ---------------------------------------------------------------- ports, SCB, relays

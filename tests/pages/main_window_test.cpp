@@ -23,17 +23,43 @@ using test::FakeModalRunner;
 using test::FakePageHost;
 using test::FakePageView;
 
-const char* const kMainKeys[] = {
-    "IDC_ABOUTBOX", "IDC_CLOSE", "IDC_MIN", "IDC_MAX", "SC_MAXIMIZE", "IDC_ENGLISH", "IDC_CHINESE",
-    "IDC_LANGUAGE_SETTING", "IDC_STATIC_MAIN_PAGE_CONFIG", "IDC_BUTTON_MAIN_PAGE_CLEAR", "IDC_STATIC_LOGINFO",
-    "IDC_STATIC_HRVINFO", "IDC_STATIC_INVERTERLIST", "IDC_STATIC_GPRS_HARVO_CONNECT_STATUS",
-    "IDC_STATIC_GPRS_DATALOG_SN", "IDC_STATIC_GPRS_DATALOG_SOFTWARE_VERSION", "IDC_BUTTON_PARA_SET",
-    "IDC_BUTTON_SYNC_TIME", "IDC_BUTTON_INVERTER_STATUS_FOR_GPRS_GET", "IDC_DATALOGGER_RESET",
-    "IDC_STATIC_ONLINE_NUMBER", "IDC_CONNECT_FAIL_STATUS1", "IDC_CONNECT_SUCCESS_STATUS1", "IDC_ONLINE",
-    "IDC_OFFLINE", "IDC_BUTTON_MAIN_PAGE_TIME", "IDC_BUTTON_MAIN_PAGE_MESSAGE",
-    "IDC_STATIC_GPRS_INVERTER_LIST_ORDER", "IDC_STATIC_GPRS_INVERTER_LIST_SN",
-    "IDC_STATIC_GPRS_INVERTER_LIST_STATUS", "IDD150_Title", "IDC_SYNC_TIME_OK", "IDC_SYNC_TIME_CANCEL",
-    "IDC_STATIC_COMFIRM", "IDOK", "IDCANCEL", "IDC_STATIC_WAIT"};
+const char* const kMainKeys[] = {"IDC_ABOUTBOX",
+                                 "IDC_CLOSE",
+                                 "IDC_MIN",
+                                 "IDC_MAX",
+                                 "SC_MAXIMIZE",
+                                 "IDC_ENGLISH",
+                                 "IDC_CHINESE",
+                                 "IDC_LANGUAGE_SETTING",
+                                 "IDC_STATIC_MAIN_PAGE_CONFIG",
+                                 "IDC_BUTTON_MAIN_PAGE_CLEAR",
+                                 "IDC_STATIC_LOGINFO",
+                                 "IDC_STATIC_HRVINFO",
+                                 "IDC_STATIC_INVERTERLIST",
+                                 "IDC_STATIC_GPRS_HARVO_CONNECT_STATUS",
+                                 "IDC_STATIC_GPRS_DATALOG_SN",
+                                 "IDC_STATIC_GPRS_DATALOG_SOFTWARE_VERSION",
+                                 "IDC_BUTTON_PARA_SET",
+                                 "IDC_BUTTON_SYNC_TIME",
+                                 "IDC_BUTTON_INVERTER_STATUS_FOR_GPRS_GET",
+                                 "IDC_DATALOGGER_RESET",
+                                 "IDC_STATIC_ONLINE_NUMBER",
+                                 "IDC_CONNECT_FAIL_STATUS1",
+                                 "IDC_CONNECT_SUCCESS_STATUS1",
+                                 "IDC_ONLINE",
+                                 "IDC_OFFLINE",
+                                 "IDC_BUTTON_MAIN_PAGE_TIME",
+                                 "IDC_BUTTON_MAIN_PAGE_MESSAGE",
+                                 "IDC_STATIC_GPRS_INVERTER_LIST_ORDER",
+                                 "IDC_STATIC_GPRS_INVERTER_LIST_SN",
+                                 "IDC_STATIC_GPRS_INVERTER_LIST_STATUS",
+                                 "IDD150_Title",
+                                 "IDC_SYNC_TIME_OK",
+                                 "IDC_SYNC_TIME_CANCEL",
+                                 "IDC_STATIC_COMFIRM",
+                                 "IDOK",
+                                 "IDCANCEL",
+                                 "IDC_STATIC_WAIT"};
 
 // "en KEY" / "zh KEY" for every key: a text shows which language and which key it came from.
 void WriteLanguage(const std::string& dir, const std::string& name, const std::string& prefix) {
@@ -334,9 +360,7 @@ TEST(MergeInverterReportsTest, OneRowPerSerialNumber) {
     };
     const Case cases[] = {
         {"distinct inverters keep their order", {{"A", 1}, {"B", 0}, {"C", 1}}, {{"A", 1}, {"B", 0}, {"C", 1}}},
-        {"offline then online: online, moved after the others",
-         {{"A", 0}, {"B", 1}, {"A", 1}},
-         {{"B", 1}, {"A", 1}}},
+        {"offline then online: online, moved after the others", {{"A", 0}, {"B", 1}, {"A", 1}}, {{"B", 1}, {"A", 1}}},
         {"online then offline: online, first place", {{"A", 1}, {"B", 0}, {"A", 0}}, {{"A", 1}, {"B", 0}}},
         {"a later status other than 1 never replaces", {{"A", 0}, {"A", 3}}, {{"A", 0}}},
         {"status 3 counts as online but does not win", {{"A", 3}, {"A", 0}}, {{"A", 3}}},
@@ -348,8 +372,8 @@ TEST(MergeInverterReportsTest, OneRowPerSerialNumber) {
 }
 
 TEST_F(MainWindowTest, GetListsTheLoggersInvertersMergedWithCounts) {
-    logger.SetInverters({{"HVI0000000000001", 0}, {"HVI0000000000002", 1}, {"HVI0000000000001", 1},
-                         {"HVI0000000000003", 0}});
+    logger.SetInverters(
+        {{"HVI0000000000001", 0}, {"HVI0000000000002", 1}, {"HVI0000000000001", 1}, {"HVI0000000000003", 0}});
     Open();
     Connect();
     window->OnTimer(kPanelTimer);

@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <iterator>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +24,8 @@ namespace {
 using P = CPowerSetting;
 
 constexpr const char* kMessageKeys[] = {
-    "MSG_ACTIVE_POWER", "MSG_PF_OUTPUT",         "MSG_REACTIVEPOWER",       "MSG_TIME_OUT",
-    "MSG_DRED_OPEN",    "MSG_ARCB_OPEN",         "MSG_RCR_OPEN",            "MSG_HARVO_CONNECT",
+    "MSG_ACTIVE_POWER",       "MSG_PF_OUTPUT",           "MSG_REACTIVEPOWER",   "MSG_TIME_OUT",
+    "MSG_DRED_OPEN",          "MSG_ARCB_OPEN",           "MSG_RCR_OPEN",        "MSG_HARVO_CONNECT",
     "MSG_POWER_SETTING_OPEN", "MSG_GET_POWER_INFO_FAIL", "MSG_CT_NOT_IN_RANGE", "MSG_POWER_FACTOR_NOT_IN_RANGE",
 };
 
@@ -105,7 +104,7 @@ TEST_F(PowerPage, StartsRelabelledWithTheCompensationGroupDisabled) {
     EXPECT_EQ(freshView.GetText(1279), "Set Active Power Output");
     EXPECT_EQ(freshView.GetText(1297), "the note");
     EXPECT_EQ(freshView.GetText(1283), "Not found");  // a key the file lacks
-    EXPECT_EQ(freshView.GetText(1272), "%");           // captions without a key stay
+    EXPECT_EQ(freshView.GetText(1272), "%");          // captions without a key stay
     EXPECT_EQ(freshView.GetText(1295), "(2~600S)");
     EXPECT_TRUE(freshView.UnknownIds().empty());
     // The fresh page took the session's slot; hand it back.
@@ -118,9 +117,9 @@ TEST_F(PowerPage, Message1225DrivesTheSwitchAndTheGroup) {
         bool groupEnabled, switchEnabled;
         int check;
     } cases[] = {
-        {1, 0, false, false, kUnchecked}, {1, 1, true, true, kUnchecked}, {0, 1, true, true, kChecked},
+        {1, 0, false, false, kUnchecked}, {1, 1, true, true, kUnchecked},  {0, 1, true, true, kChecked},
         {3, 0, true, false, kChecked},    {0, 0, true, false, kUnchecked}, {3, 1, true, true, kUnchecked},
-        {7, 0, true, true, kUnchecked},   // unknown actions do nothing
+        {7, 0, true, true, kUnchecked},  // unknown actions do nothing
     };
     for (const auto& c : cases) {
         EXPECT_EQ(S().SendPageMessage(PageSlot::Power, kMsgLanToPower, c.wParam, c.lParam), 0);
@@ -472,13 +471,17 @@ TEST_F(PowerCompensation, GuardsAfterTheLanMessage) {
         {"no logger", [](PowerCompensation& t) { t.S().SetSerialNumber(""); }, "text of MSG_HARVO_CONNECT", false},
         {"export state fails", [](PowerCompensation& t) { t.Refuse(0x34); }, nullptr, true},
         {"already on",
-         [](PowerCompensation& t) { t.link.sim.WithState<sim::CoreState>([](sim::CoreState& c) { c.exportMode = 16; }); },
+         [](PowerCompensation& t) {
+             t.link.sim.WithState<sim::CoreState>([](sim::CoreState& c) { c.exportMode = 16; });
+         },
          "text of MSG_POWER_SETTING_OPEN", true},
         {"CT read fails", [](PowerCompensation& t) { t.Refuse(0x46); }, "text of MSG_GET_POWER_INFO_FAIL", true},
         {"CT 0", [](PowerCompensation& t) { t.LoggerCt(0, 95); }, "text of MSG_CT_NOT_IN_RANGE", true},
         {"CT 65537", [](PowerCompensation& t) { t.LoggerCt(65537, 95); }, "text of MSG_CT_NOT_IN_RANGE", true},
-        {"factor 0.89", [](PowerCompensation& t) { t.LoggerCt(200, 89); }, "text of MSG_POWER_FACTOR_NOT_IN_RANGE", true},
-        {"factor -0.51", [](PowerCompensation& t) { t.LoggerCt(200, 49); }, "text of MSG_POWER_FACTOR_NOT_IN_RANGE", true},
+        {"factor 0.89", [](PowerCompensation& t) { t.LoggerCt(200, 89); }, "text of MSG_POWER_FACTOR_NOT_IN_RANGE",
+         true},
+        {"factor -0.51", [](PowerCompensation& t) { t.LoggerCt(200, 49); }, "text of MSG_POWER_FACTOR_NOT_IN_RANGE",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

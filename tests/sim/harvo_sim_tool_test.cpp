@@ -31,8 +31,7 @@ public:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, HARVO_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
+        if (posix_spawn(&pid_, HARVO_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         ::close(err[1]);
@@ -70,8 +69,7 @@ public:
         std::string text;
         char buffer[512];
         ssize_t n;
-        while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-            text.append(buffer, static_cast<size_t>(n));
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
         return text;
     }
     std::string Stdout() { return ReadAll(out_); }
@@ -117,8 +115,8 @@ TEST(HarvoSimTool, HelpPrintsUsage) {
 }
 
 TEST(HarvoSimTool, ServesUntilTerminatedAndLogsRequests) {
-    SimProcess sim({"--port", "0", "--version", "1", "--serial", "HVTEST0000000042", "--firmware",
-                    "V2.01.07", "--greeting", "5"});
+    SimProcess sim(
+        {"--port", "0", "--version", "1", "--serial", "HVTEST0000000042", "--firmware", "V2.01.07", "--greeting", "5"});
     ASSERT_TRUE(sim.started());
     const std::string line = sim.ReadLine();
     const std::string prefix = "listening on 127.0.0.1:";

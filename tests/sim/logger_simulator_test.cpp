@@ -38,8 +38,7 @@ struct LayoutCase {
 // Answers of a factory-default logger, byte for byte.
 const LayoutCase kLayouts[] = {
     {"identify", 0, 0x00, "00 15 01 01 00 48 56 31 32 33 34 35 36 37 38 39 30 31 32 33 34 03 77"},
-    {"identify v1", 1, 0x61,
-     "00 15 01 01 61 48 56 31 32 33 34 35 36 37 38 39 30 31 32 33 34 03 D8"},
+    {"identify v1", 1, 0x61, "00 15 01 01 61 48 56 31 32 33 34 35 36 37 38 39 30 31 32 33 34 03 D8"},
     {"version", 0, 0x09, "00 06 01 01 09 00 00 0B"},
     {"version 5", 5, 0x09, "00 06 01 01 09 05 00 10"},
     {"firmware", 0, 0x12, "00 11 01 01 12 56 31 2E 30 30 2E 32 30 00 00 00 00 01 B9"},
@@ -86,15 +85,13 @@ TEST_F(SimulatorTest, EachVersionAnswersItsOwnCodes) {
         bool answered;
     };
     const Row rows[] = {
-        {0, 0x00, true},  {0, 0x61, false}, {1, 0x61, true},  {1, 0x00, false}, {1, 0x63, true},
-        {1, 0x12, false}, {1, 0x64, true},  {1, 0x10, false}, {1, 0x68, true},  {0, 0x68, false},
-        {2, 0x0F, true},  {0, 0x0F, false}, {3, 0x61, true},  {3, 0x05, false}, {3, 0x68, false},
-        {5, 0x00, true},  {0, 0xEE, false},
+        {0, 0x00, true}, {0, 0x61, false}, {1, 0x61, true},  {1, 0x00, false}, {1, 0x63, true},  {1, 0x12, false},
+        {1, 0x64, true}, {1, 0x10, false}, {1, 0x68, true},  {0, 0x68, false}, {2, 0x0F, true},  {0, 0x0F, false},
+        {3, 0x61, true}, {3, 0x05, false}, {3, 0x68, false}, {5, 0x00, true},  {0, 0xEE, false},
     };
     auto client = Connect();
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message()
-                     << "version " << row.version << " function " << int(row.function));
+        SCOPED_TRACE(testing::Message() << "version " << row.version << " function " << int(row.function));
         sim.SetVersion(row.version);
         const Bytes payload = row.function == 0x05 || row.function == 0x68 ? Bytes(7, 1) : Bytes{};
         const Bytes answer = client->Exchange(row.function, payload);
@@ -108,8 +105,7 @@ TEST_F(SimulatorTest, EachVersionAnswersItsOwnCodes) {
 TEST_F(SimulatorTest, IdentifyRefusalKeepsTheFixedSize) {
     sim.SetVersion(1);
     auto client = Connect();
-    EXPECT_EQ("00 15 01 01 00 15 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 17",
-              HexOf(client->Exchange(0x00)));
+    EXPECT_EQ("00 15 01 01 00 15 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 17", HexOf(client->Exchange(0x00)));
 }
 
 TEST_F(SimulatorTest, ClockSetIsStoredAndAcknowledgedWithStatusOne) {
@@ -364,10 +360,9 @@ TEST_F(SimulatorTest, StopIsPromptWithALateAnswerPendingAndRestartServes) {
 TEST(HandlerTable, EachCodeIsRegisteredOnce) {
     const sim::HandlerTable table = sim::BuildHandlerTable();
     EXPECT_TRUE(table.Duplicates().empty()) << HexOf(table.Duplicates());
-    for (uint8_t code : {0x00, 0x05, 0x08, 0x09, 0x0B, 0x0F, 0x10, 0x12, 0x17, 0x18, 0x1E, 0x1F,
-                         0x34, 0x43, 0x61, 0x63, 0x64, 0x68, 0x99})
-        EXPECT_NE(table.Codes().end(), std::find(table.Codes().begin(), table.Codes().end(), code))
-            << int(code);
+    for (uint8_t code : {0x00, 0x05, 0x08, 0x09, 0x0B, 0x0F, 0x10, 0x12, 0x17, 0x18, 0x1E, 0x1F, 0x34, 0x43, 0x61, 0x63,
+                         0x64, 0x68, 0x99})
+        EXPECT_NE(table.Codes().end(), std::find(table.Codes().begin(), table.Codes().end(), code)) << int(code);
 }
 
 }  // namespace

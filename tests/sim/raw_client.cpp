@@ -94,8 +94,8 @@ Bytes Request(uint8_t function, const Bytes& payload) {
     const size_t body = payload.size() + 5;
     Bytes frame;
     frame.reserve(body + 2);
-    for (uint8_t b : {static_cast<uint8_t>(body >> 8), static_cast<uint8_t>(body), uint8_t{0x01},
-                      uint8_t{0x01}, function})
+    for (uint8_t b :
+         {static_cast<uint8_t>(body >> 8), static_cast<uint8_t>(body), uint8_t{0x01}, uint8_t{0x01}, function})
         frame.push_back(b);
     for (uint8_t b : payload) frame.push_back(b);
     const uint16_t sum = Checksum16(frame.data() + 2, static_cast<long>(frame.size() - 2));

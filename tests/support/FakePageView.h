@@ -182,7 +182,8 @@ public:
         return c->comboEntries[index];
     }
     void SetComboSelection(ControlId id, int index) override {
-        if (auto* c = Find(id)) c->comboSelection = index >= 0 && index < static_cast<int>(c->comboEntries.size()) ? index : -1;
+        if (auto* c = Find(id))
+            c->comboSelection = index >= 0 && index < static_cast<int>(c->comboEntries.size()) ? index : -1;
     }
     int ComboSelection(ControlId id) const override {
         auto* c = Find(id);

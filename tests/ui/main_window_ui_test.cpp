@@ -144,7 +144,8 @@ TEST_F(MainWindowUiTest, LanguageSwitchRelabelsTheWindow) {
     QApplication::processEvents();
     EXPECT_EQ(app.currentLanguage(), "Chinese");
     EXPECT_NE(Widget<QPushButton>(kClearLog)->text(), englishClear);
-    for (auto [id, key] : {std::pair{kClearLog, "IDC_BUTTON_MAIN_PAGE_CLEAR"}, {kGet, "IDC_BUTTON_INVERTER_STATUS_FOR_GPRS_GET"},
+    for (auto [id, key] : {std::pair{kClearLog, "IDC_BUTTON_MAIN_PAGE_CLEAR"},
+                           {kGet, "IDC_BUTTON_INVERTER_STATUS_FOR_GPRS_GET"},
                            {kSetTime, "IDC_BUTTON_SYNC_TIME"}})
         EXPECT_EQ(Widget<QAbstractButton>(id)->text(), Text(key)) << id;
     EXPECT_EQ(Widget<QLabel>(kLogTitle)->text(), Text("IDC_STATIC_LOGINFO"));
@@ -190,8 +191,8 @@ TEST_F(MainWindowUiTest, DraggingAnEmptyPartOfTheClientAreaMovesTheWindow) {
     QMouseEvent move(QEvent::MouseMove, QPointF(inside + QPoint(40, 30)), QPointF(global + QPoint(40, 30)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(client, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(inside + QPoint(40, 30)),
-                        QPointF(global + QPoint(40, 30)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(inside + QPoint(40, 30)), QPointF(global + QPoint(40, 30)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(client, &release);
     EXPECT_EQ(window->pos(), before + QPoint(40, 30));
 }

@@ -6,20 +6,20 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QProgressBar>
 #include <QTreeWidget>
 #include <chrono>
 #include <thread>
 
-#include "pages/dialogs/TarnSearchDlg.h"
-#include "link/Discovery.h"
-#include "discovery/sweep_net.h"
 #include "app/AppContext.h"
+#include "discovery/sweep_net.h"
+#include "link/Discovery.h"
 #include "link/TarnDataLog.h"
 #include "pages/dialogs/CTimeConfirm.h"
 #include "pages/dialogs/CWaitDlg.h"
+#include "pages/dialogs/TarnSearchDlg.h"
 #include "pages/dialogs/TarnSyncTimeDlg.h"
 #include "ui/contract/QtModalRunner.h"
 #include "ui/contract/QtPageView.h"

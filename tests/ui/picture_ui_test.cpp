@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "pages/dialogs/GifFrames.h"
-#include "ui/widgets/PictureEx.h"
 #include "support/gif_images.h"
+#include "ui/widgets/PictureEx.h"
 #include "ui_support.h"
 
 namespace kelvora {
@@ -43,8 +43,8 @@ TEST(PictureExTest, PlaysFramesAtTheirPlaceWithTheirDelayAndDisposal) {
         std::vector<std::pair<QPoint, QColor>> after;  // pixels once the frame is drawn
     };
     const Step steps[] = {
-        {100, {{{0, 0}, red}, {{3, 2}, red}}},                         // delay 3 plays as 100 ms
-        {50, {{{3, 2}, blue}, {{0, 0}, red}, {{1, 2}, red}}},           // delay 5: 50 ms
+        {100, {{{0, 0}, red}, {{3, 2}, red}}},                            // delay 3 plays as 100 ms
+        {50, {{{3, 2}, blue}, {{0, 0}, red}, {{1, 2}, red}}},             // delay 5: 50 ms
         {100, {{{1, 2}, green}, {{2, 2}, green}, {{3, 2}, background}}},  // the blue box went back to the background
         {100, {{{1, 2}, red}, {{2, 2}, background}, {{7, 5}, QColor(Qt::black)}}},  // the green square restored
     };
@@ -52,7 +52,8 @@ TEST(PictureExTest, PlaysFramesAtTheirPlaceWithTheirDelayAndDisposal) {
         SCOPED_TRACE(i);
         EXPECT_EQ(picture.CurrentFrame(), static_cast<int>(i));
         EXPECT_EQ(picture.ShowFrame(), steps[i].waitMs);
-        for (const auto& [point, color] : steps[i].after) EXPECT_EQ(At(picture, point.x(), point.y()), color) << point.x() << "," << point.y();
+        for (const auto& [point, color] : steps[i].after)
+            EXPECT_EQ(At(picture, point.x(), point.y()), color) << point.x() << "," << point.y();
         picture.NextFrame();
     }
     // After the last frame it starts over on a surface of the background colour.
@@ -98,7 +99,7 @@ TEST(PictureExTest, WhatCannotBeReadIsRefused) {
     EXPECT_FALSE(picture.Load(QStringLiteral("/nonexistent/wait.gif")));
     EXPECT_FALSE(picture.LoadData(QByteArray("not a picture at all")));
     EXPECT_FALSE(picture.LoadData(Bytes(WriteGif(4, 4, kPalette, 0, {}))));  // a GIF without frames
-    picture.Draw();  // nothing loaded: nothing happens
+    picture.Draw();                                                          // nothing loaded: nothing happens
     EXPECT_FALSE(picture.IsPlaying());
 }
 

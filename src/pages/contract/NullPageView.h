@@ -70,9 +70,7 @@ public:
     void SetSystemMenu(const std::vector<MenuEntry>&) override {}
     void SetMenuText(int, const std::string&) override {}
     void SetMenuCheck(int, bool) override {}
-    int MessageBox(const std::string&, const std::string&, MessageButtons, MessageIcon) override {
-        return kIdCancel;
-    }
+    int MessageBox(const std::string&, const std::string&, MessageButtons, MessageIcon) override { return kIdCancel; }
 };
 
 }  // namespace kelvora

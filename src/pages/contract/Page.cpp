@@ -39,8 +39,10 @@ void Page::OnCommand(ControlId id, Notify notify) {
         return;
     }
     if (notify != Notify::Clicked) return;
-    if (id == kIdOk) OnOK();
-    else if (id == kIdCancel) OnCancel();
+    if (id == kIdOk)
+        OnOK();
+    else if (id == kIdCancel)
+        OnCancel();
 }
 
 long Page::OnPageMessage(int message, uintptr_t wParam, intptr_t lParam) {
@@ -54,24 +56,30 @@ bool Page::UpdateData(bool toMembers) {
     if (!view_) return false;
     for (const Binding& b : bindings_) {
         switch (b.kind) {
-        case BindingKind::Text: {
-            auto* member = static_cast<std::string*>(b.member);
-            if (toMembers) *member = view_->GetText(b.id);
-            else view_->SetText(b.id, *member);
-            break;
-        }
-        case BindingKind::Check: {
-            auto* member = static_cast<int*>(b.member);
-            if (toMembers) *member = view_->GetCheck(b.id);
-            else view_->SetCheck(b.id, *member);
-            break;
-        }
-        case BindingKind::ComboSelection: {
-            auto* member = static_cast<int*>(b.member);
-            if (toMembers) *member = view_->ComboSelection(b.id);
-            else view_->SetComboSelection(b.id, *member);
-            break;
-        }
+            case BindingKind::Text: {
+                auto* member = static_cast<std::string*>(b.member);
+                if (toMembers)
+                    *member = view_->GetText(b.id);
+                else
+                    view_->SetText(b.id, *member);
+                break;
+            }
+            case BindingKind::Check: {
+                auto* member = static_cast<int*>(b.member);
+                if (toMembers)
+                    *member = view_->GetCheck(b.id);
+                else
+                    view_->SetCheck(b.id, *member);
+                break;
+            }
+            case BindingKind::ComboSelection: {
+                auto* member = static_cast<int*>(b.member);
+                if (toMembers)
+                    *member = view_->ComboSelection(b.id);
+                else
+                    view_->SetComboSelection(b.id, *member);
+                break;
+            }
         }
     }
     return true;

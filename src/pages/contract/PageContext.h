@@ -21,12 +21,12 @@ public:
 // Everything a presenter reaches besides its own view. The objects outlive
 // every page; any pointer may be null in a test that does not need it.
 struct PageContext {
-    AppContext* app = nullptr;         // texts, language, event logs
-    TarnDataLog* session = nullptr;    // the logger session
-    ModalRunner* modals = nullptr;     // runs modal dialogs
+    AppContext* app = nullptr;           // texts, language, event logs
+    TarnDataLog* session = nullptr;      // the logger session
+    ModalRunner* modals = nullptr;       // runs modal dialogs
     UiDispatcher* dispatcher = nullptr;  // hands work from other threads to the UI thread
     MainWindowLink* mainWindow = nullptr;
-    PageHost* host = nullptr;          // builds the views of hosted (child) pages
+    PageHost* host = nullptr;  // builds the views of hosted (child) pages
 };
 
 }  // namespace kelvora

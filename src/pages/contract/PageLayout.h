@@ -14,25 +14,25 @@ namespace kelvora {
 // without a display.
 
 enum class ControlKind {
-    Label,            // static text
-    Title,            // section title: white text on a title bar
-    Edit,             // single-line edit box
+    Label,  // static text
+    Title,  // section title: white text on a title bar
+    Edit,   // single-line edit box
     MultiLineEdit,
     Button,
-    ImageButton,      // button that shows an image instead of its caption
-    Check,            // auto check box
-    ThreeState,       // auto three-state check box
+    ImageButton,  // button that shows an image instead of its caption
+    Check,        // auto check box
+    ThreeState,   // auto three-state check box
     Radio,
-    Combo,            // drop-down list
+    Combo,  // drop-down list
     EditableCombo,
     IpAddress,
     DateTime,
-    List,             // report-view list
+    List,  // report-view list
     GroupBox,
     Picture,          // static image
     AnimatedPicture,  // picture area that plays an animated GIF
     Tab,
-    Progress,         // progress bar
+    Progress,  // progress bar
 };
 
 // Position and size in dialog units.
@@ -43,9 +43,9 @@ struct DluRect {
 struct ControlSpec {
     ControlId id = 0;  // 0: decoration nobody addresses
     ControlKind kind = ControlKind::Label;
-    std::string caption;       // the template's caption
-    std::optional<DluRect> at;  // absolute placement; flow layouts leave it empty
-    int image = 0;              // resource number of a Picture or ImageButton
+    std::string caption;               // the template's caption
+    std::optional<DluRect> at;         // absolute placement; flow layouts leave it empty
+    int image = 0;                     // resource number of a Picture or ImageButton
     std::vector<std::string> entries;  // initial combo entries
     bool hidden = false;
     bool disabled = false;
@@ -62,31 +62,62 @@ struct ControlSpec {
         int widthPx = 0;
         int weight = 0;  // 100..900
     } font;
-    uint32_t textColor = 0;  // 0xRRGGBB + 0x1000000 when set
+    uint32_t textColor = 0;    // 0xRRGGBB + 0x1000000 when set
     bool transparent = false;  // drawn without a background of its own
 
     ControlSpec& At(int x, int y, int width, int height) {
         at = DluRect{x, y, width, height};
         return *this;
     }
-    ControlSpec& Hidden() { hidden = true; return *this; }
-    ControlSpec& Disabled() { disabled = true; return *this; }
-    ControlSpec& ReadOnly() { readOnly = true; return *this; }
-    ControlSpec& Default() { defaultButton = true; return *this; }
-    ControlSpec& GroupStart() { groupStart = true; return *this; }
-    ControlSpec& AlignRight() { alignRight = true; return *this; }
-    ControlSpec& Centered() { centered = true; return *this; }
-    ControlSpec& MinWidth(int dlu) { minWidthDlu = dlu; return *this; }
+    ControlSpec& Hidden() {
+        hidden = true;
+        return *this;
+    }
+    ControlSpec& Disabled() {
+        disabled = true;
+        return *this;
+    }
+    ControlSpec& ReadOnly() {
+        readOnly = true;
+        return *this;
+    }
+    ControlSpec& Default() {
+        defaultButton = true;
+        return *this;
+    }
+    ControlSpec& GroupStart() {
+        groupStart = true;
+        return *this;
+    }
+    ControlSpec& AlignRight() {
+        alignRight = true;
+        return *this;
+    }
+    ControlSpec& Centered() {
+        centered = true;
+        return *this;
+    }
+    ControlSpec& MinWidth(int dlu) {
+        minWidthDlu = dlu;
+        return *this;
+    }
     ControlSpec& WithFont(std::string face, int heightPx, int widthPx, int weight) {
         font = Font{std::move(face), heightPx, widthPx, weight};
         return *this;
     }
     ControlSpec& Color(int r, int g, int b) {
-        textColor = 0x1000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+        textColor =
+            0x1000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
         return *this;
     }
-    ControlSpec& Transparent() { transparent = true; return *this; }
-    ControlSpec& Entries(std::vector<std::string> e) { entries = std::move(e); return *this; }
+    ControlSpec& Transparent() {
+        transparent = true;
+        return *this;
+    }
+    ControlSpec& Entries(std::vector<std::string> e) {
+        entries = std::move(e);
+        return *this;
+    }
 };
 
 // Shorthands for a layout function.
@@ -133,9 +164,9 @@ struct LayoutColumn {
 
 struct PageLayout {
     int templateId = 0;
-    int widthDlu = 0, heightDlu = 0;  // template size; 0 lets ui/ choose
-    std::string caption;              // window title of a dialog
-    bool absolute = false;            // controls placed by their `at` rectangles
+    int widthDlu = 0, heightDlu = 0;    // template size; 0 lets ui/ choose
+    std::string caption;                // window title of a dialog
+    bool absolute = false;              // controls placed by their `at` rectangles
     std::vector<ControlSpec> controls;  // absolute layouts
     std::vector<LayoutColumn> columns;  // flow layouts
     // Controls placed below the columns, left to right (OK/Cancel rows).

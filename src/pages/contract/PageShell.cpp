@@ -9,15 +9,15 @@ std::string Page::Text(const std::string& key) const {
     return context_.app ? context_.app->LookupString(key) : std::string(i18n::kNotFound);
 }
 
-bool Page::LanguageIsChinese() const {
-    return context_.app && context_.app->currentLanguage() == "Chinese";
-}
+bool Page::LanguageIsChinese() const { return context_.app && context_.app->currentLanguage() == "Chinese"; }
 
 void Page::LogEventPair(const std::string& english, const std::string& chinese) {
     if (!context_.app) return;
     context_.app->LogEvent(english, chinese);
-    if (context_.mainWindow) context_.mainWindow->RefreshEventList();
-    else context_.app->RefreshEventList();
+    if (context_.mainWindow)
+        context_.mainWindow->RefreshEventList();
+    else
+        context_.app->RefreshEventList();
 }
 
 }  // namespace kelvora

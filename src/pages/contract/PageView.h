@@ -166,8 +166,7 @@ public:
 
     // --- message boxes, modal; returns a DialogResult
     virtual int MessageBox(const std::string& text, const std::string& caption,
-                           MessageButtons buttons = MessageButtons::Ok,
-                           MessageIcon icon = MessageIcon::None) = 0;
+                           MessageButtons buttons = MessageButtons::Ok, MessageIcon icon = MessageIcon::None) = 0;
 };
 
 }  // namespace kelvora

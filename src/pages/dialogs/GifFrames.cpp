@@ -174,8 +174,8 @@ std::vector<uint8_t> WriteGif(int width, int height, const std::vector<uint32_t>
         out.push_back(static_cast<uint8_t>(c));
     }
     if (loop) {
-        const uint8_t netscape[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
-                                    0x03, 0x01, 0x00, 0x00, 0x00};
+        const uint8_t netscape[] = {0x21, 0xFF, 0x0B, 'N', 'E',  'T',  'S',  'C',  'A', 'P',
+                                    'E',  '2',  '.',  '0', 0x03, 0x01, 0x00, 0x00, 0x00};
         out.insert(out.end(), std::begin(netscape), std::end(netscape));
     }
     const int minCodeSize = std::max(2, depth);

@@ -14,9 +14,9 @@ struct GifFrame {
 };
 
 struct GifFile {
-    bool isGif = false;  // the data begin with "GIF"
-    bool valid = false;  // the header and every block up to the trailer (or end) could be read
-    int width = 0, height = 0;  // logical screen
+    bool isGif = false;              // the data begin with "GIF"
+    bool valid = false;              // the header and every block up to the trailer (or end) could be read
+    int width = 0, height = 0;       // logical screen
     uint32_t background = 0xFFFFFF;  // 0xRRGGBB; white without a global colour table
     std::vector<GifFrame> frames;
 };
@@ -39,7 +39,7 @@ struct GifImage {
 };
 // `palette` holds 0xRRGGBB colours (at most 256); a graphic control extension
 // is written for every image; `loop` adds the looping application extension.
-std::vector<uint8_t> WriteGif(int width, int height, const std::vector<uint32_t>& palette,
-                              int backgroundIndex, const std::vector<GifImage>& images, bool loop = true);
+std::vector<uint8_t> WriteGif(int width, int height, const std::vector<uint32_t>& palette, int backgroundIndex,
+                              const std::vector<GifImage>& images, bool loop = true);
 
 }  // namespace kelvora

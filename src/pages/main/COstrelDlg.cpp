@@ -13,15 +13,15 @@ namespace kelvora {
 using namespace mainwin;
 
 namespace {
-constexpr int kEnvironmentIndex = 3;      // page table index of CEnvironmentDlgDistribute
-constexpr int kAddressIndex = 5;          // page table index of CModbusAddressSet
+constexpr int kEnvironmentIndex = 3;  // page table index of CEnvironmentDlgDistribute
+constexpr int kAddressIndex = 5;      // page table index of CModbusAddressSet
 constexpr int kEventTimeWidth = 55, kEventMessageWidth = 753;
 constexpr int kOrderWidth = 45, kSerialWidth = 115;
 
 // Controls the logger panel enables and disables together.
-constexpr ControlId kPanelControls[] = {kStatusLabel, kStatusEdit, kSerialLabel, kSerialEdit,
+constexpr ControlId kPanelControls[] = {kStatusLabel,  kStatusEdit,  kSerialLabel, kSerialEdit,
                                         kVersionLabel, kVersionEdit, kLoggerReset, kParaSet,
-                                        kSetTime, kCountsLabel, kCounts, kGet};
+                                        kSetTime,      kCountsLabel, kCounts,      kGet};
 
 // Session slots of the registered pages (the GPRS page and the hidden
 // environment variant are not registered).
@@ -30,9 +30,9 @@ struct SlotOfTemplate {
     PageSlot slot;
 };
 constexpr SlotOfTemplate kPageSlots[] = {
-    {130, PageSlot::Lan},           {216, PageSlot::Power},           {231, PageSlot::Environment},
-    {226, PageSlot::Protocol},      {300, PageSlot::InverterAddress}, {238, PageSlot::RemoteControl},
-    {107, PageSlot::MeterConfig},   {255, PageSlot::ModbusHost},
+    {130, PageSlot::Lan},         {216, PageSlot::Power},           {231, PageSlot::Environment},
+    {226, PageSlot::Protocol},    {300, PageSlot::InverterAddress}, {238, PageSlot::RemoteControl},
+    {107, PageSlot::MeterConfig}, {255, PageSlot::ModbusHost},
 };
 
 std::string Format2(int value) {
@@ -122,8 +122,7 @@ void COstrelDlg::OnInitDialog() {
 
     View().InsertListColumn(kInverterList, 0, Text("IDC_STATIC_GPRS_INVERTER_LIST_ORDER"), kOrderWidth);
     View().InsertListColumn(kInverterList, 1, Text("IDC_STATIC_GPRS_INVERTER_LIST_SN"), kSerialWidth);
-    View().InsertListColumn(kInverterList, 2, Text("IDC_STATIC_GPRS_INVERTER_LIST_STATUS"),
-                            kListAutoSizeUseHeader);
+    View().InsertListColumn(kInverterList, 2, Text("IDC_STATIC_GPRS_INVERTER_LIST_STATUS"), kListAutoSizeUseHeader);
 
     RelabelMainWindow();
 
@@ -212,8 +211,7 @@ void COstrelDlg::SetNavigationImage(int index, bool selected) {
 }
 
 void COstrelDlg::PaintNavigation() {
-    for (int i = 0; i < static_cast<int>(kNavigationButtons.size()); ++i)
-        SetNavigationImage(i, i == currentPage_);
+    for (int i = 0; i < static_cast<int>(kNavigationButtons.size()); ++i) SetNavigationImage(i, i == currentPage_);
 }
 
 void COstrelDlg::SetFlagImages() {
@@ -255,9 +253,14 @@ bool COstrelDlg::OnSysCommand(int command) {
         return true;
     }
     switch (command) {
-    case kChineseCommand: SwitchLanguageByMenu("Chinese"); return true;
-    case kEnglishCommand: SwitchLanguageByMenu("English"); return true;
-    default: return false;  // minimise, close and the rest: the window's own handling
+        case kChineseCommand:
+            SwitchLanguageByMenu("Chinese");
+            return true;
+        case kEnglishCommand:
+            SwitchLanguageByMenu("English");
+            return true;
+        default:
+            return false;  // minimise, close and the rest: the window's own handling
     }
 }
 
@@ -304,8 +307,10 @@ void COstrelDlg::RelabelMainWindow() {
 
     if (TarnDataLog* session = Context().session) {
         const int state = session->GetConnectionState();
-        if (state == kDisconnected) View().SetText(kStatusEdit, Text("IDC_CONNECT_FAIL_STATUS1"));
-        else if (state == kConnected) View().SetText(kStatusEdit, Text("IDC_CONNECT_SUCCESS_STATUS1"));
+        if (state == kDisconnected)
+            View().SetText(kStatusEdit, Text("IDC_CONNECT_FAIL_STATUS1"));
+        else if (state == kConnected)
+            View().SetText(kStatusEdit, Text("IDC_CONNECT_SUCCESS_STATUS1"));
         // The session's raw entries, duplicates included; the counts stay.
         FillInverterRows(session->Core().inverterList);
     }
@@ -386,9 +391,7 @@ void COstrelDlg::UpdateConnectionDisplay() {
     }
 }
 
-std::string COstrelDlg::StatusText(int status) const {
-    return Text(status != 0 ? "IDC_ONLINE" : "IDC_OFFLINE");
-}
+std::string COstrelDlg::StatusText(int status) const { return Text(status != 0 ? "IDC_ONLINE" : "IDC_OFFLINE"); }
 
 void COstrelDlg::FillInverterRows(const std::vector<InverterEntry>& entries) {
     View().DeleteAllListRows(kInverterList);
@@ -407,8 +410,10 @@ void COstrelDlg::RefreshInverterStatusList() {
         return;
     }
     const std::vector<InverterEntry> reports = session->Core().inverterList;
-    if (!reports.empty()) LogEventPair("Get Inverter Status List Successfully!", "成功获取逆变器列表信息!");
-    else LogEventPair("Get Successfully!The number of inverter is zero!", "获取成功!逆变器数量为零!");
+    if (!reports.empty())
+        LogEventPair("Get Inverter Status List Successfully!", "成功获取逆变器列表信息!");
+    else
+        LogEventPair("Get Successfully!The number of inverter is zero!", "获取成功!逆变器数量为零!");
 
     const std::vector<InverterEntry> merged = MergeInverterReports(reports);
     FillInverterRows(merged);
@@ -429,8 +434,10 @@ void COstrelDlg::SetTime() {
     if (!session || !Context().modals) return;
     TarnSyncTimeDlg picker(Context());
     if (Context().modals->RunModal(picker) != kIdOk) return;
-    if (session->SetLoggerTime() == 0) LogEventPair("Set Time Successfully!", "设置时间成功!");
-    else LogEventPair("Set Time unsuccessfully!", "设置时间失败!");
+    if (session->SetLoggerTime() == 0)
+        LogEventPair("Set Time Successfully!", "设置时间成功!");
+    else
+        LogEventPair("Set Time unsuccessfully!", "设置时间失败!");
 }
 
 long COstrelDlg::OnEnvironmentMode(uintptr_t mode) {

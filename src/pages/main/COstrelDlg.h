@@ -16,8 +16,7 @@ inline constexpr const char* kTitle = "Kelvora V2.0.19";
 inline constexpr int kWidthDlu = 671, kHeightDlu = 427;
 
 // Navigation buttons in page-table order.
-inline constexpr std::array<ControlId, 9> kNavigationButtons = {1188, 1189, 1193, 1194, 1196,
-                                                                 1197, 1429, 1240, 1241};
+inline constexpr std::array<ControlId, 9> kNavigationButtons = {1188, 1189, 1193, 1194, 1196, 1197, 1429, 1240, 1241};
 inline constexpr ControlId kLanButton = 1188, kGprsButton = 1189;
 inline constexpr ControlId kChineseFlag = 1187, kEnglishFlag = 1191;
 inline constexpr ControlId kFrame = 1045, kClearLog = 3000, kLogTitle = 1190, kLoggerTitle = 1195,
@@ -25,8 +24,8 @@ inline constexpr ControlId kFrame = 1045, kClearLog = 3000, kLogTitle = 1190, kL
 inline constexpr ControlId kStatusLabel = 2002, kSerialLabel = 1067, kVersionLabel = 1092;
 inline constexpr ControlId kStatusEdit = 1205, kSerialEdit = 1206, kVersionEdit = 1207;
 inline constexpr ControlId kSetTime = 3001, kParaSet = 1223, kLoggerReset = 1186;
-inline constexpr ControlId kInverterGroup = 1083, kInverterList = 1041, kCountsLabel = 2000,
-                           kCounts = 1259, kGet = 1038;
+inline constexpr ControlId kInverterGroup = 1083, kInverterList = 1041, kCountsLabel = 2000, kCounts = 1259,
+                           kGet = 1038;
 inline constexpr ControlId kEventGroup = 1046, kEventList = 1008;
 
 // System-menu commands.

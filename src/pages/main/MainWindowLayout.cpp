@@ -23,8 +23,8 @@ PageLayout COstrelDlg::Layout() const {
     l.Add(Picture(0, kTitleBar)).At(500, 109, 75, 12);
     l.Add(Picture(0, kTitleBar)).At(153, 338, 75, 12);
 
-    const char* navigationCaptions[] = {"Harvo LAN",    "Harvo GPRS",         "Power Settings",
-                                        "Environment",  "Argument",           "PLC Setting",
+    const char* navigationCaptions[] = {"Harvo LAN",          "Harvo GPRS",   "Power Settings",
+                                        "Environment",        "Argument",     "PLC Setting",
                                         "Remote Control Set", "Meter Config", "Modbus RW"};
     const int navigationY[] = {9, 34, 59, 83, 107, 132, 157, 182, 207};
     for (size_t i = 0; i < kNavigationButtons.size(); ++i) {

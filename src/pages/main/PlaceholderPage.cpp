@@ -35,16 +35,14 @@ std::string PlaceholderPage::Name(int templateId, bool chinese) {
 PageLayout PlaceholderPage::Layout() const {
     PageLayout l;
     l.templateId = TemplateId();
-    l.Group(GroupBox(0), TitleLabel(kTitleId, Name(TemplateId(), false)))
-        .Row({Label(kMessageId, "")});
+    l.Group(GroupBox(0), TitleLabel(kTitleId, Name(TemplateId(), false))).Row({Label(kMessageId, "")});
     return l;
 }
 
 void PlaceholderPage::ApplyLanguage() {
     const bool chinese = LanguageIsChinese();
     View().SetText(kTitleId, Name(TemplateId(), chinese));
-    View().SetText(kMessageId, chinese ? "此页面在本版本中尚不可用。"
-                                       : "This page is not available in this build.");
+    View().SetText(kMessageId, chinese ? "此页面在本版本中尚不可用。" : "This page is not available in this build.");
 }
 
 }  // namespace kelvora

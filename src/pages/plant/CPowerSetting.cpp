@@ -127,10 +127,17 @@ void CPowerSetting::EnableCompensationGroup(bool enable) {
 
 long CPowerSetting::OnLanMessage(uintptr_t action, intptr_t argument) {
     switch (action) {
-    case kLanSetSwitch: View().SetCheck(kCompensationCheck, argument != 0 ? kChecked : kUnchecked); break;
-    case kLanEnableGroup: EnableCompensationGroup(argument != 0); break;
-    case kLanEnableSwitch: View().Enable(kCompensationCheck, argument != 0); break;
-    default: break;
+        case kLanSetSwitch:
+            View().SetCheck(kCompensationCheck, argument != 0 ? kChecked : kUnchecked);
+            break;
+        case kLanEnableGroup:
+            EnableCompensationGroup(argument != 0);
+            break;
+        case kLanEnableSwitch:
+            View().Enable(kCompensationCheck, argument != 0);
+            break;
+        default:
+            break;
     }
     return 0;
 }

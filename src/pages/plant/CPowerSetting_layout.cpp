@@ -23,8 +23,8 @@ PageLayout CPowerSetting::Layout() const {
         .Row({Label(1285, "功率因素：").AlignRight(), Edit(kPfEdit).AlignRight().MinWidth(50),
               Label(1275, "[-0.99,-0.9]U[0.9,1]")})
         .Row({Button(kSetCtAndPf, "Set"), Button(kReadCtAndPf, "Read")})
-        .Row({Label(1283, "并网功率因素反馈值：").AlignRight(), Edit(kPfFeedbackEdit).ReadOnly().AlignRight().MinWidth(50),
-              Button(kReadFeedback, "Read")});
+        .Row({Label(1283, "并网功率因素反馈值：").AlignRight(),
+              Edit(kPfFeedbackEdit).ReadOnly().AlignRight().MinWidth(50), Button(kReadFeedback, "Read")});
 
     l.Column();
     l.Group(GroupBox(0), TitleLabel(1287, "英国安规"))

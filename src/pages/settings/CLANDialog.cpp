@@ -29,8 +29,8 @@ constexpr ControlId kAddressBoxes[4] = {1151, 1153, 1154, 1156};
 
 constexpr ControlId kPortGroupIds[] = {1229, 1230, 1231, 1205, 1206, 1207, 1232, 1233, 1234, 1228};
 constexpr ControlId kRealtimeGroupIds[] = {1120, 1139, 1140, 1117, 1118, 1119, 1147, 1122, 1123, 1136, 1137, 1138, 1114,
-                                        1115, 1116, 1144, 1145, 1146, 1110, 1134, 1135, 1109, 1111, 1112, 1141, 1142,
-                                        1143, 1126, 1127, 1128, 1125, 1124, 1149, 1129, 1130, 1148, 1131};
+                                           1115, 1116, 1144, 1145, 1146, 1110, 1134, 1135, 1109, 1111, 1112, 1141, 1142,
+                                           1143, 1126, 1127, 1128, 1125, 1124, 1149, 1129, 1130, 1148, 1131};
 constexpr ControlId kNetworkGroupIds[] = {1155, 1072, 1073, 1075, 1153, 1154, 1156, 1132};
 constexpr ControlId kRealtimeFrame[] = {1193, 1262, 1108};
 
@@ -238,10 +238,17 @@ void CLANDialog::EnableGroup(int group, bool enable) {
         for (ControlId id : ids) View().Enable(id, enable);
     };
     switch (group) {
-        case kPortGroup: apply(kPortGroupIds); break;
-        case kRealtimeGroup: apply(kRealtimeGroupIds); break;
-        case kNetworkGroup: apply(kNetworkGroupIds); break;
-        default: break;
+        case kPortGroup:
+            apply(kPortGroupIds);
+            break;
+        case kRealtimeGroup:
+            apply(kRealtimeGroupIds);
+            break;
+        case kNetworkGroup:
+            apply(kNetworkGroupIds);
+            break;
+        default:
+            break;
     }
 }
 
@@ -803,11 +810,15 @@ void CLANDialog::OnProtocol(int protocol) {
     reconnectAfterProtocol_ = false;
     const bool ok = SetScbProtocol(Session(), protocol) == 0;
     if (protocol == 1) {
-        if (ok) LogEventPair("Set Inverter Protocol Successfully!", "设置Inverter协议成功");
-        else LogEventPair("Set Inverter Protocol unsuccessfully!", "设置Inverter协议失败!");
+        if (ok)
+            LogEventPair("Set Inverter Protocol Successfully!", "设置Inverter协议成功");
+        else
+            LogEventPair("Set Inverter Protocol unsuccessfully!", "设置Inverter协议失败!");
     } else {
-        if (ok) LogEventPair("Set Modbus Protocol Successfully!", "设置Modbus协议成功。");
-        else LogEventPair("Set Modbus Protocol unsuccessfully!", "设置Modbus协议失败!");
+        if (ok)
+            LogEventPair("Set Modbus Protocol Successfully!", "设置Modbus协议成功。");
+        else
+            LogEventPair("Set Modbus Protocol unsuccessfully!", "设置Modbus协议失败!");
     }
     reconnectAfterProtocol_ = ok;
     if (!reconnectAfterProtocol_) return;
@@ -841,10 +852,17 @@ void CLANDialog::ApplyRelayFields() {
     const LanData d = Session().Store<LanData>().Get();
     SetBox(kRelaySwitchBox, d.relaySwitch != 0);
     switch (d.relayContact) {
-        case 0: View().SetCheck(kContactBox, kIndeterminate); break;
-        case 1: View().SetCheck(kContactBox, kUnchecked); break;
-        case 2: View().SetCheck(kContactBox, kChecked); break;
-        default: break;
+        case 0:
+            View().SetCheck(kContactBox, kIndeterminate);
+            break;
+        case 1:
+            View().SetCheck(kContactBox, kUnchecked);
+            break;
+        case 2:
+            View().SetCheck(kContactBox, kChecked);
+            break;
+        default:
+            break;
     }
     recoveryText_ = d.relayRecoveryText;
     PushTexts();
@@ -861,12 +879,16 @@ void CLANDialog::OnSetRelay() {
     record.contact = contact == kUnchecked ? 1 : contact == kChecked ? 2 : 0;
     record.recoverySteps = static_cast<uint16_t>(time & 0xFFFF);
     if (ovgrSelected_) {
-        if (SetOvgrConfig(Session(), record) == 0) LogEventPair("Set OVGR Successfully!", "设置OVGR成功!");
-        else LogEventPair("Set OVGR unsuccessfully!", "设置OVGR失败!");
+        if (SetOvgrConfig(Session(), record) == 0)
+            LogEventPair("Set OVGR Successfully!", "设置OVGR成功!");
+        else
+            LogEventPair("Set OVGR unsuccessfully!", "设置OVGR失败!");
     }
     if (rprSelected_) {
-        if (SetRprConfig(Session(), record) == 0) LogEventPair("Set RPR Successfully!", "设置RPR成功!");
-        else LogEventPair("Set RPR unsuccessfully!", "设置RPR失败!");
+        if (SetRprConfig(Session(), record) == 0)
+            LogEventPair("Set RPR Successfully!", "设置RPR成功!");
+        else
+            LogEventPair("Set RPR unsuccessfully!", "设置RPR失败!");
     }
     OnReadRelay();
 }

@@ -73,7 +73,8 @@ PageLayout LanPageLayout() {
         .Row({Label(1267, "箱变号：").MinWidth(40), Edit(1500).AlignRight().MinWidth(28)})
         .Row({Button(1185, "设置"), Button(1187, "读取")})
         .Row({Label(1106, "协议选择："), Button(1188, "自定义"), Button(1189, "Modbus")})
-        .Row({Radio(1602, "自定义").Hidden().GroupStart(), Radio(1603, "Modbus").Hidden(), Button(1195, "设置").Hidden()});
+        .Row({Radio(1602, "自定义").Hidden().GroupStart(), Radio(1603, "Modbus").Hidden(),
+              Button(1195, "设置").Hidden()});
     page.Group(GroupBox(0, "OVGR/RPR"))
         .Row({Radio(1407, "OVGR").GroupStart(), Radio(1408, "RPR")})
         .Row({Check(1409, "功能开关"), ThreeStateCheck(1410, "接点初始状态")})

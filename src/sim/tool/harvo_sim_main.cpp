@@ -66,8 +66,8 @@ int Parse(int argc, char** argv, Options* options) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") return 1;
         const bool known = option == "--port" || option == "--version" || option == "--serial" ||
-                           option == "--firmware" || option == "--inverters" ||
-                           option == "--greeting" || option == "--unsupported";
+                           option == "--firmware" || option == "--inverters" || option == "--greeting" ||
+                           option == "--unsupported";
         if (!known) return fail(std::string("unknown option ") + argv[i]);
         if (i + 1 >= argc) return fail(option + " needs a value");
         const char* value = argv[++i];
@@ -79,15 +79,12 @@ int Parse(int argc, char** argv, Options* options) {
                 return fail(std::string("--version wants a number 0-255, not '") + value + "'");
         } else if (option == "--serial") {
             options->serial = value;
-            if (options->serial.empty() || options->serial.size() > 16 ||
-                !PrintableAscii(options->serial))
-                return fail(std::string("--serial wants 1-16 ASCII characters, not '") + value +
-                            "'");
+            if (options->serial.empty() || options->serial.size() > 16 || !PrintableAscii(options->serial))
+                return fail(std::string("--serial wants 1-16 ASCII characters, not '") + value + "'");
         } else if (option == "--firmware") {
             options->firmware = value;
             if (options->firmware.size() > 12 || !PrintableAscii(options->firmware))
-                return fail(std::string("--firmware wants at most 12 ASCII characters, not '") +
-                            value + "'");
+                return fail(std::string("--firmware wants at most 12 ASCII characters, not '") + value + "'");
         } else if (option == "--inverters") {
             if (!ParseNumber(value, 0, kMaxInverters, &options->inverters))
                 return fail(std::string("--inverters wants a number 0-120, not '") + value + "'");
@@ -118,8 +115,7 @@ void Configure(LoggerSimulator& sim, const Options& options) {
         }
         sim.SetInverters(std::move(inverters));
     }
-    if (options.greeting > 0)
-        sim.SetGreeting(kelvora::sim::Bytes(static_cast<size_t>(options.greeting), 0));
+    if (options.greeting > 0) sim.SetGreeting(kelvora::sim::Bytes(static_cast<size_t>(options.greeting), 0));
     if (options.silentUnsupported) sim.SetUnsupportedReply(kelvora::sim::UnsupportedReply::kSilent);
     sim.SetRequestObserver([](const kelvora::sim::SimRequest& request) {
         std::fprintf(stderr, "request 0x%02X payload [%s]%s\n", request.function,
@@ -149,8 +145,7 @@ int main(int argc, char** argv) {
     LoggerSimulator sim;
     Configure(sim, options);
     if (sim.Start(static_cast<uint16_t>(options.port)) != 0) {
-        std::fprintf(stderr, "harvo-sim: cannot listen on 127.0.0.1:%ld: %s\n", options.port,
-                     std::strerror(errno));
+        std::fprintf(stderr, "harvo-sim: cannot listen on 127.0.0.1:%ld: %s\n", options.port, std::strerror(errno));
         return 1;
     }
     std::printf("listening on 127.0.0.1:%u\n", static_cast<unsigned>(sim.Port()));

@@ -3,7 +3,6 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QStringList>
-
 #include <algorithm>
 
 namespace kelvora {
@@ -11,8 +10,8 @@ namespace kelvora {
 QFont DialogUnits::DialogFont() {
     // "MS Shell Dlg" is a Windows alias; these faces share its proportions
     // best, in this order.
-    static const char* const kFaces[] = {"MS Shell Dlg", "Tahoma",      "Microsoft Sans Serif", "Liberation Sans",
-                                         "Arimo",        "Noto Sans",   "DejaVu Sans Condensed", "DejaVu Sans"};
+    static const char* const kFaces[] = {"MS Shell Dlg", "Tahoma",    "Microsoft Sans Serif",  "Liberation Sans",
+                                         "Arimo",        "Noto Sans", "DejaVu Sans Condensed", "DejaVu Sans"};
     const QStringList families = QFontDatabase::families();
     QFont font;
     for (const char* face : kFaces) {

@@ -11,8 +11,10 @@ namespace kelvora {
 PageDialog::PageDialog(Page& page, const DialogUnits& units, QWidget* parent) : QDialog(parent), page_(page) {
     const PageLayout layout = page.Layout();
     Qt::WindowFlags flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
-    if (layout.caption.empty()) flags |= Qt::FramelessWindowHint;  // a bordered box without caption
-    else flags |= Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
+    if (layout.caption.empty())
+        flags |= Qt::FramelessWindowHint;  // a bordered box without caption
+    else
+        flags |= Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
     setWindowFlags(flags);
     setWindowIcon(Images::ApplicationIcon());
     if (layout.caption.empty()) {

@@ -10,20 +10,19 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressBar>
-
-#include <algorithm>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/images/Images.h"
 #include "ui/widgets/ImageButton.h"
@@ -87,8 +86,7 @@ void ChooseWrap(QLabel* label) {
         label->objectName() == QStringLiteral("groupTitle"))
         return;
     const QString text = label->text();
-    label->setWordWrap(text.contains(QLatin1Char('\n')) ||
-                       QFontMetrics(label->font()).horizontalAdvance(text) > 260);
+    label->setWordWrap(text.contains(QLatin1Char('\n')) || QFontMetrics(label->font()).horizontalAdvance(text) > 260);
 }
 
 class ProgrammaticChange {
@@ -129,7 +127,8 @@ void QtPageView::Build(const PageLayout& layout) {
         BuildFlow(layout);
         return;
     }
-    if (layout.widthDlu > 0 && layout.heightDlu > 0) root_->setFixedSize(units_.ToPixels(layout.widthDlu, layout.heightDlu));
+    if (layout.widthDlu > 0 && layout.heightDlu > 0)
+        root_->setFixedSize(units_.ToPixels(layout.widthDlu, layout.heightDlu));
     for (const ControlSpec& control : layout.controls) {
         QWidget* w = Create(control, root_);
         if (control.at) w->setGeometry(units_.ToPixels(*control.at));
@@ -201,123 +200,134 @@ QWidget* QtPageView::Create(const ControlSpec& control, QWidget* parent) {
     const QString caption = Q(control.caption);
     if (control.kind != ControlKind::Radio) radioGroup_ = nullptr;
     switch (control.kind) {
-    case ControlKind::Label:
-    case ControlKind::Title: {
-        auto* label = new QLabel(caption, parent);
-        label->setWordWrap(true);
-        label->setAlignment((control.centered ? Qt::AlignHCenter : control.alignRight ? Qt::AlignRight : Qt::AlignLeft) |
-                            Qt::AlignVCenter);
-        if (control.kind == ControlKind::Title) {
-            label->setObjectName(QStringLiteral("sectionTitle"));
-            label->setWordWrap(false);
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, Qt::white);
-            label->setPalette(palette);
-            QFont font = label->font();
-            font.setBold(true);
-            label->setFont(font);
+        case ControlKind::Label:
+        case ControlKind::Title: {
+            auto* label = new QLabel(caption, parent);
+            label->setWordWrap(true);
+            label->setAlignment((control.centered     ? Qt::AlignHCenter
+                                 : control.alignRight ? Qt::AlignRight
+                                                      : Qt::AlignLeft) |
+                                Qt::AlignVCenter);
+            if (control.kind == ControlKind::Title) {
+                label->setObjectName(QStringLiteral("sectionTitle"));
+                label->setWordWrap(false);
+                QPalette palette = label->palette();
+                palette.setColor(QPalette::WindowText, Qt::white);
+                label->setPalette(palette);
+                QFont font = label->font();
+                font.setBold(true);
+                label->setFont(font);
+            }
+            w = label;
+            break;
         }
-        w = label;
-        break;
-    }
-    case ControlKind::Edit: {
-        auto* edit = new QLineEdit(caption, parent);
-        edit->setReadOnly(control.readOnly);
-        if (control.alignRight) edit->setAlignment(Qt::AlignRight);
-        w = edit;
-        break;
-    }
-    case ControlKind::MultiLineEdit: {
-        auto* edit = new QPlainTextEdit(caption, parent);
-        edit->setReadOnly(control.readOnly);
-        w = edit;
-        break;
-    }
-    case ControlKind::Button: {
-        auto* button = new QPushButton(caption, parent);
-        button->setAutoDefault(qobject_cast<QDialog*>(window_.data()) != nullptr);
-        button->setDefault(control.defaultButton);
-        w = button;
-        break;
-    }
-    case ControlKind::ImageButton: {
-        auto* button = new ImageButtonWidget(parent);
-        button->setText(caption);  // never shown: the image carries the label
-        button->setAccessibleName(caption);
-        button->SetImage(control.image);
-        images_[control.id] = control.image;
-        w = button;
-        break;
-    }
-    case ControlKind::Check:
-    case ControlKind::ThreeState: {
-        auto* box = new QCheckBox(caption, parent);
-        box->setTristate(control.kind == ControlKind::ThreeState);
-        w = box;
-        break;
-    }
-    case ControlKind::Radio: {
-        auto* radio = new QRadioButton(caption, parent);
-        if (control.groupStart || !radioGroup_) {
-            radioGroup_ = new QButtonGroup(this);
-            radioGroup_->setExclusive(true);
+        case ControlKind::Edit: {
+            auto* edit = new QLineEdit(caption, parent);
+            edit->setReadOnly(control.readOnly);
+            if (control.alignRight) edit->setAlignment(Qt::AlignRight);
+            w = edit;
+            break;
         }
-        radioGroup_->addButton(radio);
-        w = radio;
-        break;
-    }
-    case ControlKind::Combo:
-    case ControlKind::EditableCombo: {
-        auto* combo = new QComboBox(parent);
-        combo->setEditable(control.kind == ControlKind::EditableCombo);
-        for (const auto& e : control.entries) combo->addItem(Q(e));
-        combo->setCurrentIndex(-1);
-        w = combo;
-        break;
-    }
-    case ControlKind::IpAddress: w = new IpAddressEdit(parent); break;
-    case ControlKind::DateTime: {
-        auto* picker = new QDateTimeEdit(parent);
-        picker->setDateTime(QDateTime::currentDateTime());
-        w = picker;
-        break;
-    }
-    case ControlKind::List: {
-        auto* list = new QTreeWidget(parent);
-        list->setRootIsDecorated(false);
-        list->setUniformRowHeights(true);
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->setSelectionBehavior(QAbstractItemView::SelectRows);
-        list->setAlternatingRowColors(true);
-        list->header()->setStretchLastSection(false);
-        list->header()->setSectionsMovable(false);
-        list->setColumnCount(0);
-        list->setHeaderLabels({});
-        w = list;
-        break;
-    }
-    case ControlKind::GroupBox: w = new QGroupBox(caption, parent); break;
-    case ControlKind::Picture: {
-        auto* picture = new PictureLabel(parent);
-        picture->SetImage(control.image);
-        images_[control.id] = control.image;
-        w = picture;
-        break;
-    }
-    case ControlKind::AnimatedPicture: w = new CPictureEx(parent); break;
-    case ControlKind::Tab: w = new QTabBar(parent); break;
-    case ControlKind::Progress: {
-        auto* bar = new QProgressBar(parent);
-        bar->setTextVisible(false);
-        w = bar;
-        break;
-    }
+        case ControlKind::MultiLineEdit: {
+            auto* edit = new QPlainTextEdit(caption, parent);
+            edit->setReadOnly(control.readOnly);
+            w = edit;
+            break;
+        }
+        case ControlKind::Button: {
+            auto* button = new QPushButton(caption, parent);
+            button->setAutoDefault(qobject_cast<QDialog*>(window_.data()) != nullptr);
+            button->setDefault(control.defaultButton);
+            w = button;
+            break;
+        }
+        case ControlKind::ImageButton: {
+            auto* button = new ImageButtonWidget(parent);
+            button->setText(caption);  // never shown: the image carries the label
+            button->setAccessibleName(caption);
+            button->SetImage(control.image);
+            images_[control.id] = control.image;
+            w = button;
+            break;
+        }
+        case ControlKind::Check:
+        case ControlKind::ThreeState: {
+            auto* box = new QCheckBox(caption, parent);
+            box->setTristate(control.kind == ControlKind::ThreeState);
+            w = box;
+            break;
+        }
+        case ControlKind::Radio: {
+            auto* radio = new QRadioButton(caption, parent);
+            if (control.groupStart || !radioGroup_) {
+                radioGroup_ = new QButtonGroup(this);
+                radioGroup_->setExclusive(true);
+            }
+            radioGroup_->addButton(radio);
+            w = radio;
+            break;
+        }
+        case ControlKind::Combo:
+        case ControlKind::EditableCombo: {
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(control.kind == ControlKind::EditableCombo);
+            for (const auto& e : control.entries) combo->addItem(Q(e));
+            combo->setCurrentIndex(-1);
+            w = combo;
+            break;
+        }
+        case ControlKind::IpAddress:
+            w = new IpAddressEdit(parent);
+            break;
+        case ControlKind::DateTime: {
+            auto* picker = new QDateTimeEdit(parent);
+            picker->setDateTime(QDateTime::currentDateTime());
+            w = picker;
+            break;
+        }
+        case ControlKind::List: {
+            auto* list = new QTreeWidget(parent);
+            list->setRootIsDecorated(false);
+            list->setUniformRowHeights(true);
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            list->setSelectionBehavior(QAbstractItemView::SelectRows);
+            list->setAlternatingRowColors(true);
+            list->header()->setStretchLastSection(false);
+            list->header()->setSectionsMovable(false);
+            list->setColumnCount(0);
+            list->setHeaderLabels({});
+            w = list;
+            break;
+        }
+        case ControlKind::GroupBox:
+            w = new QGroupBox(caption, parent);
+            break;
+        case ControlKind::Picture: {
+            auto* picture = new PictureLabel(parent);
+            picture->SetImage(control.image);
+            images_[control.id] = control.image;
+            w = picture;
+            break;
+        }
+        case ControlKind::AnimatedPicture:
+            w = new CPictureEx(parent);
+            break;
+        case ControlKind::Tab:
+            w = new QTabBar(parent);
+            break;
+        case ControlKind::Progress: {
+            auto* bar = new QProgressBar(parent);
+            bar->setTextVisible(false);
+            w = bar;
+            break;
+        }
     }
     if (control.font.heightPx > 0 || !control.font.face.empty()) {
         QFont font = w->font();
         if (!control.font.face.empty()) font.setFamilies({Q(control.font.face), units_.Font().family()});
         if (control.font.heightPx > 0) font.setPixelSize(control.font.heightPx);
-        if (control.font.weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(control.font.weight, 100, 900)));
+        if (control.font.weight > 0)
+            font.setWeight(static_cast<QFont::Weight>(std::clamp(control.font.weight, 100, 900)));
         // A narrow width asks for a condensed face, as the platform's fonts do.
         if (control.font.widthPx > 0 && control.font.heightPx > 0)
             font.setStretch(std::clamp(control.font.widthPx * 200 / control.font.heightPx, 50, 200));
@@ -330,8 +340,10 @@ QWidget* QtPageView::Create(const ControlSpec& control, QWidget* parent) {
     }
     if (control.transparent) w->setAttribute(Qt::WA_TranslucentBackground);
     w->setEnabled(!control.disabled);
-    if (control.hidden) w->hide();
-    else w->show();
+    if (control.hidden)
+        w->hide();
+    else
+        w->show();
     if (control.id != 0) {
         w->setObjectName(w->objectName().isEmpty() ? QStringLiteral("c%1").arg(control.id) : w->objectName());
         w->setProperty("controlId", control.id);
@@ -419,8 +431,10 @@ void QtPageView::EndDialog(int result) {
     ended_ = true;
     result_ = result;
     for (auto& [timerId, timer] : timers_) timer->stop();
-    if (auto* dialog = qobject_cast<QDialog*>(window_.data())) dialog->done(result);
-    else if (endHandler_) endHandler_(result);
+    if (auto* dialog = qobject_cast<QDialog*>(window_.data()))
+        dialog->done(result);
+    else if (endHandler_)
+        endHandler_(result);
 }
 
 // --- any control
@@ -440,11 +454,15 @@ void QtPageView::SetText(ControlId id, const std::string& text) {
         if (edit->text() != t) edit->setText(t);
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
         if (plain->toPlainText() != t) plain->setPlainText(t);
-    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(t);
-    else if (auto* group = qobject_cast<QGroupBox*>(w)) group->setTitle(t);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w))
+        button->setText(t);
+    else if (auto* group = qobject_cast<QGroupBox*>(w))
+        group->setTitle(t);
     else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        if (combo->isEditable()) combo->setEditText(t);
-        else combo->setCurrentIndex(combo->findText(t));
+        if (combo->isEditable())
+            combo->setEditText(t);
+        else
+            combo->setCurrentIndex(combo->findText(t));
     }
 }
 
@@ -481,9 +499,12 @@ bool QtPageView::IsShown(ControlId id) const {
 
 void QtPageView::SetReadOnly(ControlId id, bool readOnly) {
     QWidget* w = Control(id);
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setReadOnly(readOnly);
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) plain->setReadOnly(readOnly);
-    else if (auto* ip = qobject_cast<IpAddressEdit*>(w)) ip->SetReadOnly(readOnly);
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->setReadOnly(readOnly);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+        plain->setReadOnly(readOnly);
+    else if (auto* ip = qobject_cast<IpAddressEdit*>(w))
+        ip->SetReadOnly(readOnly);
 }
 
 // --- check boxes and radio buttons
@@ -509,9 +530,12 @@ int QtPageView::GetCheck(ControlId id) const {
     QWidget* w = Control(id);
     if (auto* box = qobject_cast<QCheckBox*>(w)) {
         switch (box->checkState()) {
-        case Qt::Checked: return kChecked;
-        case Qt::PartiallyChecked: return kIndeterminate;
-        default: return kUnchecked;
+            case Qt::Checked:
+                return kChecked;
+            case Qt::PartiallyChecked:
+                return kIndeterminate;
+            default:
+                return kUnchecked;
         }
     }
     if (auto* radio = qobject_cast<QRadioButton*>(w)) return radio->isChecked() ? kChecked : kUnchecked;
@@ -718,7 +742,7 @@ DateTime QtPageView::GetDateTime(ControlId id) const {
     auto* picker = qobject_cast<QDateTimeEdit*>(Control(id));
     if (!picker) return {};
     const QDateTime t = picker->dateTime();
-    return DateTime{t.date().year(),    t.date().month(),    t.date().day(), t.time().hour(),
+    return DateTime{t.date().year(),   t.date().month(),  t.date().day(),          t.time().hour(),
                     t.time().minute(), t.time().second(), t.date().dayOfWeek() % 7};
 }
 
@@ -742,8 +766,10 @@ void QtPageView::SetImage(ControlId id, int imageId) {
     QWidget* w = Control(id);
     if (!w) return;
     images_[id] = imageId;
-    if (auto* button = qobject_cast<ImageButtonWidget*>(w)) button->SetImage(imageId);
-    else if (auto* picture = dynamic_cast<PictureLabel*>(w)) picture->SetImage(imageId);
+    if (auto* button = qobject_cast<ImageButtonWidget*>(w))
+        button->SetImage(imageId);
+    else if (auto* picture = dynamic_cast<PictureLabel*>(w))
+        picture->SetImage(imageId);
 }
 
 int QtPageView::Image(ControlId id) const {
@@ -851,29 +877,53 @@ int QtPageView::MessageBox(const std::string& text, const std::string& caption, 
                            MessageIcon icon) {
     QMessageBox::Icon qicon = QMessageBox::NoIcon;
     switch (icon) {
-    case MessageIcon::Information: qicon = QMessageBox::Information; break;
-    case MessageIcon::Warning: qicon = QMessageBox::Warning; break;
-    case MessageIcon::Error: qicon = QMessageBox::Critical; break;
-    case MessageIcon::Question: qicon = QMessageBox::Question; break;
-    case MessageIcon::None: break;
+        case MessageIcon::Information:
+            qicon = QMessageBox::Information;
+            break;
+        case MessageIcon::Warning:
+            qicon = QMessageBox::Warning;
+            break;
+        case MessageIcon::Error:
+            qicon = QMessageBox::Critical;
+            break;
+        case MessageIcon::Question:
+            qicon = QMessageBox::Question;
+            break;
+        case MessageIcon::None:
+            break;
     }
     QMessageBox::StandardButtons standard = QMessageBox::Ok;
     switch (buttons) {
-    case MessageButtons::Ok: standard = QMessageBox::Ok; break;
-    case MessageButtons::OkCancel: standard = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case MessageButtons::YesNo: standard = QMessageBox::Yes | QMessageBox::No; break;
-    case MessageButtons::YesNoCancel: standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
-    case MessageButtons::RetryCancel: standard = QMessageBox::Retry | QMessageBox::Cancel; break;
+        case MessageButtons::Ok:
+            standard = QMessageBox::Ok;
+            break;
+        case MessageButtons::OkCancel:
+            standard = QMessageBox::Ok | QMessageBox::Cancel;
+            break;
+        case MessageButtons::YesNo:
+            standard = QMessageBox::Yes | QMessageBox::No;
+            break;
+        case MessageButtons::YesNoCancel:
+            standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            break;
+        case MessageButtons::RetryCancel:
+            standard = QMessageBox::Retry | QMessageBox::Cancel;
+            break;
     }
     QMessageBox box(qicon, Q(caption.empty() ? kApplicationTitle : caption), Q(text), standard,
                     window_ ? window_->window() : nullptr);
     box.setFont(units_.Font());
     switch (box.exec()) {
-    case QMessageBox::Ok: return kIdOk;
-    case QMessageBox::Yes: return kIdYes;
-    case QMessageBox::No: return kIdNo;
-    case QMessageBox::Retry: return kIdRetry;
-    default: return kIdCancel;
+        case QMessageBox::Ok:
+            return kIdOk;
+        case QMessageBox::Yes:
+            return kIdYes;
+        case QMessageBox::No:
+            return kIdNo;
+        case QMessageBox::Retry:
+            return kIdRetry;
+        default:
+            return kIdCancel;
     }
 }
 

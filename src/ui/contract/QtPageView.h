@@ -1,11 +1,10 @@
 #pragma once
-#include <functional>
-#include <map>
-#include <memory>
-
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
 
 #include "pages/contract/Page.h"
 #include "ui/contract/DialogUnits.h"

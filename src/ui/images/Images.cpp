@@ -18,7 +18,7 @@ struct NavigationLabel {
     const char* chinese;
 };
 constexpr NavigationLabel kLabels[] = {
-    {"Harvo LAN", "Harvo LAN"},     {"Harvo GPRS", "GPRS设置"},  {"Power Settings", "功率设置"},
+    {"Harvo LAN", "Harvo LAN"},     {"Harvo GPRS", "GPRS设置"},   {"Power Settings", "功率设置"},
     {"Environment", "环境监测"},    {"Protocol", "协议设置"},     {"Inverter Address", "逆变器地址"},
     {"Remote Control", "远程控制"}, {"Meter Config", "电表配置"}, {"Modbus R/W", "Modbus读写"},
 };
@@ -47,74 +47,74 @@ void DrawGlyph(QPainter& p, int index, qreal s, const QColor& color) {
     p.setPen(QPen(color, std::max<qreal>(1.5, s / 11), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     switch (index) {
-    case 0: {  // LAN: three linked nodes
-        const QPointF a(s * 0.5, s * 0.2), b(s * 0.2, s * 0.8), c(s * 0.8, s * 0.8);
-        p.drawLine(a, b);
-        p.drawLine(a, c);
-        p.setBrush(color);
-        for (QPointF q : {a, b, c}) p.drawEllipse(q, s * 0.12, s * 0.12);
-        break;
-    }
-    case 1: {  // GPRS: mast with waves
-        p.drawLine(QPointF(s * 0.5, s * 0.35), QPointF(s * 0.5, s * 0.95));
-        p.drawArc(QRectF(s * 0.3, s * 0.15, s * 0.4, s * 0.4), 30 * 16, 120 * 16);
-        p.drawArc(QRectF(s * 0.15, s * 0.0, s * 0.7, s * 0.7), 40 * 16, 100 * 16);
-        break;
-    }
-    case 2: {  // power: lightning
-        QPainterPath path;
-        path.moveTo(s * 0.6, 0.05 * s);
-        path.lineTo(s * 0.25, s * 0.55);
-        path.lineTo(s * 0.5, s * 0.55);
-        path.lineTo(s * 0.4, s * 0.95);
-        path.lineTo(s * 0.78, s * 0.42);
-        path.lineTo(s * 0.52, s * 0.42);
-        path.closeSubpath();
-        p.setBrush(color);
-        p.drawPath(path);
-        break;
-    }
-    case 3: {  // environment: sun
-        p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.2, s * 0.2);
-        for (int k = 0; k < 8; ++k) {
-            const qreal angle = k * M_PI / 4;
-            p.drawLine(QPointF(s * 0.5 + std::cos(angle) * s * 0.32, s * 0.5 + std::sin(angle) * s * 0.32),
-                       QPointF(s * 0.5 + std::cos(angle) * s * 0.45, s * 0.5 + std::sin(angle) * s * 0.45));
+        case 0: {  // LAN: three linked nodes
+            const QPointF a(s * 0.5, s * 0.2), b(s * 0.2, s * 0.8), c(s * 0.8, s * 0.8);
+            p.drawLine(a, b);
+            p.drawLine(a, c);
+            p.setBrush(color);
+            for (QPointF q : {a, b, c}) p.drawEllipse(q, s * 0.12, s * 0.12);
+            break;
         }
-        break;
-    }
-    case 4: {  // protocol: document
-        p.drawRect(QRectF(s * 0.22, s * 0.08, s * 0.56, s * 0.84));
-        for (qreal y : {0.3, 0.5, 0.7}) p.drawLine(QPointF(s * 0.34, s * y), QPointF(s * 0.66, s * y));
-        break;
-    }
-    case 5: {  // addresses: numbered list
-        for (qreal y : {0.22, 0.5, 0.78}) {
-            p.drawPoint(QPointF(s * 0.18, s * y));
-            p.drawLine(QPointF(s * 0.35, s * y), QPointF(s * 0.88, s * y));
+        case 1: {  // GPRS: mast with waves
+            p.drawLine(QPointF(s * 0.5, s * 0.35), QPointF(s * 0.5, s * 0.95));
+            p.drawArc(QRectF(s * 0.3, s * 0.15, s * 0.4, s * 0.4), 30 * 16, 120 * 16);
+            p.drawArc(QRectF(s * 0.15, s * 0.0, s * 0.7, s * 0.7), 40 * 16, 100 * 16);
+            break;
         }
-        break;
-    }
-    case 6: {  // remote control: target
-        p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.4, s * 0.4);
-        p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.18, s * 0.18);
-        p.drawLine(QPointF(s * 0.5, 0), QPointF(s * 0.5, s * 0.25));
-        p.drawLine(QPointF(s * 0.75, s * 0.5), QPointF(s, s * 0.5));
-        break;
-    }
-    case 7: {  // meter: gauge
-        p.drawArc(QRectF(s * 0.08, s * 0.15, s * 0.84, s * 0.84), 0, 180 * 16);
-        p.drawLine(QPointF(s * 0.08, s * 0.57), QPointF(s * 0.92, s * 0.57));
-        p.drawLine(QPointF(s * 0.5, s * 0.57), QPointF(s * 0.72, s * 0.3));
-        break;
-    }
-    default: {  // Modbus: exchange arrows
-        p.drawLine(QPointF(s * 0.1, s * 0.32), QPointF(s * 0.85, s * 0.32));
-        p.drawLine(QPointF(s * 0.65, s * 0.15), QPointF(s * 0.85, s * 0.32));
-        p.drawLine(QPointF(s * 0.15, s * 0.68), QPointF(s * 0.9, s * 0.68));
-        p.drawLine(QPointF(s * 0.35, s * 0.85), QPointF(s * 0.15, s * 0.68));
-        break;
-    }
+        case 2: {  // power: lightning
+            QPainterPath path;
+            path.moveTo(s * 0.6, 0.05 * s);
+            path.lineTo(s * 0.25, s * 0.55);
+            path.lineTo(s * 0.5, s * 0.55);
+            path.lineTo(s * 0.4, s * 0.95);
+            path.lineTo(s * 0.78, s * 0.42);
+            path.lineTo(s * 0.52, s * 0.42);
+            path.closeSubpath();
+            p.setBrush(color);
+            p.drawPath(path);
+            break;
+        }
+        case 3: {  // environment: sun
+            p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.2, s * 0.2);
+            for (int k = 0; k < 8; ++k) {
+                const qreal angle = k * M_PI / 4;
+                p.drawLine(QPointF(s * 0.5 + std::cos(angle) * s * 0.32, s * 0.5 + std::sin(angle) * s * 0.32),
+                           QPointF(s * 0.5 + std::cos(angle) * s * 0.45, s * 0.5 + std::sin(angle) * s * 0.45));
+            }
+            break;
+        }
+        case 4: {  // protocol: document
+            p.drawRect(QRectF(s * 0.22, s * 0.08, s * 0.56, s * 0.84));
+            for (qreal y : {0.3, 0.5, 0.7}) p.drawLine(QPointF(s * 0.34, s * y), QPointF(s * 0.66, s * y));
+            break;
+        }
+        case 5: {  // addresses: numbered list
+            for (qreal y : {0.22, 0.5, 0.78}) {
+                p.drawPoint(QPointF(s * 0.18, s * y));
+                p.drawLine(QPointF(s * 0.35, s * y), QPointF(s * 0.88, s * y));
+            }
+            break;
+        }
+        case 6: {  // remote control: target
+            p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.4, s * 0.4);
+            p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.18, s * 0.18);
+            p.drawLine(QPointF(s * 0.5, 0), QPointF(s * 0.5, s * 0.25));
+            p.drawLine(QPointF(s * 0.75, s * 0.5), QPointF(s, s * 0.5));
+            break;
+        }
+        case 7: {  // meter: gauge
+            p.drawArc(QRectF(s * 0.08, s * 0.15, s * 0.84, s * 0.84), 0, 180 * 16);
+            p.drawLine(QPointF(s * 0.08, s * 0.57), QPointF(s * 0.92, s * 0.57));
+            p.drawLine(QPointF(s * 0.5, s * 0.57), QPointF(s * 0.72, s * 0.3));
+            break;
+        }
+        default: {  // Modbus: exchange arrows
+            p.drawLine(QPointF(s * 0.1, s * 0.32), QPointF(s * 0.85, s * 0.32));
+            p.drawLine(QPointF(s * 0.65, s * 0.15), QPointF(s * 0.85, s * 0.32));
+            p.drawLine(QPointF(s * 0.15, s * 0.68), QPointF(s * 0.9, s * 0.68));
+            p.drawLine(QPointF(s * 0.35, s * 0.85), QPointF(s * 0.15, s * 0.68));
+            break;
+        }
     }
     p.restore();
 }
@@ -265,7 +265,8 @@ QPixmap DrawApplicationIcon(QSize size) {
     p.setPen(QPen(QColor(130, 170, 220), s / 48));
     for (int k = 1; k < 3; ++k) {
         const qreal t = k / 3.0;
-        p.drawLine(QPointF(s * (0.3 - 0.18 * t), s * (0.45 + 0.43 * t)), QPointF(s * (0.92 - 0.14 * t), s * (0.45 + 0.43 * t)));
+        p.drawLine(QPointF(s * (0.3 - 0.18 * t), s * (0.45 + 0.43 * t)),
+                   QPointF(s * (0.92 - 0.14 * t), s * (0.45 + 0.43 * t)));
     }
     for (int k = 1; k < 4; ++k) {
         const qreal t = k / 4.0;
@@ -298,14 +299,29 @@ QPixmap Pixmap(int imageId, QSize size) {
         pixmap = DrawNavigation(n, size);
     } else {
         switch (imageId) {
-        case mainwin::kChineseFlagActive: pixmap = DrawFlag(true, true, size); break;
-        case mainwin::kChineseFlagInactive: pixmap = DrawFlag(true, false, size); break;
-        case mainwin::kEnglishFlagActive: pixmap = DrawFlag(false, true, size); break;
-        case mainwin::kEnglishFlagInactive: pixmap = DrawFlag(false, false, size); break;
-        case mainwin::kNavigationBackground: pixmap = DrawNavigationBackground(size); break;
-        case mainwin::kTitleBar: pixmap = DrawTitleBar(size); break;
-        case 128: pixmap = DrawApplicationIcon(size); break;
-        default: return {};
+            case mainwin::kChineseFlagActive:
+                pixmap = DrawFlag(true, true, size);
+                break;
+            case mainwin::kChineseFlagInactive:
+                pixmap = DrawFlag(true, false, size);
+                break;
+            case mainwin::kEnglishFlagActive:
+                pixmap = DrawFlag(false, true, size);
+                break;
+            case mainwin::kEnglishFlagInactive:
+                pixmap = DrawFlag(false, false, size);
+                break;
+            case mainwin::kNavigationBackground:
+                pixmap = DrawNavigationBackground(size);
+                break;
+            case mainwin::kTitleBar:
+                pixmap = DrawTitleBar(size);
+                break;
+            case 128:
+                pixmap = DrawApplicationIcon(size);
+                break;
+            default:
+                return {};
         }
     }
     cache.insert(key, pixmap);

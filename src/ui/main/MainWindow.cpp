@@ -7,11 +7,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
-
-#include <algorithm>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 #include "ui/images/Images.h"
 
@@ -118,7 +117,8 @@ MainWindow::MainWindow(PageContext& context, QWidget* parent)
     // The page area: the client rectangle less 150 pixels on the left and
     // at the bottom and 10 at the top, 610 pixels wide.
     const QRect client(QPoint(0, 0), client_->size());
-    pageRect_ = QRect(QPoint(client.left() + 150, client.top() + 10), QPoint(client.left() + 150 + 610 - 1, client.bottom() - 150));
+    pageRect_ = QRect(QPoint(client.left() + 150, client.top() + 10),
+                      QPoint(client.left() + 150 + 610 - 1, client.bottom() - 150));
 
     presenter_->OnInitDialog();
     setFixedSize(sizeHint());
@@ -195,12 +195,15 @@ void MainWindow::ShowSystemMenu(const QPoint& globalPos) {
 
 void MainWindow::DefaultSysCommand(int command) {
     switch (command & 0xFFF0) {
-    case kScClose:
-        closing_ = true;
-        done(kIdCancel);
-        break;
-    case kScMinimize: showMinimized(); break;
-    default: break;  // a fixed-size window: Maximise and the rest change nothing
+        case kScClose:
+            closing_ = true;
+            done(kIdCancel);
+            break;
+        case kScMinimize:
+            showMinimized();
+            break;
+        default:
+            break;  // a fixed-size window: Maximise and the rest change nothing
     }
 }
 
@@ -232,23 +235,26 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched != client_) return QDialog::eventFilter(watched, event);
     // Presses that no control took: an empty part of the client area moves the window.
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) break;
-        setFocus();
-        if (StartSystemMove(this)) return true;
-        dragging_ = true;
-        dragOffset_ = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
-        return true;
-    }
-    case QEvent::MouseMove:
-        if (dragging_) {
-            move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - dragOffset_);
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) break;
+            setFocus();
+            if (StartSystemMove(this)) return true;
+            dragging_ = true;
+            dragOffset_ = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
             return true;
         }
-        break;
-    case QEvent::MouseButtonRelease: dragging_ = false; break;
-    default: break;
+        case QEvent::MouseMove:
+            if (dragging_) {
+                move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - dragOffset_);
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            dragging_ = false;
+            break;
+        default:
+            break;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -1,10 +1,9 @@
 #pragma once
-#include <memory>
-#include <vector>
-
 #include <QDialog>
 #include <QPoint>
 #include <QPointer>
+#include <memory>
+#include <vector>
 
 #include "pages/contract/Page.h"
 #include "pages/main/COstrelDlg.h"

@@ -1,10 +1,9 @@
 #include "ui/main/Program.h"
 
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-#include <QApplication>
 
 #include "app/COstrelApp.h"
 #include "pages/main/CommandLine.h"
@@ -41,10 +40,17 @@ int RunProgram(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const CommandLine line = ParseCommandLine(args);
     switch (line.action) {
-    case CommandLine::Action::Help: std::fputs(UsageText().c_str(), stdout); return 0;
-    case CommandLine::Action::Version: std::puts("Kelvora V2.0.19"); return 0;
-    case CommandLine::Action::Error: std::fprintf(stderr, "%s\n", line.error.c_str()); return 2;
-    case CommandLine::Action::Run: break;
+        case CommandLine::Action::Help:
+            std::fputs(UsageText().c_str(), stdout);
+            return 0;
+        case CommandLine::Action::Version:
+            std::puts("Kelvora V2.0.19");
+            return 0;
+        case CommandLine::Action::Error:
+            std::fprintf(stderr, "%s\n", line.error.c_str());
+            return 2;
+        case CommandLine::Action::Run:
+            break;
     }
 
     QApplication app(argc, argv);

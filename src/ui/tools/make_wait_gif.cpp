@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
             const double angle = 2 * M_PI * d / kDots - M_PI / 2;
             const double cx = kSize / 2.0 + std::cos(angle) * 23, cy = kSize / 2.0 + std::sin(angle) * 23;
             const int age = (f - d + kDots) % kDots;  // 0: the head of the run
-            const int colour = kDots - age;          // 12 .. 1
+            const int colour = kDots - age;           // 12 .. 1
             const double radius = 3.0 + 3.0 * colour / kDots;
             for (int y = 0; y < kSize; ++y)
                 for (int x = 0; x < kSize; ++x)

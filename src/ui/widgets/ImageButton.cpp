@@ -30,8 +30,10 @@ void ImageButtonWidget::paintEvent(QPaintEvent*) {
         return;
     }
     p.drawPixmap(rect(), image);
-    if (isDown()) p.fillRect(rect(), QColor(0, 0, 0, 40));
-    else if (hover_) p.fillRect(rect(), QColor(255, 255, 255, 40));
+    if (isDown())
+        p.fillRect(rect(), QColor(0, 0, 0, 40));
+    else if (hover_)
+        p.fillRect(rect(), QColor(255, 255, 255, 40));
     if (hasFocus()) {
         p.setPen(QPen(QColor(255, 255, 255, 160), 1, Qt::DotLine));
         p.drawRect(rect().adjusted(2, 2, -3, -3));

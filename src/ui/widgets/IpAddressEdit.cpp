@@ -43,8 +43,7 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
 }
 
 void IpAddressEdit::SetAddress(uint32_t address) {
-    for (size_t i = 0; i < fields_.size(); ++i)
-        fields_[i]->setText(QString::number((address >> (24 - 8 * i)) & 0xFF));
+    for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->setText(QString::number((address >> (24 - 8 * i)) & 0xFF));
 }
 
 uint32_t IpAddressEdit::Address() const {

@@ -1,9 +1,8 @@
 #pragma once
-#include <array>
-#include <cstdint>
-
 #include <QFrame>
 #include <QLineEdit>
+#include <array>
+#include <cstdint>
 
 namespace kelvora {
 

@@ -1,10 +1,9 @@
 #pragma once
-#include <vector>
-
 #include <QColor>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <vector>
 
 namespace kelvora {
 

@@ -58,27 +58,36 @@ void AppContext::SetProgramDirectory(const std::string& directory) {
 
 void AppContext::PrepareSettingsFile(const std::string& configHome) {
     if (settingsFilePath_.empty()) return;
-    const std::string besideProgram = settingsFilePath_;
-    const bool exists = IsRegularFile(besideProgram);
-    if (exists ? IsWritableFile(besideProgram)
-               : platform::WriteIniString(besideProgram, i18n::kSettingSection, i18n::kLanguageKey, "Chinese"))
+    const bool exists = IsRegularFile(settingsFilePath_);
+    if (exists ? IsWritableFile(settingsFilePath_)
+               : platform::WriteIniString(settingsFilePath_, i18n::kSettingSection, i18n::kLanguageKey, "Chinese"))
         return;
-
     // A read-only program directory would lose every language choice.
-    if (configHome.empty()) return;
+    (void)UseUserSettingsFile(configHome);
+}
+
+void AppContext::PrepareUserSettingsFile(const std::string& configHome) {
+    if (settingsFilePath_.empty()) return;
+    if (!UseUserSettingsFile(configHome)) settingsFilePath_.clear();
+}
+
+bool AppContext::UseUserSettingsFile(const std::string& configHome) {
+    if (configHome.empty()) return false;
     const std::string userDir = configHome + "/kelvora";
     const std::string userFile = userDir + "/" + kSettingsFileName;
     if (!IsRegularFile(userFile)) {
-        std::string language = exists ? platform::ReadIniString(besideProgram, i18n::kSettingSection,
-                                                                i18n::kLanguageKey, "", i18n::kTextBufferSize)
-                                      : std::string();
+        std::string language = IsRegularFile(settingsFilePath_)
+                                   ? platform::ReadIniString(settingsFilePath_, i18n::kSettingSection,
+                                                             i18n::kLanguageKey, "", i18n::kTextBufferSize)
+                                   : std::string();
         std::error_code ec;
         std::filesystem::create_directories(userDir, ec);
         if (!platform::WriteIniString(userFile, i18n::kSettingSection, i18n::kLanguageKey,
                                       language.empty() ? "Chinese" : language))
-            return;
+            return false;
     }
     settingsFilePath_ = userFile;
+    return true;
 }
 
 void AppContext::SelectLanguage(const std::string& name) {

@@ -27,6 +27,10 @@ public:
     // then on, started from the language of the program's read-only copy if
     // it names one. An empty configHome keeps the file beside the program.
     void PrepareSettingsFile(const std::string& configHome);
+    // Start-up of a system install: setting.ini lives in the user's copy only,
+    // never beside the program (not even where it could be written, as for
+    // root). Without a usable copy the language lasts until exit.
+    void PrepareUserSettingsFile(const std::string& configHome);
 
     // An empty name takes the language from setting.ini ("English" when the
     // key is missing). Then the first language file declaring that name
@@ -61,6 +65,11 @@ public:
     std::string LanguageDirectory() const;
 
 private:
+    // Points settingsFilePath at "<configHome>/kelvora/setting.ini", creating
+    // it from the language of the program's copy (Chinese when that names
+    // none). False, and nothing changed, when it cannot be made.
+    bool UseUserSettingsFile(const std::string& configHome);
+
     std::string programDirectory_;
     std::string settingsFilePath_;
     std::string languageFilePath_;

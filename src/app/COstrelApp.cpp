@@ -7,16 +7,12 @@
 #include <new>
 
 #include "log/diag_log.h"
-#include "platform/process.h"
+#include "platform/program_files.h"
 
 namespace kelvora {
 namespace {
 
 std::atomic<TarnDataLog*> g_session{nullptr};
-
-std::string RunningProgramDirectory() {
-    return platform::ProgramFilePath().empty() ? std::string() : platform::ProgramDirectory();
-}
 
 }  // namespace
 
@@ -48,9 +44,19 @@ StartOutcome COstrelApp::InitInstance(const StartupOptions& options, const MainW
     if (!theApp()) {
         context_.reset(new (std::nothrow) AppContext());
         if (!context_) return StartOutcome::Failed;
-        context_->SetProgramDirectory(options.programDirectory.empty() ? RunningProgramDirectory()
-                                                                       : options.programDirectory);
-        context_->PrepareSettingsFile(options.configHome.empty() ? DefaultConfigHome() : options.configHome);
+        std::string directory = options.programDirectory;
+        bool userSettingsOnly = options.userSettingsOnly;
+        if (directory.empty()) {
+            const platform::ProgramFiles& files = platform::RunningProgramFiles();
+            directory = files.directory;
+            userSettingsOnly = userSettingsOnly || files.installed;
+        }
+        context_->SetProgramDirectory(directory);
+        const std::string configHome = options.configHome.empty() ? DefaultConfigHome() : options.configHome;
+        if (userSettingsOnly)
+            context_->PrepareUserSettingsFile(configHome);
+        else
+            context_->PrepareSettingsFile(configHome);
         context_->SelectLanguage("");
         SetTheApp(context_.get());
     }

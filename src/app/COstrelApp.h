@@ -13,8 +13,12 @@ class UiDispatcher;
 
 // What the program's entry fills in before start-up (from its command line).
 struct StartupOptions {
-    // Directory of language files and setting.ini; empty: the running program's.
+    // Directory of language files, skin, animation and setting.ini; empty:
+    // where platform::RunningProgramFiles() finds them.
     std::string programDirectory;
+    // setting.ini in the user's directory only, as for a system install (which
+    // an empty programDirectory turns on when the files are found installed).
+    bool userSettingsOnly = false;
     // Logger the connection thread tries first (--logger HOST[:PORT]);
     // empty / 0: the session's defaults.
     std::string loggerAddress;

@@ -11,6 +11,7 @@
 
 #include "platform/codepage.h"
 #include "platform/process.h"
+#include "platform/program_files.h"
 
 namespace kelvora {
 namespace {
@@ -41,20 +42,27 @@ bool MakeDirs(const std::string& dir) {
 
 int OpenLog(const std::string& path) { return open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644); }
 
-// The program's directory may be read-only (a system install): then the
-// log goes to the user's state directory under the same file name.
-int OpenWithFallback(LogState& s) {
-    int fd = OpenLog(s.path);
-    if (fd >= 0) return fd;
+// The log in the user's state directory, under the same file name.
+int OpenInStateDirectory(LogState& s) {
     std::string home = platform::EnvOr("HOME", "");
     std::string stateDir = platform::EnvOr("XDG_STATE_HOME", home.empty() ? std::string() : home + "/.local/state");
     if (stateDir.empty()) return -1;
     std::string dir = stateDir + "/kelvora";
     std::string name = s.path.substr(s.path.rfind('/') + 1);
     if (!MakeDirs(dir)) return -1;
-    fd = OpenLog(dir + "/" + name);
+    int fd = OpenLog(dir + "/" + name);
     if (fd >= 0) s.path = dir + "/" + name;
     return fd;
+}
+
+// The program's directory may be read-only (a system install): then the
+// log goes to the user's state directory. An installed program writes
+// nothing beside itself even where it could (run as root).
+int OpenWithFallback(LogState& s) {
+    if (s.fixedPath.empty() && platform::RunningProgramFiles().installed) return OpenInStateDirectory(s);
+    int fd = OpenLog(s.path);
+    if (fd >= 0) return fd;
+    return OpenInStateDirectory(s);
 }
 
 void Rotate(LogState& s) {

@@ -4,10 +4,12 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
 #include <cmath>
 
 #include "pages/main/COstrelDlg.h"
 #include "ui/contract/DialogUnits.h"
+#include "ui/images/ProgramIcon.h"
 
 namespace kelvora::Images {
 
@@ -243,35 +245,17 @@ QPixmap DrawTitleBar(QSize size) {
     return pixmap;
 }
 
+// The program's icon, the same drawing as the desktop's (a logger box with the
+// sun), kept centred in a size of another shape.
 QPixmap DrawApplicationIcon(QSize size) {
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(QByteArray::fromRawData(kProgramIconSvg, sizeof kProgramIconSvg - 1));
+    if (!renderer.isValid()) return pixmap;
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = std::min(size.width(), size.height());
-    // Sun behind a tilted solar panel.
-    p.setBrush(QColor(255, 190, 40));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(s * 0.68, s * 0.3), s * 0.22, s * 0.22);
-    QPainterPath panel;
-    panel.moveTo(s * 0.12, s * 0.88);
-    panel.lineTo(s * 0.3, s * 0.45);
-    panel.lineTo(s * 0.92, s * 0.45);
-    panel.lineTo(s * 0.78, s * 0.88);
-    panel.closeSubpath();
-    p.setBrush(QColor(26, 72, 140));
-    p.setPen(QPen(QColor(230, 238, 250), s / 32));
-    p.drawPath(panel);
-    p.setPen(QPen(QColor(130, 170, 220), s / 48));
-    for (int k = 1; k < 3; ++k) {
-        const qreal t = k / 3.0;
-        p.drawLine(QPointF(s * (0.3 - 0.18 * t), s * (0.45 + 0.43 * t)),
-                   QPointF(s * (0.92 - 0.14 * t), s * (0.45 + 0.43 * t)));
-    }
-    for (int k = 1; k < 4; ++k) {
-        const qreal t = k / 4.0;
-        p.drawLine(QPointF(s * (0.3 + 0.62 * t), s * 0.45), QPointF(s * (0.12 + 0.66 * t), s * 0.88));
-    }
+    const int side = std::min(size.width(), size.height());
+    renderer.render(&p, QRectF((size.width() - side) / 2.0, (size.height() - side) / 2.0, side, side));
     return pixmap;
 }
 
@@ -330,7 +314,7 @@ QPixmap Pixmap(int imageId, QSize size) {
 
 QIcon ApplicationIcon() {
     QIcon icon;
-    for (int side : {16, 24, 32, 48, 64, 128}) icon.addPixmap(Pixmap(128, QSize(side, side)));
+    for (int side : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(Pixmap(128, QSize(side, side)));
     return icon;
 }
 

@@ -7,7 +7,7 @@
 
 #include "app/COstrelApp.h"
 #include "pages/main/CommandLine.h"
-#include "platform/process.h"
+#include "platform/program_files.h"
 #include "sim/LoggerSimulator.h"
 #include "ui/contract/DialogUnits.h"
 #include "ui/contract/QtModalRunner.h"
@@ -58,7 +58,9 @@ int RunProgram(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral("2.0.19"));
     QApplication::setFont(DialogUnits::DialogFont());
     QApplication::setWindowIcon(Images::ApplicationIcon());
-    const std::string programDirectory = platform::ProgramDirectory();
+    // Ties the window to its desktop entry (its icon and name in a Wayland session).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvora.Kelvora"));
+    const std::string programDirectory = platform::RunningProgramFiles().directory;
     Skin::Load(app, QString::fromStdString(programDirectory));  // without it: the system look
 
     StartupOptions options;

@@ -186,5 +186,23 @@ TEST_F(Startup, ProcessEndsWhileTheSessionStillRuns) {
         ::testing::ExitedWithCode(3), "");
 }
 
+// A system install writes nothing beside its files, even where it could (root).
+TEST_F(Startup, SystemInstallKeepsItsSettingsInTheUsersDirectory) {
+    StartupOptions o = Options(program.path());
+    o.userSettingsOnly = true;
+    std::string closeText;
+    COstrelApp app;
+    EXPECT_EQ(app.InitInstance(o,
+                               [&] {
+                                   closeText = theApp()->LookupString("IDC_CLOSE");
+                                   return 0;
+                               }),
+              StartOutcome::WindowClosed);
+    app.ExitInstance();
+    EXPECT_EQ(closeText, "关闭");
+    EXPECT_FALSE(test::FileExists(program.File("setting.ini")));
+    EXPECT_EQ(test::ReadFile(config.File("kelvora/setting.ini")), "[Setting]\nLanguage=Chinese\n");
+}
+
 }  // namespace
 }  // namespace kelvora

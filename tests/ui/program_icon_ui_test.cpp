@@ -27,7 +27,7 @@ TEST(ProgramIconTest, TheDesktopDrawingAtEverySize) {
         const QImage image = Images::Pixmap(128, QSize(side, side)).toImage();
         ASSERT_EQ(image.size(), QSize(side, side));
         auto at = [&](double x, double y) { return image.pixelColor(int(x * side / 128), int(y * side / 128)); };
-        EXPECT_TRUE(Near(at(94, 36), QColor(0xfb, 0xbf, 0x24))) << side;  // the sun
+        EXPECT_TRUE(Near(at(94, 36), QColor(0xfb, 0xbf, 0x24))) << side;   // the sun
         EXPECT_TRUE(Near(at(14, 100), QColor(0x1e, 0x4f, 0x8f))) << side;  // the logger's box
         EXPECT_TRUE(Near(at(76, 86), QColor(0xdf, 0xf5, 0xee))) << side;   // its display
         EXPECT_EQ(at(1, 1).alpha(), 0) << side;

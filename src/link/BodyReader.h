@@ -16,6 +16,10 @@ public:
     const uint8_t* Data() const { return body_; }
     bool Ok() const { return ok_; }
     bool Has(size_t offset, size_t count) const { return offset + count <= length_; }
+    // True when the body holds `count` payload bytes (from body[3]) before its
+    // two checksum bytes, so that a short answer is never read into its own
+    // checksum. Decoders check it before reading.
+    bool HasPayload(size_t count) const { return length_ >= 3 + count + 2; }
 
     uint8_t U8(size_t offset);
     uint16_t U16(size_t offset);  // big-endian

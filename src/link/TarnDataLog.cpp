@@ -251,25 +251,6 @@ std::string TarnDataLog::FirmwareVersion() const { return firmwareVersion_.Get()
 void TarnDataLog::SetConnectionState(int state) { connectionState_.Set(state); }
 int TarnDataLog::GetConnectionState() const { return connectionState_.Get(); }
 
-void TarnDataLog::RegisterPage(PageSlot slot, PageWindow* page) {
-    std::lock_guard<std::mutex> g(pagesMutex_);
-    if (page)
-        pages_[slot] = page;
-    else
-        pages_.erase(slot);
-}
-
-PageWindow* TarnDataLog::Page(PageSlot slot) const {
-    std::lock_guard<std::mutex> g(pagesMutex_);
-    auto it = pages_.find(slot);
-    return it == pages_.end() ? nullptr : it->second;
-}
-
-long TarnDataLog::SendPageMessage(PageSlot slot, int message, uintptr_t wParam, intptr_t lParam) {
-    PageWindow* page = Page(slot);
-    return page ? page->OnPageMessage(message, wParam, lParam) : 0;
-}
-
 void TarnDataLog::RegisterNetworkSettingsReceiver(NetworkSettingsReceiver* lan) { lanReceiver_ = lan; }
 void TarnDataLog::SetDispatcher(UiDispatcher* dispatcher) { dispatcher_ = dispatcher; }
 

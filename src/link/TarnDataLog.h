@@ -60,38 +60,12 @@ struct CoreData {
     std::string capacityTexts[3];
 };
 
-// A page that other pages reach with the messages 1224-1229.
-class PageWindow {
-public:
-    virtual ~PageWindow() = default;
-    virtual long OnPageMessage(int message, uintptr_t wParam, intptr_t lParam) = 0;
-};
-
 // The LAN page's side of the connection thread.
 class NetworkSettingsReceiver {
 public:
     virtual ~NetworkSettingsReceiver() = default;
     virtual void LoadNetworkSettings() = 0;
 };
-
-enum class PageSlot {
-    Lan,
-    Power,
-    Environment,
-    Protocol,
-    InverterAddress,
-    RemoteControl,
-    MeterConfig,
-    ModbusHost,
-    MainWindow,
-    Gprs,
-};
-
-// Messages between windows (user-message base 0x400 + 200 ...).
-constexpr int kMsgPowerToLan = 1224;
-constexpr int kMsgLanToPower = 1225;
-constexpr int kMsgLanToEnvironment = 1228;
-constexpr int kMsgEnvironmentToMain = 1229;
 
 class TarnDataLog {
 public:
@@ -138,11 +112,7 @@ public:
     template <class T>
     LockedValue<T>& Store();
 
-    // --- pages
-    void RegisterPage(PageSlot slot, PageWindow* page);
-    PageWindow* Page(PageSlot slot) const;
-    // Synchronous call on the registered page; 0 when none is registered.
-    long SendPageMessage(PageSlot slot, int message, uintptr_t wParam = 0, intptr_t lParam = 0);
+    // --- the UI side
     void RegisterNetworkSettingsReceiver(NetworkSettingsReceiver* lan);
     void SetDispatcher(UiDispatcher* dispatcher);
 
@@ -220,8 +190,6 @@ private:
     mutable std::mutex storesMutex_;
     std::map<std::type_index, std::unique_ptr<StoreBase>> stores_;
 
-    mutable std::mutex pagesMutex_;
-    std::map<PageSlot, PageWindow*> pages_;
     std::atomic<NetworkSettingsReceiver*> lanReceiver_{nullptr};
     std::atomic<UiDispatcher*> dispatcher_{nullptr};
 

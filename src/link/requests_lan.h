@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link/frame.h"
+#include "link/function_codes.h"
 
 namespace kelvora {
 
@@ -25,33 +26,6 @@ struct ConnectionNotices {
     bool failureNoticeShown = false;
 };
 
-// Function codes of the LAN page.
-namespace lanfn {
-constexpr uint8_t kSetLanAddresses = 2;
-constexpr uint8_t kSetDhcpMode = 22;
-constexpr uint8_t kSetCtRatio = 29;
-constexpr uint8_t kSetPortDeviceCounts = 33;
-constexpr uint8_t kSetScbConfig = 33;
-constexpr uint8_t kGetScbConfig = 36;
-constexpr uint8_t kSetScbConfigV5 = 37;
-constexpr uint8_t kSetRcrMode = 40;
-constexpr uint8_t kSetDredMode = 51;
-constexpr uint8_t kSetArcbMode = 64;
-constexpr uint8_t kSetCapacityAndPowerLimit = 66;
-constexpr uint8_t kSetScbProtocol = 68;
-constexpr uint8_t kGetScbProtocol = 83;
-constexpr uint8_t kSetScbProtocolV5 = 130;
-constexpr uint8_t kGetScbProtocolV5 = 131;
-constexpr uint8_t kSetHvExportLimit = 166;
-constexpr uint8_t kGetHvExportLimit = 167;
-constexpr uint8_t kSetPtRatio = 168;
-constexpr uint8_t kGetPtRatio = 169;
-constexpr uint8_t kSetOvgrConfig = 170;
-constexpr uint8_t kGetOvgrConfig = 171;
-constexpr uint8_t kSetRprConfig = 172;
-constexpr uint8_t kGetRprConfig = 173;
-}  // namespace lanfn
-
 // The 8-byte record of the OVGR and RPR relays (functions 170 and 172).
 struct RelayRecord {
     bool switchOn = false;
@@ -63,7 +37,32 @@ struct RelayRecord {
 // "a.b.c.d" with four decimal octets 0-255; false for anything else.
 bool ParseDottedQuad(const std::string& text, std::array<uint8_t, 4>& octets);
 
-// --- request builders: 0 success, -1 failure
+// Frames of the page's requests, whole (length through checksum). Where the
+// logger version picks the code, the caller passes the code.
+Bytes BuildSetLanAddresses(const std::array<std::array<uint8_t, 4>, 4>& addresses);
+Bytes BuildSetDhcpMode(int mode);
+Bytes BuildSetDredMode(int mode);
+Bytes BuildSetRcrMode(int mode);
+Bytes BuildSetArcbMode(int mode);
+Bytes BuildSetHvExportLimit(int mode);
+Bytes BuildSetCapacityAndPowerLimit(int32_t capacityW, int32_t limitW, uint8_t inverterType);
+Bytes BuildSetCtRatio(int32_t ratio);
+Bytes BuildSetPtRatio(int32_t ratio);
+Bytes BuildGetHvExportLimit();
+Bytes BuildGetPtRatio();
+Bytes BuildSetPortDeviceCounts(const std::array<uint8_t, 6>& values);
+Bytes BuildSetScbConfig(uint8_t function, uint8_t count, uint8_t box);
+Bytes BuildGetScbConfig();
+Bytes BuildSetScbProtocol(uint8_t function, int protocol);
+Bytes BuildGetScbProtocol(uint8_t function);
+Bytes BuildSetOvgrConfig(const RelayRecord& record);
+Bytes BuildGetOvgrConfig();
+Bytes BuildSetRprConfig(const RelayRecord& record);
+Bytes BuildGetRprConfig();
+
+// The same requests sent on the session: 0 success, -1 failure. Sets go
+// through SendCommand, reads through QueryCommand (whose decoders fill
+// LanData or CoreData).
 // Sends the session's networkTexts; a text that is not a dotted quad sends nothing.
 int SetLanAddresses(TarnDataLog& session);
 int SetDhcpMode(TarnDataLog& session, int mode);  // 1 on, 2 off; updates dhcpEnabled on success
@@ -78,10 +77,10 @@ int GetHvExportLimit(TarnDataLog& session);
 int GetPtRatio(TarnDataLog& session);
 // used/amount of ports 1, 2, 3 in that order.
 int SetPortDeviceCounts(TarnDataLog& session, const std::array<uint8_t, 6>& values);
-int SetScbConfig(TarnDataLog& session, uint8_t count, uint8_t box);
+int SetScbConfig(TarnDataLog& session, uint8_t count, uint8_t box);  // 0x21, version 5 0x25
 int GetScbConfig(TarnDataLog& session);
-int SetScbProtocol(TarnDataLog& session, int protocol);  // 1 inverter protocol, 2 Modbus
-int GetScbProtocol(TarnDataLog& session);
+int SetScbProtocol(TarnDataLog& session, int protocol);  // 1 inverter protocol, 2 Modbus; 0x44, version 5 0x82
+int GetScbProtocol(TarnDataLog& session);                // 0x53, version 5 0x83
 int SetOvgrConfig(TarnDataLog& session, const RelayRecord& record);
 int GetOvgrConfig(TarnDataLog& session);
 int SetRprConfig(TarnDataLog& session, const RelayRecord& record);

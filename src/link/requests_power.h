@@ -3,6 +3,7 @@
 #include <string>
 
 #include "link/frame.h"
+#include "link/function_codes.h"
 
 namespace kelvora {
 
@@ -22,20 +23,9 @@ struct PowerData {
     uint8_t timeoutEnable = 0;     // 0xC2
 };
 
+// Sub-commands and switch values of the page's payloads; the function codes
+// are in link/function_codes.h.
 namespace power {
-constexpr uint8_t kFnActivePower = 0x44;  // shared with the LAN page's protocol set
-constexpr uint8_t kFnPfOutput = 0x45;
-constexpr uint8_t kFnCtAndPowerFactor = 0x46;
-constexpr uint8_t kFnCompensation = 0x47;
-constexpr uint8_t kFnPfFeedback = 0x48;
-constexpr uint8_t kFnSetUkSafety = 0xBC;
-constexpr uint8_t kFnResetCls = 0xBD;
-constexpr uint8_t kFnGetUkSafety = 0xBE;
-constexpr uint8_t kFnSetMeterWiring = 0xBF;
-constexpr uint8_t kFnGetMeterWiring = 0xC0;
-constexpr uint8_t kFnSetCommTimeout = 0xC1;
-constexpr uint8_t kFnGetCommTimeout = 0xC2;
-
 constexpr uint8_t kCtSet = 0x01;  // sub-commands of 0x46
 constexpr uint8_t kCtGet = 0x02;
 constexpr uint8_t kCompensationOn = 0x01;  // modes of 0x47

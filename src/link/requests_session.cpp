@@ -3,6 +3,8 @@
 
 #include "link/Decoders.h"
 #include "link/TarnDataLog.h"
+#include "link/function_codes.h"
+#include "link/text_format.h"
 #include "log/diag_log.h"
 #include "platform/process.h"
 
@@ -12,11 +14,7 @@ namespace {
 bool UsesBaseCodes(int version) { return version == 0 || version == 2 || version == 5; }
 
 // "%.Nf" of a value.
-std::string Fixed(int decimals, double v) {
-    char buf[64];
-    snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
+std::string Fixed(int decimals, double v) { return FormatText("%.*f", decimals, v); }
 
 // ---- decoders
 
@@ -38,7 +36,7 @@ int DecodeFirmwareVersion(TarnDataLog& s, BodyReader& r) {
 int DecodeInverterList(TarnDataLog& s, BodyReader& r) {
     uint8_t function = r.U8(2);
     if (!r.HasHeader(function)) return -1;
-    if (function == 16) TARN_LOG(2, "Out (%02X %02X) %d", r.U8(1), r.U8(2), platform::ThreadId());
+    if (function == fn::kGetInverterList) TARN_LOG(2, "Out (%02X %02X) %d", r.U8(1), r.U8(2), platform::ThreadId());
     std::vector<InverterEntry> list;
     int count = r.U8(3);
     for (int k = 0; k < count; ++k) {
@@ -49,7 +47,7 @@ int DecodeInverterList(TarnDataLog& s, BodyReader& r) {
     }
     if (!r.Ok()) return -1;  // the count points beyond the body
     s.UpdateCore([&](CoreData& d) { d.inverterList = list; });
-    if (function == 16 && list.empty()) {
+    if (function == fn::kGetInverterList && list.empty()) {
         TARN_LOG(2, "逆变器列表(%s) !", r.Hex().c_str());
         TARN_LOG(2, "Harvo版本号(%d) !", s.LoggerVersion());
     }
@@ -60,9 +58,7 @@ int DecodeNetworkSettings(TarnDataLog& s, BodyReader& r) {
     std::string texts[4];
     for (int i = 0; i < 4; ++i) {
         size_t at = 3 + 4 * static_cast<size_t>(i);
-        char buf[32];
-        snprintf(buf, sizeof buf, "%d.%d.%d.%d", r.U8(at), r.U8(at + 1), r.U8(at + 2), r.U8(at + 3));
-        texts[i] = buf;
+        texts[i] = FormatText("%d.%d.%d.%d", r.U8(at), r.U8(at + 1), r.U8(at + 2), r.U8(at + 3));
     }
     if (!r.Ok()) return -1;
     s.UpdateCore([&](CoreData& d) {
@@ -159,7 +155,7 @@ int DecodeExportFunctionState(TarnDataLog& s, BodyReader& r) {
 
 int DecodeRealTimeData(TarnDataLog& s, BodyReader& r) {
     TARN_LOG(2, "Out (%02X %02X) %d", r.U8(1), r.U8(2), platform::ThreadId());
-    if (!r.HasHeader(11)) {
+    if (!r.HasHeader(fn::kGetRealTimeData)) {
         TARN_LOG(2, "刷新实时数据失败(%s) !", r.Hex().c_str());
         return -1;
     }
@@ -188,7 +184,7 @@ int DecodeRealTimeData(TarnDataLog& s, BodyReader& r) {
 }
 
 int DecodeInstalledCapacity(TarnDataLog& s, BodyReader& r) {
-    if (!r.HasHeader(67)) return -1;
+    if (!r.HasHeader(fn::kGetInstalledCapacity)) return -1;
     std::string hex = r.Hex();
     TARN_LOG(2, "读取装机容量(%s) !", hex.c_str());
     uint8_t p0 = r.U8(3);
@@ -198,8 +194,7 @@ int DecodeInstalledCapacity(TarnDataLog& s, BodyReader& r) {
     if (!r.Ok()) return -1;
     TARN_LOG(2, "读取装机容量(%s) !", hex.c_str());
     if (capacity > 1000000 || ct > 1000000) TARN_LOG(2, "读取装机容量异常(%s) !", hex.c_str());
-    char ctText[32];
-    snprintf(ctText, sizeof ctText, "%ld", static_cast<long>(ct));
+    const std::string ctText = FormatText("%ld", static_cast<long>(ct));
     std::string capText = Fixed(3, capacity / 1000.0);
     std::string limitText = Fixed(3, limit / 1000.0f);
     s.UpdateCore([&](CoreData& d) {
@@ -214,19 +209,19 @@ int DecodeInstalledCapacity(TarnDataLog& s, BodyReader& r) {
 }  // namespace
 
 void RegisterSessionDecoders(DecoderTable& t) {
-    t.Register(9, DecodeLoggerVersion);
-    t.Register(18, DecodeFirmwareVersion);
-    t.Register(99, DecodeFirmwareVersion);
-    t.Register(16, DecodeInverterList);
-    t.Register(100, DecodeInverterList);
-    t.Register(31, DecodeNetworkSettings);
-    t.Register(15, DecodeApnSettings);
-    t.Register(24, DecodeFunctionSwitches);
-    t.Register(8, DecodePowerUnit);
-    t.Register(30, DecodeScaledCounter);
-    t.Register(52, DecodeExportFunctionState);
-    t.Register(11, DecodeRealTimeData);
-    t.Register(67, DecodeInstalledCapacity);
+    t.Register(fn::kGetLoggerVersion, DecodeLoggerVersion);
+    t.Register(fn::kGetFirmwareVersion, DecodeFirmwareVersion);
+    t.Register(fn::kGetFirmwareVersionV1, DecodeFirmwareVersion);
+    t.Register(fn::kGetInverterList, DecodeInverterList);
+    t.Register(fn::kGetInverterListV1, DecodeInverterList);
+    t.Register(fn::kGetNetworkSettings, DecodeNetworkSettings);
+    t.Register(fn::kGetApnSettings, DecodeApnSettings);
+    t.Register(fn::kGetFunctionSwitches, DecodeFunctionSwitches);
+    t.Register(fn::kGetPowerUnitInfo, DecodePowerUnit);
+    t.Register(fn::kGetScaledCounter, DecodeScaledCounter);
+    t.Register(fn::kGetExportFunctionState, DecodeExportFunctionState);
+    t.Register(fn::kGetRealTimeData, DecodeRealTimeData);
+    t.Register(fn::kGetInstalledCapacity, DecodeInstalledCapacity);
 }
 
 // ---- builders
@@ -235,9 +230,9 @@ int TarnDataLog::SetClock(const ClockValue& c, bool automatic) {
     int version = LoggerVersion();
     uint8_t function;
     if (UsesBaseCodes(version)) {
-        function = 5;
+        function = fn::kSetLoggerClock;
     } else if (version == 1) {
-        function = 104;
+        function = fn::kSetLoggerClockV1;
     } else {
         // Loggers of other versions keep their own clock.
         return automatic ? 0 : 1;
@@ -256,28 +251,29 @@ int TarnDataLog::SyncLoggerTime() {
 
 int TarnDataLog::SetLoggerTime() { return SetClock(ClockToSet(), false); }
 
-int TarnDataLog::SendStartupRequest() { return SendCommand(BuildRequest(23, {0x02})); }
-int TarnDataLog::RestartLogger() { return SendCommand(BuildRequest(153)); }
-int TarnDataLog::GetLoggerVersion() { return QueryCommand(BuildRequest(9)); }
+int TarnDataLog::SendStartupRequest() { return SendCommand(BuildRequest(fn::kSendStartupRequest, {0x02})); }
+int TarnDataLog::RestartLogger() { return SendCommand(BuildRequest(fn::kRestartLogger)); }
+int TarnDataLog::GetLoggerVersion() { return QueryCommand(BuildRequest(fn::kGetLoggerVersion)); }
 
 int TarnDataLog::GetFirmwareVersion() {
     int version = LoggerVersion();
-    uint8_t function = UsesBaseCodes(version) ? 18 : version == 1 ? 99 : 0;
+    // Other versions get a query with code 0, whose reply is not decoded.
+    uint8_t function = UsesBaseCodes(version) ? fn::kGetFirmwareVersion : version == 1 ? fn::kGetFirmwareVersionV1 : 0;
     return QueryCommand(BuildRequest(function));
 }
 
-int TarnDataLog::GetNetworkSettings() { return QueryCommand(BuildRequest(31)); }
-int TarnDataLog::GetApnSettings() { return QueryCommand(BuildRequest(15)); }
-int TarnDataLog::GetFunctionSwitches() { return QueryCommand(BuildRequest(24)); }
-int TarnDataLog::GetPowerUnitInfo() { return QueryCommand(BuildRequest(8)); }
-int TarnDataLog::GetScaledCounter() { return QueryCommand(BuildRequest(30)); }
-int TarnDataLog::GetRealTimeData() { return QueryCommand(BuildRequest(11), timing_.realTimeWaitMs); }
-int TarnDataLog::GetInstalledCapacity() { return QueryCommand(BuildRequest(67)); }
-int TarnDataLog::GetExportFunctionState() { return QueryCommand(BuildRequest(52)); }
+int TarnDataLog::GetNetworkSettings() { return QueryCommand(BuildRequest(fn::kGetNetworkSettings)); }
+int TarnDataLog::GetApnSettings() { return QueryCommand(BuildRequest(fn::kGetApnSettings)); }
+int TarnDataLog::GetFunctionSwitches() { return QueryCommand(BuildRequest(fn::kGetFunctionSwitches)); }
+int TarnDataLog::GetPowerUnitInfo() { return QueryCommand(BuildRequest(fn::kGetPowerUnitInfo)); }
+int TarnDataLog::GetScaledCounter() { return QueryCommand(BuildRequest(fn::kGetScaledCounter)); }
+int TarnDataLog::GetRealTimeData() { return QueryCommand(BuildRequest(fn::kGetRealTimeData), timing_.realTimeWaitMs); }
+int TarnDataLog::GetInstalledCapacity() { return QueryCommand(BuildRequest(fn::kGetInstalledCapacity)); }
+int TarnDataLog::GetExportFunctionState() { return QueryCommand(BuildRequest(fn::kGetExportFunctionState)); }
 
 int TarnDataLog::GetInverterList() {
     UpdateCore([](CoreData& d) { d.inverterList.clear(); });
-    return QueryCommand(BuildRequest(LoggerVersion() == 1 ? 100 : 16));
+    return QueryCommand(BuildRequest(LoggerVersion() == 1 ? fn::kGetInverterListV1 : fn::kGetInverterList));
 }
 
 }  // namespace kelvora

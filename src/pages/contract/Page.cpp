@@ -11,7 +11,8 @@ NullPageView& NullPageView::Instance() {
 
 Page::Page(PageContext& context, int templateId) : context_(context), templateId_(templateId) {}
 
-Page::~Page() = default;
+// Nobody may reach a page through the window table once it is gone.
+Page::~Page() { context_.windows.Unregister(this); }
 
 PageView& Page::View() const {
     if (view_) return *view_;

@@ -3,6 +3,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,9 +14,33 @@
 #include "pages/contract/PageContext.h"
 #include "pages/contract/PageHost.h"
 #include "pages/contract/PageLayout.h"
+#include "pages/contract/PageMessages.h"
 #include "pages/contract/PageView.h"
 
 namespace kelvora {
+
+// One row of a page's relabel table: the control gets the text of the key.
+struct Relabel {
+    const char* key;
+    ControlId id;
+};
+
+// An event pair: the English and the Chinese text of one outcome.
+struct EventPair {
+    const char* english;
+    const char* chinese;
+};
+
+// A number field the user types into, for Page::ReadTypedWhole and
+// ReadTypedDecimal: the range of what the value travels in (or the page's
+// own narrower range), and how a refusal names the field.
+struct NumberField {
+    const char* labelKey;  // the field's label, named by the common refusal
+    double min, max;
+    // A message of the field's own that names it (a range message); shown
+    // instead of the common refusal when given.
+    const char* refusalKey = nullptr;
+};
 
 // Base of every presenter: a hosted page or a modal dialog. It holds the
 // page's members and handlers; its window is a PageView built from Layout().
@@ -91,9 +117,34 @@ protected:
     bool LanguageIsChinese() const;
     // LogEvent of the pair, then RefreshEventList of the main window.
     void LogEventPair(const std::string& english, const std::string& chinese);
+    void LogEventPair(const EventPair& pair) { LogEventPair(pair.english, pair.chinese); }
+    // The outcome of one request: the success pair for result 0, the failure
+    // pair otherwise. True on success.
+    bool LogOutcome(int result, const EventPair& success, const EventPair& failure);
     TarnDataLog& Session() const { return *context_.session; }
+    // The pages reached by messages 1224-1229.
+    const PageWindows& Windows() const { return context_.windows; }
+
+    // --- the page kit
+    // Sets each control of the table to the text of its key, in table order.
+    void RelabelControls(std::span<const Relabel> table);
+    // A message box with OK and the application title: the text of a
+    // language key, or a fixed text.
+    void ShowMessageByKey(const std::string& key);
+    void ShowMessageText(const std::string& text);
+    bool Checked(ControlId id) const { return View().GetCheck(id) == kChecked; }
+    void SetChecked(ControlId id, bool on) { View().SetCheck(id, on ? kChecked : kUnchecked); }
+
+    // The value typed into a number field, or nothing after a message box
+    // naming the field: a text that is not a number (NumberReader.h), or
+    // one outside [field.min, field.max], is refused and the caller sends
+    // nothing.
+    std::optional<int64_t> ReadTypedWhole(const std::string& text, const NumberField& field);
+    std::optional<double> ReadTypedDecimal(const std::string& text, const NumberField& field);
 
 private:
+    void RefuseTypedNumber(const NumberField& field);
+
     enum class BindingKind { Text, Check, ComboSelection };
     struct Binding {
         ControlId id;

@@ -1,6 +1,7 @@
 // The presenter's road to the shell: texts, language and the event log.
 #include "app/AppContext.h"
 #include "i18n/language.h"
+#include "pages/contract/NumberReader.h"
 #include "pages/contract/Page.h"
 
 namespace kelvora {
@@ -18,6 +19,63 @@ void Page::LogEventPair(const std::string& english, const std::string& chinese) 
         context_.mainWindow->RefreshEventList();
     else
         context_.app->RefreshEventList();
+}
+
+bool Page::LogOutcome(int result, const EventPair& success, const EventPair& failure) {
+    LogEventPair(result == 0 ? success : failure);
+    return result == 0;
+}
+
+void Page::RelabelControls(std::span<const Relabel> table) {
+    for (const Relabel& r : table) View().SetText(r.id, Text(r.key));
+}
+
+void Page::ShowMessageByKey(const std::string& key) { ShowMessageText(Text(key)); }
+
+void Page::ShowMessageText(const std::string& text) {
+    View().MessageBox(text, kApplicationTitle, MessageButtons::Ok);
+}
+
+namespace {
+
+// The field's label as the refusal names it: without the colon it carries
+// on the page.
+std::string FieldName(std::string label) {
+    for (const char* colon : {"：", ":"}) {
+        const std::string c = colon;
+        if (label.size() >= c.size() && label.compare(label.size() - c.size(), c.size(), c) == 0)
+            label.resize(label.size() - c.size());
+    }
+    return TrimBlanks(label);
+}
+
+}  // namespace
+
+std::optional<int64_t> Page::ReadTypedWhole(const std::string& text, const NumberField& field) {
+    const std::optional<int64_t> value = ReadWholeNumber(text);
+    if (value && static_cast<double>(*value) >= field.min && static_cast<double>(*value) <= field.max) return value;
+    RefuseTypedNumber(field);
+    return std::nullopt;
+}
+
+std::optional<double> Page::ReadTypedDecimal(const std::string& text, const NumberField& field) {
+    const std::optional<double> value = ReadDecimalNumber(text);
+    if (value && *value >= field.min && *value <= field.max) return value;
+    RefuseTypedNumber(field);
+    return std::nullopt;
+}
+
+void Page::RefuseTypedNumber(const NumberField& field) {
+    if (field.refusalKey) return ShowMessageByKey(field.refusalKey);
+    // "%s" stands for the field; replaced as text, never given to printf.
+    std::string message = Text("MSG_NUMBER_REFUSED");
+    const std::string name = FieldName(Text(field.labelKey));
+    const size_t at = message.find("%s");
+    if (at != std::string::npos)
+        message.replace(at, 2, name);
+    else
+        message = name + ": " + message;
+    ShowMessageText(message);
 }
 
 }  // namespace kelvora

@@ -3,18 +3,18 @@
 #include <cstdio>
 
 #include "app/AppContext.h"
-#include "pages/contract/PageRegistry.h"
+#include "link/text_format.h"
 #include "pages/dialogs/CAboutDlg.h"
 #include "pages/dialogs/TarnSyncTimeDlg.h"
-#include "pages/main/PlaceholderPage.h"
 
 namespace kelvora {
 
 using namespace mainwin;
 
 namespace {
-constexpr int kEnvironmentIndex = 3;  // page table index of CEnvironmentDlgDistribute
-constexpr int kAddressIndex = 5;      // page table index of CModbusAddressSet
+// The environment page, its hidden single-address variant and the inverter
+// address page, which message 1229 switches between.
+constexpr int kEnvironmentTemplate = 231, kEnvironmentSingleTemplate = 221, kAddressTemplate = 300;
 constexpr int kEventTimeWidth = 55, kEventMessageWidth = 753;
 constexpr int kOrderWidth = 45, kSerialWidth = 115;
 
@@ -23,23 +23,7 @@ constexpr ControlId kPanelControls[] = {kStatusLabel,  kStatusEdit,  kSerialLabe
                                         kVersionLabel, kVersionEdit, kLoggerReset, kParaSet,
                                         kSetTime,      kCountsLabel, kCounts,      kGet};
 
-// Session slots of the registered pages (the GPRS page and the hidden
-// environment variant are not registered).
-struct SlotOfTemplate {
-    int templateId;
-    PageSlot slot;
-};
-constexpr SlotOfTemplate kPageSlots[] = {
-    {130, PageSlot::Lan},         {216, PageSlot::Power},           {231, PageSlot::Environment},
-    {226, PageSlot::Protocol},    {300, PageSlot::InverterAddress}, {238, PageSlot::RemoteControl},
-    {107, PageSlot::MeterConfig}, {255, PageSlot::ModbusHost},
-};
-
-std::string Format2(int value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d", value);
-    return buffer;
-}
+std::string Format2(int value) { return FormatText("%02d", value); }
 }  // namespace
 
 std::string VersionDisplayText(const std::string& firmwareVersion) {
@@ -72,26 +56,23 @@ std::vector<InverterEntry> MergeInverterReports(const std::vector<InverterEntry>
 }
 
 COstrelDlg::COstrelDlg(PageContext& context) : Page(context, kTemplateId) {
-    for (size_t i = 0; i < kNavigationButtons.size(); ++i)
-        OnClick(kNavigationButtons[i], [this, i] { Navigate(static_cast<int>(i)); });
+    const auto navigation = NavigationPages();
+    for (size_t i = 0; i < navigation.size(); ++i)
+        OnClick(navigation[i]->navigationButton, [this, i] { Navigate(static_cast<int>(i)); });
     OnClick(kChineseFlag, [this] { SwitchLanguageByFlag("Chinese"); });
     OnClick(kEnglishFlag, [this] { SwitchLanguageByFlag("English"); });
     OnClick(kClearLog, [this] { ClearEventLog(); });
     OnClick(kGet, [this] { RefreshInverterStatusList(); });
     OnClick(kSetTime, [this] { SetTime(); });
-    OnMessage(kMsgEnvironmentToMain, [this](uintptr_t w, intptr_t) { return OnEnvironmentMode(w); });
+    OnMessage(kMsgEnvironmentToMain,
+              [this](uintptr_t w, intptr_t) { return OnEnvironmentMode(static_cast<EnvironmentMode>(w)); });
     BindText(kSerialEdit, &serialText_);
     BindText(kVersionEdit, &versionText_);
 }
 
 COstrelDlg::~COstrelDlg() {
-    // Nobody may reach the pages or this window through the session or the
-    // context once they are gone.
-    if (auto* session = Context().session) {
-        for (const auto& s : kPageSlots) session->RegisterPage(s.slot, nullptr);
-        session->RegisterPage(PageSlot::MainWindow, nullptr);
-        session->RegisterNetworkSettingsReceiver(nullptr);
-    }
+    // Nobody may reach this window through the context once it is gone; the
+    // pages leave the window table themselves.
     if (auto* app = Context().app) app->SetEventListRefresher(nullptr);
     if (Context().mainWindow == this) Context().mainWindow = nullptr;
 }
@@ -132,10 +113,9 @@ void COstrelDlg::OnInitDialog() {
     }
 
     CreatePages();
-    RegisterPages();
     for (int i = 0; i < static_cast<int>(pageTable_.size()); ++i) pageTable_[i]->ShowWindow(i == 0);
     ChooseStartPage();
-    for (int i = 2; i < static_cast<int>(kNavigationButtons.size()); ++i) SetNavigationImage(i, false);
+    for (int i = 2; i < static_cast<int>(pageTable_.size()); ++i) SetNavigationImage(i, false);
 
     UpdateData(false);
 
@@ -149,23 +129,16 @@ void COstrelDlg::OnInitDialog() {
 
 void COstrelDlg::CreatePages() {
     pages_.clear();
-    for (int templateId : kPageCreationOrder) {
-        std::unique_ptr<Page> page = CreateRegisteredPage(templateId, Context());
-        if (!page) page = std::make_unique<PlaceholderPage>(Context(), templateId);
+    for (const PageEntry& entry : PageCatalogue()) {
+        std::unique_ptr<Page> page = CreateCataloguePage(entry, Context());
         if (Context().host) Context().host->CreatePageView(*page);
+        if (entry.slot) Context().windows.Register(*entry.slot, page.get());
         page->OnInitDialog();
         pages_.push_back(std::move(page));
     }
-    for (size_t i = 0; i < kPageTable.size(); ++i) pageTable_[i] = PageByTemplate(kPageTable[i]);
-}
-
-void COstrelDlg::RegisterPages() {
-    TarnDataLog* session = Context().session;
-    if (!session) return;
-    for (const auto& s : kPageSlots) session->RegisterPage(s.slot, PageByTemplate(s.templateId));
-    // The LAN page's second slot: the connection thread's LoadNetworkSettings.
-    session->RegisterNetworkSettingsReceiver(dynamic_cast<NetworkSettingsReceiver*>(PageByTemplate(130)));
-    session->RegisterPage(PageSlot::MainWindow, this);
+    pageTable_.clear();
+    for (const PageEntry* entry : NavigationPages()) pageTable_.push_back(PageByTemplate(entry->templateId));
+    Context().windows.Register(PageSlot::MainWindow, this);
 }
 
 void COstrelDlg::ChooseStartPage() {
@@ -203,15 +176,16 @@ Page* COstrelDlg::PageByTemplate(int templateId) const {
 }
 
 void COstrelDlg::SetNavigationImage(int index, bool selected) {
-    const NavigationImages& images = kNavigationImages[index];
+    const PageEntry& entry = *NavigationPages()[index];
+    const NavigationImages& images = entry.images;
     const bool chinese = LanguageIsChinese();
     const int image = selected ? (chinese ? images.selectedChinese : images.selectedOther)
                                : (chinese ? images.unselectedChinese : images.unselectedOther);
-    View().SetImage(kNavigationButtons[index], image);
+    View().SetImage(entry.navigationButton, image);
 }
 
 void COstrelDlg::PaintNavigation() {
-    for (int i = 0; i < static_cast<int>(kNavigationButtons.size()); ++i) SetNavigationImage(i, i == currentPage_);
+    for (int i = 0; i < static_cast<int>(pageTable_.size()); ++i) SetNavigationImage(i, i == currentPage_);
 }
 
 void COstrelDlg::SetFlagImages() {
@@ -235,7 +209,7 @@ void COstrelDlg::SwitchLanguageByFlag(const std::string& language) {
     if (auto* app = Context().app) app->SelectLanguage(language);
     ApplyLanguage();
     PaintNavigation();
-    View().SetFocus(kNavigationButtons[currentPage_]);
+    View().SetFocus(NavigationPages()[currentPage_]->navigationButton);
     SetFlagImages();
     View().SetFocus(kWindowItself);
 }
@@ -269,41 +243,36 @@ void COstrelDlg::ApplyLanguage() {
 
     Page* current = pageTable_[currentPage_];
     if (current) {
-        if (current->TemplateId() == 231) {
+        if (current->TemplateId() == kEnvironmentTemplate) {
             // Both environment variants follow the language together.
-            if (Page* single = PageByTemplate(221)) single->ApplyLanguage();
+            if (Page* single = PageByTemplate(kEnvironmentSingleTemplate)) single->ApplyLanguage();
         }
         current->ApplyLanguage();
         current->UpdateData(false);
     }
-    for (int templateId : {130, 900, 216, 226, 231, 300, 238, 107, 255})
-        if (Page* page = PageByTemplate(templateId)) page->ApplyLanguage();
+    for (Page* page : pageTable_) page->ApplyLanguage();
 
     RelabelSystemMenu();
     RefreshEventList();
 }
 
 void COstrelDlg::RelabelMainWindow() {
-    struct Label {
-        ControlId id;
-        const char* key;
+    static constexpr Relabel kLabels[] = {
+        {"IDC_STATIC_MAIN_PAGE_CONFIG", kFrame},
+        {"IDC_BUTTON_MAIN_PAGE_CLEAR", kClearLog},
+        {"IDC_STATIC_LOGINFO", kLogTitle},
+        {"IDC_STATIC_HRVINFO", kLoggerTitle},
+        {"IDC_STATIC_INVERTERLIST", kInverterTitle},
+        {"IDC_STATIC_GPRS_HARVO_CONNECT_STATUS", kStatusLabel},
+        {"IDC_STATIC_GPRS_DATALOG_SN", kSerialLabel},
+        {"IDC_STATIC_GPRS_DATALOG_SOFTWARE_VERSION", kVersionLabel},
+        {"IDC_BUTTON_PARA_SET", kParaSet},
+        {"IDC_BUTTON_SYNC_TIME", kSetTime},
+        {"IDC_BUTTON_INVERTER_STATUS_FOR_GPRS_GET", kGet},
+        {"IDC_DATALOGGER_RESET", kLoggerReset},
+        {"IDC_STATIC_ONLINE_NUMBER", kCountsLabel},
     };
-    static constexpr Label kLabels[] = {
-        {kFrame, "IDC_STATIC_MAIN_PAGE_CONFIG"},
-        {kClearLog, "IDC_BUTTON_MAIN_PAGE_CLEAR"},
-        {kLogTitle, "IDC_STATIC_LOGINFO"},
-        {kLoggerTitle, "IDC_STATIC_HRVINFO"},
-        {kInverterTitle, "IDC_STATIC_INVERTERLIST"},
-        {kStatusLabel, "IDC_STATIC_GPRS_HARVO_CONNECT_STATUS"},
-        {kSerialLabel, "IDC_STATIC_GPRS_DATALOG_SN"},
-        {kVersionLabel, "IDC_STATIC_GPRS_DATALOG_SOFTWARE_VERSION"},
-        {kParaSet, "IDC_BUTTON_PARA_SET"},
-        {kSetTime, "IDC_BUTTON_SYNC_TIME"},
-        {kGet, "IDC_BUTTON_INVERTER_STATUS_FOR_GPRS_GET"},
-        {kLoggerReset, "IDC_DATALOGGER_RESET"},
-        {kCountsLabel, "IDC_STATIC_ONLINE_NUMBER"},
-    };
-    for (const Label& l : kLabels) View().SetText(l.id, Text(l.key));
+    RelabelControls(kLabels);
 
     if (TarnDataLog* session = Context().session) {
         const int state = session->GetConnectionState();
@@ -405,10 +374,8 @@ void COstrelDlg::FillInverterRows(const std::vector<InverterEntry>& entries) {
 void COstrelDlg::RefreshInverterStatusList() {
     TarnDataLog* session = Context().session;
     if (!session) return;
-    if (session->GetInverterList() != 0) {
-        LogEventPair("Get Inverter Status List unsuccessfully!", "获取逆变器列表失败!");
-        return;
-    }
+    if (session->GetInverterList() != 0)
+        return LogEventPair({"Get Inverter Status List unsuccessfully!", "获取逆变器列表失败!"});
     const std::vector<InverterEntry> reports = session->Core().inverterList;
     if (!reports.empty())
         LogEventPair("Get Inverter Status List Successfully!", "成功获取逆变器列表信息!");
@@ -424,9 +391,7 @@ void COstrelDlg::RefreshInverterStatusList() {
         View().SetListColumnWidth(kInverterList, 1, kSerialWidth);
         View().SetListColumnWidth(kInverterList, 2, kListAutoSizeUseHeader);
     }
-    char counts[32];
-    std::snprintf(counts, sizeof counts, "%d/%d", online, offline);
-    View().SetText(kCounts, counts);
+    View().SetText(kCounts, FormatText("%d/%d", online, offline));
 }
 
 void COstrelDlg::SetTime() {
@@ -434,23 +399,21 @@ void COstrelDlg::SetTime() {
     if (!session || !Context().modals) return;
     TarnSyncTimeDlg picker(Context());
     if (Context().modals->RunModal(picker) != kIdOk) return;
-    if (session->SetLoggerTime() == 0)
-        LogEventPair("Set Time Successfully!", "设置时间成功!");
-    else
-        LogEventPair("Set Time unsuccessfully!", "设置时间失败!");
+    LogOutcome(session->SetLoggerTime(), {"Set Time Successfully!", "设置时间成功!"},
+               {"Set Time unsuccessfully!", "设置时间失败!"});
 }
 
-long COstrelDlg::OnEnvironmentMode(uintptr_t mode) {
+long COstrelDlg::OnEnvironmentMode(EnvironmentMode mode) {
     // The environment page's mode box is only reachable while that page is
     // the current one; from anywhere else the switch would leave two pages
     // visible at once.
-    if (currentPage_ != kEnvironmentIndex) return 0;
-    Page* environment = pageTable_[kEnvironmentIndex];
-    Page* addresses = pageTable_[kAddressIndex];
-    if (mode == 0) {
+    if (currentPage_ != NavigationIndexOf(kEnvironmentTemplate)) return 0;
+    Page* environment = PageByTemplate(kEnvironmentTemplate);
+    Page* addresses = PageByTemplate(kAddressTemplate);
+    if (mode == EnvironmentMode::Environment) {
         addresses->ShowWindow(false);
         environment->ShowWindow(true);
-    } else if (mode == 1) {
+    } else if (mode == EnvironmentMode::InverterAddress) {
         environment->ShowWindow(false);
         addresses->ShowWindow(true);
     }

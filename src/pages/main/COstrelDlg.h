@@ -6,6 +6,7 @@
 
 #include "link/TarnDataLog.h"
 #include "pages/contract/Page.h"
+#include "pages/main/PageCatalogue.h"
 
 namespace kelvora {
 
@@ -15,8 +16,8 @@ inline constexpr int kTemplateId = 102;
 inline constexpr const char* kTitle = "Kelvora V2.0.19";
 inline constexpr int kWidthDlu = 671, kHeightDlu = 427;
 
-// Navigation buttons in page-table order.
-inline constexpr std::array<ControlId, 9> kNavigationButtons = {1188, 1189, 1193, 1194, 1196, 1197, 1429, 1240, 1241};
+// The navigation buttons, images and pages come from the page catalogue
+// (PageCatalogue.h); the GPRS button is the window's own concern too.
 inline constexpr ControlId kLanButton = 1188, kGprsButton = 1189;
 inline constexpr ControlId kChineseFlag = 1187, kEnglishFlag = 1191;
 inline constexpr ControlId kFrame = 1045, kClearLog = 3000, kLogTitle = 1190, kLoggerTitle = 1195,
@@ -41,28 +42,6 @@ inline constexpr unsigned kPanelPeriodMs = 3000;
 inline constexpr int kNavigationBackground = 195, kTitleBar = 197;
 inline constexpr int kChineseFlagActive = 202, kChineseFlagInactive = 201;
 inline constexpr int kEnglishFlagActive = 200, kEnglishFlagInactive = 203;
-
-struct NavigationImages {
-    int selectedChinese, selectedOther, unselectedChinese, unselectedOther;
-};
-// In page-table order, like kNavigationButtons.
-inline constexpr std::array<NavigationImages, 9> kNavigationImages = {{
-    {194, 194, 193, 193},
-    {212, 192, 213, 191},
-    {219, 220, 217, 218},
-    {224, 225, 222, 223},
-    {229, 230, 227, 228},
-    {238, 237, 240, 239},
-    {242, 244, 241, 243},
-    {251, 252, 249, 250},
-    {5003, 5004, 5001, 5002},
-}};
-
-// The ten hosted pages in creation order; the environment page 221 is
-// created hidden and belongs to no table.
-inline constexpr std::array<int, 10> kPageCreationOrder = {130, 900, 216, 221, 231, 226, 300, 238, 107, 255};
-// Templates of the page table, in navigation order.
-inline constexpr std::array<int, 9> kPageTable = {130, 900, 216, 231, 226, 300, 238, 107, 255};
 }  // namespace mainwin
 
 // "V1." followed by the last two characters of the firmware version text
@@ -109,14 +88,14 @@ public:
     void SwitchLanguageByMenu(const std::string& language);
 
     int CurrentPage() const { return currentPage_; }
-    // The page of the page table at `index` (0..8).
+    // The page of the page table at `index` (NavigationPages() order).
     Page* PageAt(int index) const;
     Page* PageByTemplate(int templateId) const;
     const std::vector<std::unique_ptr<Page>>& Pages() const { return pages_; }
 
 private:
+    // Creates the catalogue's pages with their views and registers their windows.
     void CreatePages();
-    void RegisterPages();
     void ChooseStartPage();
     void SetNavigationImage(int index, bool selected);
     void PaintNavigation();
@@ -124,10 +103,10 @@ private:
     void FillInverterRows(const std::vector<InverterEntry>& entries);
     std::string StatusText(int status) const;
     void SetInverterHeaders();
-    long OnEnvironmentMode(uintptr_t mode);
+    long OnEnvironmentMode(EnvironmentMode mode);
 
     std::vector<std::unique_ptr<Page>> pages_;  // in creation order
-    std::array<Page*, 9> pageTable_{};
+    std::vector<Page*> pageTable_;  // NavigationPages() order
     int currentPage_ = 0;
     std::string serialText_, versionText_;  // edits 1206 and 1207
 };

@@ -23,14 +23,10 @@ PageLayout COstrelDlg::Layout() const {
     l.Add(Picture(0, kTitleBar)).At(500, 109, 75, 12);
     l.Add(Picture(0, kTitleBar)).At(153, 338, 75, 12);
 
-    const char* navigationCaptions[] = {"Harvo LAN",          "Harvo GPRS",   "Power Settings",
-                                        "Environment",        "Argument",     "PLC Setting",
-                                        "Remote Control Set", "Meter Config", "Modbus RW"};
-    const int navigationY[] = {9, 34, 59, 83, 107, 132, 157, 182, 207};
-    for (size_t i = 0; i < kNavigationButtons.size(); ++i) {
-        ControlSpec b = ImageButton(kNavigationButtons[i]);
-        b.caption = navigationCaptions[i];
-        l.Add(b).At(6, navigationY[i], 90, 26);
+    for (const PageEntry* page : NavigationPages()) {
+        ControlSpec b = ImageButton(page->navigationButton);
+        b.caption = page->name;
+        l.Add(b).At(6, page->navigationY, 90, 26);
     }
     ControlSpec chinese = ImageButton(kChineseFlag);
     chinese.caption = "??";

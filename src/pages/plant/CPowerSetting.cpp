@@ -3,17 +3,13 @@
 #include <iterator>
 
 #include "link/TarnDataLog.h"
-#include "link/power_math.h"
 #include "link/requests_power.h"
+#include "pages/contract/NumberReader.h"
+#include "pages/plant/power_factor.h"
 
 namespace kelvora {
 
 namespace {
-
-struct Relabel {
-    const char* key;
-    ControlId id;
-};
 
 // In the order the page relabels them.
 constexpr Relabel kRelabels[] = {
@@ -59,19 +55,22 @@ constexpr Relabel kRelabels[] = {
 constexpr ControlId kCompensationGroup[] = {1281, 1205, 1272, 1276, 1000, 1282, 1206, 1273, 1001, 1251, 1284,
                                             1207, 1285, 1208, 1275, 1002, 1003, 1283, 1209, 1004, 1286};
 
-// Message 1225 actions.
-constexpr uintptr_t kLanSetSwitch = 0;
-constexpr uintptr_t kLanEnableGroup = 1;
-constexpr uintptr_t kLanEnableSwitch = 3;
-// Message 1224 arguments.
-constexpr uintptr_t kToLanSwitchingOn = 0;
-constexpr uintptr_t kToLanSwitchingOff = 1;
+// The typed fields. Where the page has a range message, that message
+// refuses a text that is no number too.
+constexpr NumberField kActivePowerField{"IDC_STATIC_REAL_POWER1", 0, 100, "MSG_ACTIVE_POWER"};
+// The factors' own rules (power_factor.h) judge the value.
+constexpr NumberField kPfOutputField{"IDC_STATIC_PF_OUT1", -1e9, 1e9, "MSG_PF_OUTPUT"};
+constexpr NumberField kCtField{"IDC_STATIC_CT_POWER", 1, 65535, "MSG_REACTIVEPOWER"};
+constexpr NumberField kPfField{"IDC_STATIC_POWER_FACTOR", -1e9, 1e9, "MSG_REACTIVEPOWER"};
+constexpr NumberField kTimeoutField{"IDC_STATIC_Timeout_Time", 2, 600, "MSG_TIME_OUT"};
+// No range of the page's own: the logger judges these values, which travel
+// as an unsigned 32-bit number and a single-precision float.
+constexpr NumberField kCapacityField{"IDC_STATIC_Installed_capacity", 0, 4294967295.0};
+constexpr NumberField kLimitCurrentField{"IDC_STATIC_Limit_Current", -3.4028234663852886e38, 3.4028234663852886e38};
 
-constexpr int kMaxActivePower = 100;
-constexpr int kMinCt = 1, kMaxCt = 65535;
-// The switch-on guard accepts one more than the Set of the section does.
-constexpr int kMaxCtOnSwitch = 65536;
-constexpr int kMinTimeout = 2, kMaxTimeout = 600;
+// The switch-on guard reads the logger's values; it accepts one more CT than
+// the Set of the section does.
+constexpr int64_t kMinCt = 1, kMaxCtOnSwitch = 65536;
 
 }  // namespace
 
@@ -100,14 +99,9 @@ CPowerSetting::CPowerSetting(PageContext& context) : Page(context, kTemplateId) 
     OnClick(kSetTimeout, [this] { OnSetTimeout(); });
     OnClick(kReadTimeout, [this] { OnReadTimeout(); });
 
-    OnMessage(kMsgLanToPower, [this](uintptr_t action, intptr_t argument) { return OnLanMessage(action, argument); });
-    // The LAN page reaches this page through the session.
-    if (context.session) context.session->RegisterPage(PageSlot::Power, this);
-}
-
-CPowerSetting::~CPowerSetting() {
-    TarnDataLog* session = Context().session;
-    if (session && session->Page(PageSlot::Power) == this) session->RegisterPage(PageSlot::Power, nullptr);
+    OnMessage(kMsgLanToPower, [this](uintptr_t action, intptr_t argument) {
+        return OnLanMessage(static_cast<LanToPower>(action), argument != 0);
+    });
 }
 
 void CPowerSetting::OnInitDialog() {
@@ -117,26 +111,22 @@ void CPowerSetting::OnInitDialog() {
     UpdateData(false);
 }
 
-void CPowerSetting::ApplyLanguage() {
-    for (const Relabel& r : kRelabels) View().SetText(r.id, Text(r.key));
-}
+void CPowerSetting::ApplyLanguage() { RelabelControls(kRelabels); }
 
 void CPowerSetting::EnableCompensationGroup(bool enable) {
     for (ControlId id : kCompensationGroup) View().Enable(id, enable);
 }
 
-long CPowerSetting::OnLanMessage(uintptr_t action, intptr_t argument) {
+long CPowerSetting::OnLanMessage(LanToPower action, bool on) {
     switch (action) {
-        case kLanSetSwitch:
-            View().SetCheck(kCompensationCheck, argument != 0 ? kChecked : kUnchecked);
+        case LanToPower::SetSwitch:
+            SetChecked(kCompensationCheck, on);
             break;
-        case kLanEnableGroup:
-            EnableCompensationGroup(argument != 0);
+        case LanToPower::EnableGroup:
+            EnableCompensationGroup(on);
             break;
-        case kLanEnableSwitch:
-            View().Enable(kCompensationCheck, argument != 0);
-            break;
-        default:
+        case LanToPower::EnableSwitch:
+            View().Enable(kCompensationCheck, on);
             break;
     }
     return 0;
@@ -144,79 +134,71 @@ long CPowerSetting::OnLanMessage(uintptr_t action, intptr_t argument) {
 
 // ---------------------------------------------------------------- helpers
 
-void CPowerSetting::ShowMessage(const char* key) {
-    View().MessageBox(Text(key), kApplicationTitle, MessageButtons::Ok);
-}
-
-bool CPowerSetting::Checked(ControlId id) const { return View().GetCheck(id) == kChecked; }
-
 bool CPowerSetting::CompensationFlag() const { return Session().Core().PowerCompensationFlag; }
 
 void CPowerSetting::SetCompensationFlag(bool on) {
     Session().UpdateCore([on](CoreData& core) { core.PowerCompensationFlag = on; });
 }
 
-void CPowerSetting::ShowCompensationFlag() {
-    View().SetCheck(kCompensationCheck, CompensationFlag() ? kChecked : kUnchecked);
-}
+void CPowerSetting::ShowCompensationFlag() { SetChecked(kCompensationCheck, CompensationFlag()); }
 
 // ---------------------------------------------------------------- active power and PF output
 
 void CPowerSetting::OnSetActivePower() {
     UpdateData(true);
     // The range note's caption says 0~110; the logger takes 0 to 100.
-    const int percent = power::TextToInt(activePowerText_);
-    if (percent < 0 || percent > kMaxActivePower) return ShowMessage("MSG_ACTIVE_POWER");
-    if (SetActivePower(Session(), percent) == 0)
-        LogEventPair("Set Active Power Successfully!", "设置有功功率成功!");
-    else
-        LogEventPair("Set Active Power unsuccessfully!", "设置有功功率失败!");
+    const auto percent = ReadTypedWhole(activePowerText_, kActivePowerField);
+    if (!percent) return;
+    LogOutcome(SetActivePower(Session(), static_cast<int>(*percent)),
+               {"Set Active Power Successfully!", "设置有功功率成功!"},
+               {"Set Active Power unsuccessfully!", "设置有功功率失败!"});
 }
 
 void CPowerSetting::OnSetPfOutput() {
     UpdateData(true);
-    const float factor = power::TextToFloat(pfOutputText_);
-    if (!power::PfOutputAccepted(factor)) return ShowMessage("MSG_PF_OUTPUT");
-    if (SetPowerFactorOutput(Session(), power::PfOutputCode(factor)) == 0)
-        LogEventPair("Set PF OutPut Successfully!", "设置PF输出成功!");
-    else
-        LogEventPair("Set PF OutPut unsuccessfully!", "设置PF输出失败!");
+    const auto typed = ReadTypedDecimal(pfOutputText_, kPfOutputField);
+    if (!typed) return;
+    const float factor = power::NarrowToFloat(*typed);
+    if (!power::PfOutputAccepted(factor)) return ShowMessageByKey("MSG_PF_OUTPUT");
+    LogOutcome(SetPowerFactorOutput(Session(), power::PfOutputCode(factor)),
+               {"Set PF OutPut Successfully!", "设置PF输出成功!"}, {"Set PF OutPut unsuccessfully!", "设置PF输出失败!"});
 }
 
 // ---------------------------------------------------------------- compensation
 
 void CPowerSetting::OnSetCtAndPowerFactor() {
     UpdateData(true);
-    const int ct = power::TextToInt(ctText_);
-    const int percent = power::CompensationPercent(power::TextToFloat(pfText_));
-    if (ct < kMinCt || ct > kMaxCt || !power::CompensationPercentAccepted(percent))
-        return ShowMessage("MSG_REACTIVEPOWER");
-    if (SetCtAndPowerFactor(Session(), static_cast<uint32_t>(ct), power::CompensationCode(percent)) == 0)
-        LogEventPair("Set CT and Power Factor Successfully!", "设置CT和功率因素成功!");
-    else
-        LogEventPair("Set CT and Power Factor unsuccessfully!", "设置CT和功率因素失败!");
+    const auto ct = ReadTypedWhole(ctText_, kCtField);
+    if (!ct) return;
+    const auto factor = ReadTypedDecimal(pfText_, kPfField);
+    if (!factor) return;
+    const int percent = power::CompensationPercent(power::NarrowToFloat(*factor));
+    if (!power::CompensationPercentAccepted(percent)) return ShowMessageByKey("MSG_REACTIVEPOWER");
+    LogOutcome(SetCtAndPowerFactor(Session(), static_cast<uint32_t>(*ct), power::CompensationCode(percent)),
+               {"Set CT and Power Factor Successfully!", "设置CT和功率因素成功!"},
+               {"Set CT and Power Factor unsuccessfully!", "设置CT和功率因素失败!"});
 }
 
 void CPowerSetting::OnReadCtAndPowerFactor() {
-    if (GetCtAndPowerFactor(Session()) != 0) {
-        LogEventPair("Get CT Rate and Power Factor Data unsuccessfully!", "获取CT比率和功率因素数据失败!");
-        return;
+    const int result = GetCtAndPowerFactor(Session());
+    if (result == 0) {
+        const PowerData data = Session().Store<PowerData>().Get();
+        ctText_ = data.ctText;
+        pfText_ = data.powerFactorText;
+        UpdateData(false);
     }
-    const PowerData data = Session().Store<PowerData>().Get();
-    ctText_ = data.ctText;
-    pfText_ = data.powerFactorText;
-    UpdateData(false);
-    LogEventPair("Get CT Rate and Power Factor Data Successfully!", "获取CT比率和功率因素数据成功!");
+    LogOutcome(result, {"Get CT Rate and Power Factor Data Successfully!", "获取CT比率和功率因素数据成功!"},
+               {"Get CT Rate and Power Factor Data unsuccessfully!", "获取CT比率和功率因素数据失败!"});
 }
 
 void CPowerSetting::OnReadFeedback() {
-    if (GetPowerFactorFeedback(Session()) != 0) {
-        LogEventPair("Get grid power factor feedback value unsuccessfully!", "获取并网点功率因素反馈值失败!");
-        return;
+    const int result = GetPowerFactorFeedback(Session());
+    if (result == 0) {
+        pfFeedbackText_ = Session().Store<PowerData>().Get().feedbackText;
+        UpdateData(false);
     }
-    pfFeedbackText_ = Session().Store<PowerData>().Get().feedbackText;
-    UpdateData(false);
-    LogEventPair("Get grid power factor feedback value Successfully!", "获取并网点功率因素反馈值成功!");
+    LogOutcome(result, {"Get grid power factor feedback value Successfully!", "获取并网点功率因素反馈值成功!"},
+               {"Get grid power factor feedback value unsuccessfully!", "获取并网点功率因素反馈值失败!"});
 }
 
 void CPowerSetting::OnCompensationSwitch() {
@@ -231,27 +213,27 @@ void CPowerSetting::SwitchCompensationOn() {
     // Compensation excludes the other export functions; the box keeps the
     // user's tick on these refusals.
     const CoreData core = Session().Core();
-    if (core.dredEnabled) return ShowMessage("MSG_DRED_OPEN");
-    if (core.arcbEnabled) return ShowMessage("MSG_ARCB_OPEN");
-    if (core.rcrEnabled) return ShowMessage("MSG_RCR_OPEN");
+    if (core.dredEnabled) return ShowMessageByKey("MSG_DRED_OPEN");
+    if (core.arcbEnabled) return ShowMessageByKey("MSG_ARCB_OPEN");
+    if (core.rcrEnabled) return ShowMessageByKey("MSG_RCR_OPEN");
 
-    Session().SendPageMessage(PageSlot::Lan, kMsgPowerToLan, kToLanSwitchingOn, 0);
+    Windows().TellLan(PowerToLan::SwitchingOn);
 
     if (Session().SerialNumber().empty()) {
-        ShowMessage("MSG_HARVO_CONNECT");
+        ShowMessageByKey("MSG_HARVO_CONNECT");
         SetCompensationFlag(false);
         return ShowCompensationFlag();
     }
     if (Session().GetExportFunctionState() != 0) {
         SetCompensationFlag(false);
-        return View().SetCheck(kCompensationCheck, kUnchecked);
+        return SetChecked(kCompensationCheck, false);
     }
     if (CompensationFlag()) {
         UpdateData(false);
-        return ShowMessage("MSG_POWER_SETTING_OPEN");
+        return ShowMessageByKey("MSG_POWER_SETTING_OPEN");
     }
     if (GetCtAndPowerFactor(Session()) != 0) {
-        ShowMessage("MSG_GET_POWER_INFO_FAIL");
+        ShowMessageByKey("MSG_GET_POWER_INFO_FAIL");
         SetCompensationFlag(false);
         return ShowCompensationFlag();
     }
@@ -260,34 +242,28 @@ void CPowerSetting::SwitchCompensationOn() {
     pfText_ = data.powerFactorText;
     UpdateData(false);
 
-    const int ct = power::TextToInt(ctText_);
+    // The logger's own texts ("%u", "%.2f"): always numbers.
+    const int64_t ct = ReadWholeNumber(ctText_).value_or(0);
     if (ct < kMinCt || ct > kMaxCtOnSwitch) {
-        ShowMessage("MSG_CT_NOT_IN_RANGE");
+        ShowMessageByKey("MSG_CT_NOT_IN_RANGE");
         return ShowCompensationFlag();
     }
-    if (!power::CompensationPercentAccepted(power::CompensationPercent(power::TextToFloat(pfText_)))) {
-        ShowMessage("MSG_POWER_FACTOR_NOT_IN_RANGE");
+    const float factor = power::NarrowToFloat(ReadDecimalNumber(pfText_).value_or(0));
+    if (!power::CompensationPercentAccepted(power::CompensationPercent(factor))) {
+        ShowMessageByKey("MSG_POWER_FACTOR_NOT_IN_RANGE");
         return ShowCompensationFlag();
     }
-    if (SetPowerCompensation(Session(), power::kCompensationOn) == 0) {
-        LogEventPair("Open Power Compensation Function Successfully!", "打开功率补偿功能成功!");
-        SetCompensationFlag(true);
-    } else {
-        LogEventPair("Open Power Compensation Function Unsuccessfully!", "打开功率补偿功能失败!");
-        SetCompensationFlag(false);
-    }
+    SetCompensationFlag(LogOutcome(SetPowerCompensation(Session(), power::kCompensationOn),
+                                   {"Open Power Compensation Function Successfully!", "打开功率补偿功能成功!"},
+                                   {"Open Power Compensation Function Unsuccessfully!", "打开功率补偿功能失败!"}));
     ShowCompensationFlag();
 }
 
 void CPowerSetting::SwitchCompensationOff() {
-    Session().SendPageMessage(PageSlot::Lan, kMsgPowerToLan, kToLanSwitchingOff, 0);
-    if (SetPowerCompensation(Session(), power::kCompensationOff) == 0) {
-        LogEventPair("Close Power Compensation Function Successfully!", "关闭功率补偿功能成功!");
-        SetCompensationFlag(false);
-    } else {
-        LogEventPair("Close Power Compensation Function Unsuccessfully!", "关闭功率补偿功能失败!");
-        SetCompensationFlag(true);
-    }
+    Windows().TellLan(PowerToLan::SwitchingOff);
+    SetCompensationFlag(!LogOutcome(SetPowerCompensation(Session(), power::kCompensationOff),
+                                    {"Close Power Compensation Function Successfully!", "关闭功率补偿功能成功!"},
+                                    {"Close Power Compensation Function Unsuccessfully!", "关闭功率补偿功能失败!"}));
     ShowCompensationFlag();
 }
 
@@ -295,21 +271,18 @@ void CPowerSetting::SwitchCompensationOff() {
 
 void CPowerSetting::OnSetUkSafety() {
     UpdateData(true);
-    // No range checks: the logger judges these values.
-    const auto capacity = static_cast<uint32_t>(power::TextToInt(capacityText_));
-    const float limit = power::TextToFloat(limitCurrentText_);
+    const auto capacity = ReadTypedWhole(capacityText_, kCapacityField);
+    if (!capacity) return;
+    const auto limit = ReadTypedDecimal(limitCurrentText_, kLimitCurrentField);
+    if (!limit) return;
     const uint8_t environment = Checked(kHighVoltageRadio) ? power::kEnvironmentHigh : power::kEnvironmentLow;
-    if (SetUkSafety(Session(), capacity, limit, environment) == 0)
-        LogEventPair("Set UK Safety Regulations Successfully!", "设置英国安规成功!");
-    else
-        LogEventPair("Set UK Safety Regulations unsuccessfully!", "设置英国安规失败!");
+    LogOutcome(SetUkSafety(Session(), static_cast<uint32_t>(*capacity), static_cast<float>(*limit), environment),
+               {"Set UK Safety Regulations Successfully!", "设置英国安规成功!"},
+               {"Set UK Safety Regulations unsuccessfully!", "设置英国安规失败!"});
 }
 
 void CPowerSetting::OnReadUkSafety() {
-    if (GetUkSafety(Session()) != 0) {
-        LogEventPair("Get UK Safety Regulations unsuccessfully!", "获取英国安规失败!");
-        return;
-    }
+    if (GetUkSafety(Session()) != 0) return LogEventPair({"Get UK Safety Regulations unsuccessfully!", "获取英国安规失败!"});
     const PowerData data = Session().Store<PowerData>().Get();
     capacityText_ = data.capacityText;
     limitCurrentText_ = data.limitCurrentText;
@@ -317,17 +290,15 @@ void CPowerSetting::OnReadUkSafety() {
     // The logger reports the byte it was set with: 2 is high-voltage, 1
     // low-voltage; 0 has always shown as high-voltage.
     const bool high = environment_ == power::kEnvironmentHigh || environment_ == 0;
-    View().SetCheck(kLowVoltageRadio, high ? kUnchecked : kChecked);
-    View().SetCheck(kHighVoltageRadio, high ? kChecked : kUnchecked);
+    SetChecked(kLowVoltageRadio, !high);
+    SetChecked(kHighVoltageRadio, high);
     UpdateData(false);
     LogEventPair("Get UK Safety Regulations Successfully!", "获取英国安规成功!");
 }
 
 void CPowerSetting::OnResetCls() {
-    if (ResetCls(Session()) == 0)
-        LogEventPair("Reset CSL Successfully!", "CLS重置成功!");
-    else
-        LogEventPair("Reset CSL unsuccessfully!", "CLS重置失败!");
+    LogOutcome(ResetCls(Session()), {"Reset CSL Successfully!", "CLS重置成功!"},
+               {"Reset CSL unsuccessfully!", "CLS重置失败!"});
 }
 
 // ---------------------------------------------------------------- meter wiring and timeout
@@ -339,22 +310,18 @@ void CPowerSetting::OnSetWiring() {
         mode = 0;
     else if (Checked(kThreeWireThreePhaseRadio))
         mode = 1;
-    if (SetMeterWiring(Session(), mode) == 0)
-        LogEventPair("Set Meter Wiring Method Successfully!", "设置电表接线方式成功!");
-    else
-        LogEventPair("Set  Meter Wiring Method Unsuccessfully!", "设置电表接线方式失败!");
+    LogOutcome(SetMeterWiring(Session(), mode), {"Set Meter Wiring Method Successfully!", "设置电表接线方式成功!"},
+               {"Set  Meter Wiring Method Unsuccessfully!", "设置电表接线方式失败!"});
 }
 
 void CPowerSetting::OnReadWiring() {
-    if (GetMeterWiring(Session()) != 0) {
-        LogEventPair("Get Meter Wiring Method unsuccessfully!", "获取电表接线方式失败!");
-        return;
-    }
+    if (GetMeterWiring(Session()) != 0)
+        return LogEventPair({"Get Meter Wiring Method unsuccessfully!", "获取电表接线方式失败!"});
     wiring_ = Session().Store<PowerData>().Get().wiring;
     constexpr ControlId radios[] = {kSinglePhaseRadio, kThreeWireThreePhaseRadio, kThreeWireFourPhaseRadio};
     // A mode the page does not know leaves the radios as they are.
     if (wiring_ < std::size(radios)) {
-        for (size_t i = 0; i < std::size(radios); ++i) View().SetCheck(radios[i], i == wiring_ ? kChecked : kUnchecked);
+        for (size_t i = 0; i < std::size(radios); ++i) SetChecked(radios[i], i == wiring_);
     }
     UpdateData(false);
     LogEventPair("Get Meter Wiring Method Successfully!", "获取电表接线方式成功!");
@@ -362,24 +329,21 @@ void CPowerSetting::OnReadWiring() {
 
 void CPowerSetting::OnSetTimeout() {
     UpdateData(true);
-    const int seconds = power::TextToInt(timeoutText_);
-    if (seconds < kMinTimeout || seconds > kMaxTimeout) return ShowMessage("MSG_TIME_OUT");
+    const auto seconds = ReadTypedWhole(timeoutText_, kTimeoutField);
+    if (!seconds) return;
     const uint8_t enable = Checked(kTimeoutEnableCheck) ? 1 : 0;
-    if (SetCommTimeout(Session(), static_cast<uint16_t>(seconds), enable) == 0)
-        LogEventPair("Set Communication Timeout Successfully!", "设置通讯超时成功!");
-    else
-        LogEventPair("Set  Communication Timeout Unsuccessfully!", "设置通讯超时失败!");
+    LogOutcome(SetCommTimeout(Session(), static_cast<uint16_t>(*seconds), enable),
+               {"Set Communication Timeout Successfully!", "设置通讯超时成功!"},
+               {"Set  Communication Timeout Unsuccessfully!", "设置通讯超时失败!"});
 }
 
 void CPowerSetting::OnReadTimeout() {
-    if (GetCommTimeout(Session()) != 0) {
-        LogEventPair("Get Communication Timeout unsuccessfully!", "获取通讯超时失败!");
-        return;
-    }
+    if (GetCommTimeout(Session()) != 0)
+        return LogEventPair({"Get Communication Timeout unsuccessfully!", "获取通讯超时失败!"});
     const PowerData data = Session().Store<PowerData>().Get();
     timeoutText_ = data.timeoutText;
     timeoutEnable_ = data.timeoutEnable;
-    View().SetCheck(kTimeoutEnableCheck, timeoutEnable_ != 0 ? kChecked : kUnchecked);
+    SetChecked(kTimeoutEnableCheck, timeoutEnable_ != 0);
     UpdateData(false);
     LogEventPair("Get Communication Timeout Successfully!", "获取通讯超时成功!");
 }

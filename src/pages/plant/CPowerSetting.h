@@ -48,7 +48,6 @@ public:
     };
 
     explicit CPowerSetting(PageContext& context);
-    ~CPowerSetting() override;
 
     PageLayout Layout() const override;
     void OnInitDialog() override;
@@ -59,7 +58,7 @@ public:
     void EnableCompensationGroup(bool enable);
 
     // Message 1225 from the LAN page; always 0.
-    long OnLanMessage(uintptr_t action, intptr_t argument);
+    long OnLanMessage(LanToPower action, bool on);
 
     // --- the bytes of the last successful reads
     uint8_t EnvironmentByte() const { return environment_; }
@@ -83,8 +82,6 @@ private:
     void OnSetTimeout();
     void OnReadTimeout();
 
-    void ShowMessage(const char* key);
-    bool Checked(ControlId id) const;
     bool CompensationFlag() const;
     void SetCompensationFlag(bool on);
     // Check box 1251 follows the session's PowerCompensationFlag.

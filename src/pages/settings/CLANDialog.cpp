@@ -2,25 +2,43 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "link/requests_lan.h"
+#include "link/text_format.h"
 #include "log/diag_log.h"
+#include "pages/contract/NumberReader.h"
 #include "pages/dialogs/CWaitDlg.h"
 #include "pages/dialogs/TarnSearchDlg.h"
 #include "pages/settings/lan_dialogs.h"
 #include "pages/settings/lan_layout.h"
-#include "pages/settings/lan_numbers.h"
 #include "platform/ui_dispatcher.h"
 
 namespace kelvora {
 
 namespace {
 
-using lan::TextToDouble;
-using lan::TextToFloat;
-using lan::TextToInt;
+constexpr double kInt32Min = std::numeric_limits<int32_t>::min(), kInt32Max = std::numeric_limits<int32_t>::max();
+
+// The typed fields and what they travel in: kW as signed 32-bit watts,
+// ratios as signed 32-bit numbers, amounts as one byte, the relays'
+// recovery time as 16 bits (read back signed).
+constexpr NumberField kCapacityField{"IDC_STATIC_LAN_INSTALL_CAPACITY", kInt32Min / 1000, kInt32Max / 1000};
+constexpr NumberField kLimitField{"IDC_STATIC_LAN_POWER_LIMIT", kInt32Min / 1000, kInt32Max / 1000};
+constexpr NumberField kCtRatioField{"IDC_STATIC_LAN_METER_CURRENT_RATE", kInt32Min, kInt32Max};
+constexpr NumberField kPtRatioField{"IDC_STATIC_LAN_METER_VOLTAL_RATE", kInt32Min, kInt32Max};
+constexpr NumberField kPortAmountFields[3] = {
+    {"IDC_CHECK_PORT1", 0, 255}, {"IDC_CHECK_PORT2", 0, 255}, {"IDC_CHECK_PORT3", 0, 255}};
+constexpr NumberField kScbCountField{"IDC_STATIC_SCB_CONFIGURATION_DEVICE_COUNT", 0, 255};
+constexpr NumberField kScbBoxField{"IDC_STATIC_SCB_CONFIGURATION_XIANGBIANHAO", 0, 255};
+constexpr NumberField kRecoveryField{"IDC_STATIC_RECOVERY_TIME", -32768, 65535};
+constexpr int kMaxPortAmount = 20;
+
+// Numbers in the logger's own texts ("%.3f", "%ld"); 0 for anything else.
+float LoggerDecimal(const std::string& text) {
+    return static_cast<float>(ReadDecimalNumber(text).value_or(0));
+}
+int64_t LoggerWhole(const std::string& text) { return ReadWholeNumber(text).value_or(0); }
 
 // Real-time edits in the order of the session's realTimeTexts.
 constexpr ControlId kRealtimeEdits[12] = {1109, 1111, 1112, 1114, 1115, 1116, 1117, 1118, 1119, 1127, 1124, 1130};
@@ -42,11 +60,6 @@ constexpr ControlId kInverterProtocolButton = 1188, kModbusButton = 1189;
 constexpr ControlId kOvgrRadio = 1407, kRprRadio = 1408, kRelaySwitchBox = 1409, kContactBox = 1410;
 constexpr ControlId kPortBoxes[3] = {1229, 1230, 1231};
 constexpr ControlId kPortEdits[3] = {1205, 1206, 1207};
-
-struct Relabel {
-    const char* key;
-    ControlId id;
-};
 
 constexpr Relabel kRelabels[] = {
     {"IDC_STATIC_SCB_CONFIGURATION_DEVICE_COUNT", 1105},
@@ -118,10 +131,8 @@ int32_t KilowattsToWatts(double kw) {
 }
 
 std::string FormatAddress(uint32_t value) {
-    char b[32];
-    snprintf(b, sizeof b, "%d.%d.%d.%d", static_cast<int>((value >> 24) & 0xFF), static_cast<int>((value >> 16) & 0xFF),
-             static_cast<int>((value >> 8) & 0xFF), static_cast<int>(value & 0xFF));
-    return b;
+    return FormatText("%d.%d.%d.%d", static_cast<int>((value >> 24) & 0xFF), static_cast<int>((value >> 16) & 0xFF),
+                      static_cast<int>((value >> 8) & 0xFF), static_cast<int>(value & 0xFF));
 }
 
 }  // namespace
@@ -173,18 +184,13 @@ CLANDialog::CLANDialog(PageContext& context) : Page(context, kTemplateId) {
         if (page.Context().modals) page.Context().modals->RunModal(wait);
     };
 
-    if (TarnDataLog* session = Context().session) {
-        session->RegisterPage(PageSlot::Lan, this);
-        session->RegisterNetworkSettingsReceiver(this);
-    }
+    // The connection thread calls LoadNetworkSettings through the session.
+    if (TarnDataLog* session = Context().session) session->RegisterNetworkSettingsReceiver(this);
 }
 
 CLANDialog::~CLANDialog() {
     alive_.reset();
-    if (TarnDataLog* session = Context().session) {
-        session->RegisterNetworkSettingsReceiver(nullptr);
-        if (session->Page(PageSlot::Lan) == this) session->RegisterPage(PageSlot::Lan, nullptr);
-    }
+    if (TarnDataLog* session = Context().session) session->RegisterNetworkSettingsReceiver(nullptr);
     if (refreshWorker_.joinable()) refreshWorker_.join();
 }
 
@@ -209,7 +215,7 @@ void CLANDialog::OnInitDialog() {
 
 void CLANDialog::ApplyLanguage() {
     if (Session().GetConnectionState() == kConnected) LoadAddressBoxes();
-    for (const Relabel& r : kRelabels) View().SetText(r.id, Text(r.key));
+    RelabelControls(kRelabels);
 }
 
 void CLANDialog::OnTimer(int timerId) {
@@ -264,8 +270,8 @@ void CLANDialog::PollConnection() {
         EnableGroup(kPortGroup, false);
         EnableGroup(kRealtimeGroup, false);
         EnableGroup(kNetworkGroup, false);
-        SendToPower(1, 0);
-        session.SendPageMessage(PageSlot::Environment, kMsgLanToEnvironment, 0, 0);
+        Windows().TellPower(LanToPower::EnableGroup, false);
+        Windows().TellEnvironment(false);
         reloadAddresses_ = true;
         // Shared with the GPRS page: the notice is logged once per run.
         const bool shown = session.Store<ConnectionNotices>().Update([](ConnectionNotices& n) {
@@ -292,8 +298,8 @@ void CLANDialog::PollConnection() {
         EnableGroup(kPortGroup, true);
         EnableGroup(kRealtimeGroup, true);
         EnableGroup(kNetworkGroup, true);
-        SendToPower(1, 1);
-        session.SendPageMessage(PageSlot::Environment, kMsgLanToEnvironment, 1, 0);
+        Windows().TellPower(LanToPower::EnableGroup, true);
+        Windows().TellEnvironment(true);
         if (GetScbProtocol(session) == 0) {
             const int protocol = session.Store<LanData>().Get().currentProtocol;
             if (protocol == 1 || protocol == 2) {
@@ -320,7 +326,7 @@ void CLANDialog::PollConnection() {
         // Compensation may be switched on the power page only when it is on
         // already or none of RCR, DRED and ARCB is.
         auto compensationSwitch = [this](bool enable) {
-            SendToPower(3, enable ? 1 : 0);
+            Windows().TellPower(LanToPower::EnableSwitch, enable);
             EnableExportSwitches();
         };
         if (core.rcrEnabled) compensationSwitch(false);
@@ -330,7 +336,7 @@ void CLANDialog::PollConnection() {
         if (!core.rcrEnabled && !core.dredEnabled && !core.arcbEnabled && !core.PowerCompensationFlag)
             compensationSwitch(true);
     }
-    SendToPower(0, session.Core().PowerCompensationFlag ? 1 : 0);
+    Windows().TellPower(LanToPower::SetSwitch, session.Core().PowerCompensationFlag);
     PushTexts();
 }
 
@@ -384,10 +390,8 @@ void CLANDialog::OnSetAddresses() {
     Session().UpdateCore([&](CoreData& c) {
         for (size_t i = 0; i < 4; ++i) c.networkTexts[i] = texts[i];
     });
-    if (SetLanAddresses(Session()) == 0)
-        LogEventPair("Set IP Successfully!", "设置IP成功!");
-    else
-        LogEventPair("Set IP unsuccessfully!", "设置IP失败!");
+    LogOutcome(SetLanAddresses(Session()), {"Set IP Successfully!", "设置IP成功!"},
+               {"Set IP unsuccessfully!", "设置IP失败!"});
 }
 
 void CLANDialog::OnScan() {
@@ -395,10 +399,8 @@ void CLANDialog::OnScan() {
     const std::string found = Session().FoundAddress();
     if (ended && !found.empty()) {
         Session().SetIpAddress(found);
-        char en[128], zh[160];
-        snprintf(en, sizeof en, "Scan Successfully! IP= %s！Connecting,please wait...", found.c_str());
-        snprintf(zh, sizeof zh, "扫描成功! IP= %s！正在连接，请稍等......", found.c_str());
-        LogEventPair(en, zh);
+        LogEventPair(FormatText("Scan Successfully! IP= %s！Connecting,please wait...", found.c_str()),
+                     FormatText("扫描成功! IP= %s！正在连接，请稍等......", found.c_str()));
     } else {
         LogEventPair("Scan Unsuccessfully! Please try again.", "扫描失败!请再试一次");
     }
@@ -470,7 +472,7 @@ void CLANDialog::FinishRefresh(bool ok, const std::array<std::string, 12>& texts
 void CLANDialog::OnRealtimeEdited(size_t index) {
     if (exchanging_) return;
     PushTexts();
-    const std::string text = lan::Trim(displayTexts_[index]);
+    const std::string text = TrimBlanks(displayTexts_[index]);
     Session().UpdateCore([&](CoreData& c) { c.realTimeTexts[index] = text; });
 }
 
@@ -500,37 +502,31 @@ void CLANDialog::LoadAddressBox(ControlId id, const std::string& text) {
 
 std::string CLANDialog::AddressText(ControlId id) const { return FormatAddress(View().Address(id)); }
 
-void CLANDialog::SendToPower(uintptr_t wParam, intptr_t lParam) {
-    Session().SendPageMessage(PageSlot::Power, kMsgLanToPower, wParam, lParam);
-}
-
 void CLANDialog::EnableExportSwitches() {
     for (ControlId id : {kDredBox, kArcbBox, kRcrBox}) View().Enable(id, true);
 }
 
 // ------------------------------------------------------------ export control
 
-void CLANDialog::ShowMessage(const std::string& text) { View().MessageBox(text, kApplicationTitle); }
-
-bool CLANDialog::SerialBelow24() const { return TextToInt(Session().SerialNumber().substr(0, 2)) < 24; }
+bool CLANDialog::SerialBelow24() const { return LoggerWhole(Session().SerialNumber().substr(0, 2)) < 24; }
 
 void CLANDialog::OnDred() {
     PullTexts();
     TarnDataLog& session = Session();
     auto setDred = [&](bool on) { session.UpdateCore([on](CoreData& c) { c.dredEnabled = on; }); };
     auto refuse = [&](const char* key, bool clearDred) {
-        ShowMessage(Text(key));
+        ShowMessageByKey(key);
         if (clearDred) setDred(false);
         SetBox(kDredBox, session.Core().dredEnabled);
     };
     if (Checked(kDredBox)) {
         View().Enable(kArcbBox, true);
         View().Enable(kRcrBox, true);
-        SendToPower(3, 0);
+        Windows().TellPower(LanToPower::EnableSwitch, false);
         if (session.SerialNumber().empty()) return refuse("MSG_HARVO_CONNECT", true);
         if (SerialBelow24()) return refuse("MSG_SUPPORT_DRED", true);
         if (session.GetExportFunctionState() != 0) {
-            ShowMessage(Text("MSG_GET_RCR_FAIL"));
+            ShowMessageByKey("MSG_GET_RCR_FAIL");
             session.UpdateCore([](CoreData& c) { c.rcrEnabled = false; });
             SetBox(kDredBox, session.Core().dredEnabled);
             return;
@@ -544,8 +540,8 @@ void CLANDialog::OnDred() {
         capacityText_ = core.capacityTexts[0];
         ctText_ = core.capacityTexts[1];
         PushTexts();
-        if (CapacityTooSmall(TextToFloat(capacityText_))) return refuse("MSG_TOTAL_CAPACITY_ZERO", false);
-        if (TextToInt(ctText_) < 1) return refuse("MSG_RATIO_CT_ZERO", false);
+        if (CapacityTooSmall(LoggerDecimal(capacityText_))) return refuse("MSG_TOTAL_CAPACITY_ZERO", false);
+        if (LoggerWhole(ctText_) < 1) return refuse("MSG_RATIO_CT_ZERO", false);
         if (SetDredMode(session, 1) == 0) {
             LogEventPair("Open DRED Function Successfully!(Only for Australia and New Zealand)",
                          "打开DRED功能成功!(仅适用澳大利亚和新西兰)");
@@ -557,7 +553,7 @@ void CLANDialog::OnDred() {
         }
     } else {
         for (ControlId id : {kDredBox, kArcbBox, kRcrBox}) View().Enable(id, true);
-        SendToPower(3, 1);
+        Windows().TellPower(LanToPower::EnableSwitch, true);
         if (SetDredMode(session, 2) != 0) {
             LogEventPair("Close DRED Function Unsuccessfully!", "关闭DRED功能失败!");
             setDred(true);
@@ -577,12 +573,12 @@ void CLANDialog::OnRcr() {
     if (Checked(kRcrBox)) {
         View().Enable(kDredBox, true);
         View().Enable(kArcbBox, true);
-        SendToPower(3, 0);
+        Windows().TellPower(LanToPower::EnableSwitch, false);
         const char* refusal = session.SerialNumber().empty() ? "MSG_HARVO_CONNECT"
                               : SerialBelow24()              ? "MSG_SUPPORT_RCR"
                                                              : nullptr;
         if (refusal) {
-            ShowMessage(Text(refusal));
+            ShowMessageByKey(refusal);
             setRcr(false);
             SetBox(kRcrBox, false);
             return;
@@ -596,7 +592,7 @@ void CLANDialog::OnRcr() {
         }
     } else {
         for (ControlId id : {kDredBox, kArcbBox, kRcrBox}) View().Enable(id, true);
-        SendToPower(3, 1);
+        Windows().TellPower(LanToPower::EnableSwitch, true);
         if (SetRcrMode(session, 2) == 0) {
             LogEventPair("Close RCR Function Successfully!", "关闭RCR功能成功!");
             setRcr(false);
@@ -613,7 +609,7 @@ void CLANDialog::OnArcb() {
     TarnDataLog& session = Session();
     auto setArcb = [&](bool on) { session.UpdateCore([on](CoreData& c) { c.arcbEnabled = on; }); };
     auto refuse = [&](const char* key, bool clearArcb) {
-        ShowMessage(Text(key));
+        ShowMessageByKey(key);
         if (clearArcb) setArcb(false);
         SetBox(kArcbBox, session.Core().arcbEnabled);
     };
@@ -625,8 +621,8 @@ void CLANDialog::OnArcb() {
         ctText_ = core.capacityTexts[1];
         limitText_ = core.capacityTexts[2];
         PushTexts();
-        if (CapacityTooSmall(TextToFloat(capacityText_))) return refuse("MSG_TOTAL_CAPACITY_ZERO", false);
-        if (TextToInt(ctText_) < 1) return refuse("MSG_RATIO_CT_ZERO", false);
+        if (CapacityTooSmall(LoggerDecimal(capacityText_))) return refuse("MSG_TOTAL_CAPACITY_ZERO", false);
+        if (LoggerWhole(ctText_) < 1) return refuse("MSG_RATIO_CT_ZERO", false);
         if (SetArcbMode(session, 1) == 0) {
             LogEventPair("Open ARCB Function Successfully!", "打开ARCB功能成功!");
             setArcb(true);
@@ -637,7 +633,7 @@ void CLANDialog::OnArcb() {
         }
     } else {
         for (ControlId id : {kDredBox, kArcbBox, kHvBox, kRcrBox}) View().Enable(id, true);
-        SendToPower(3, 1);
+        Windows().TellPower(LanToPower::EnableSwitch, true);
         if (SetArcbMode(session, 2) != 0) {
             LogEventPair("Close ARCB Function Unsuccessfully!", "关闭ARCB功能失败!");
             setArcb(true);
@@ -676,18 +672,18 @@ void CLANDialog::OnHvExportLimit() {
 
 void CLANDialog::OnSetCapacity() {
     PullTexts();
-    const float capacity = TextToFloat(capacityText_);
-    if (CapacityTooSmall(capacity)) {
-        ShowMessage("The Install Capacity Cannot be Zero");
-        return;
-    }
-    const double limit = TextToDouble(limitText_);
+    const auto typedCapacity = ReadTypedDecimal(capacityText_, kCapacityField);
+    if (!typedCapacity) return;
+    const auto capacity = static_cast<float>(*typedCapacity);
+    if (CapacityTooSmall(capacity)) return ShowMessageText("The Install Capacity Cannot be Zero");
+    const auto limit = ReadTypedDecimal(limitText_, kLimitField);
+    if (!limit) return;
     CConfigInverter dialog(Context());
     const int result = Context().modals ? Context().modals->RunModal(dialog) : kIdCancel;
     if (result != kIdOk || (dialog.phaseType != 1 && dialog.phaseType != 2)) return;
     // Single precision first, then kW to W: 1.005 kW goes out as 1004 W.
     const int r = SetCapacityAndPowerLimit(Session(), KilowattsToWatts(static_cast<double>(capacity)),
-                                           KilowattsToWatts(limit), static_cast<uint8_t>(dialog.phaseType));
+                                           KilowattsToWatts(*limit), static_cast<uint8_t>(dialog.phaseType));
     if (r == 0) {
         Session().UpdateCore([&](CoreData& c) {
             c.capacityTexts[0] = capacityText_;
@@ -701,12 +697,10 @@ void CLANDialog::OnSetCapacity() {
 
 void CLANDialog::OnSetCt() {
     PullTexts();
-    const int ratio = TextToInt(ctText_);
-    if (ratio <= 0) {
-        ShowMessage("The Ratio of CT Cannot be Zero");
-        return;
-    }
-    if (SetCtRatio(Session(), ratio) == 0) {
+    const auto ratio = ReadTypedWhole(ctText_, kCtRatioField);
+    if (!ratio) return;
+    if (*ratio <= 0) return ShowMessageText("The Ratio of CT Cannot be Zero");
+    if (SetCtRatio(Session(), static_cast<int32_t>(*ratio)) == 0) {
         Session().UpdateCore([&](CoreData& c) { c.capacityTexts[1] = ctText_; });
         LogEventPair("Set Ratio of CT Successfully!", "设置CT电流比率成功!");
     } else {
@@ -716,12 +710,10 @@ void CLANDialog::OnSetCt() {
 
 void CLANDialog::OnSetPt() {
     PullTexts();
-    const int ratio = TextToInt(ptText_);
-    if (ratio <= 0) {
-        ShowMessage("The Ratio of PT Cannot be Zero");
-        return;
-    }
-    if (SetPtRatio(Session(), ratio) == 0) {
+    const auto ratio = ReadTypedWhole(ptText_, kPtRatioField);
+    if (!ratio) return;
+    if (*ratio <= 0) return ShowMessageText("The Ratio of PT Cannot be Zero");
+    if (SetPtRatio(Session(), static_cast<int32_t>(*ratio)) == 0) {
         Session().Store<LanData>().Update([&](LanData& d) { d.ptRatioText = ptText_; });
         LogEventPair("Set Ratio of PT Successfully!", "设置PT电压比率成功!");
     } else {
@@ -765,29 +757,25 @@ void CLANDialog::OnSetPortAmounts() {
     std::array<uint8_t, 6> values{};
     for (size_t k = 0; k < 3; ++k) {
         if (!Checked(kPortBoxes[k])) continue;
-        // One byte on the wire: 276 goes out as 20.
-        const auto amount = static_cast<uint8_t>(TextToInt(portAmountTexts_[k]) & 0xFF);
-        if (amount > 20) {
-            ShowMessage("每个端口最多可以设置20台逆变器！");
-            return;
-        }
+        const auto amount = ReadTypedWhole(portAmountTexts_[k], kPortAmountFields[k]);
+        if (!amount) return;
+        if (*amount > kMaxPortAmount) return ShowMessageText("每个端口最多可以设置20台逆变器！");
         values[2 * k] = 1;
-        values[2 * k + 1] = amount;
+        values[2 * k + 1] = static_cast<uint8_t>(*amount);
     }
-    if (SetPortDeviceCounts(Session(), values) == 0)
-        LogEventPair("Set Inverter Number Successfully!", "设置逆变器数量成功!");
-    else
-        LogEventPair("Set Inverter Number  unsuccessfully!", "设置逆变器数量失败!");
+    LogOutcome(SetPortDeviceCounts(Session(), values), {"Set Inverter Number Successfully!", "设置逆变器数量成功!"},
+               {"Set Inverter Number  unsuccessfully!", "设置逆变器数量失败!"});
 }
 
 void CLANDialog::OnSetScb() {
     PullTexts();
-    const auto count = static_cast<uint8_t>(TextToInt(scbCountText_) & 0xFF);
-    const auto box = static_cast<uint8_t>(TextToInt(scbBoxText_) & 0xFF);
-    if (SetScbConfig(Session(), count, box) == 0)
-        LogEventPair("Set PLC parameters Successfully!", "设置PLC参数成功!");
-    else
-        LogEventPair("Set PLC parameters unsuccessfully!", "设置PLC参数失败!");
+    const auto count = ReadTypedWhole(scbCountText_, kScbCountField);
+    if (!count) return;
+    const auto box = ReadTypedWhole(scbBoxText_, kScbBoxField);
+    if (!box) return;
+    LogOutcome(SetScbConfig(Session(), static_cast<uint8_t>(*count), static_cast<uint8_t>(*box)),
+               {"Set PLC parameters Successfully!", "设置PLC参数成功!"},
+               {"Set PLC parameters unsuccessfully!", "设置PLC参数失败!"});
 }
 
 void CLANDialog::OnReadScb() {
@@ -808,18 +796,11 @@ void CLANDialog::OnProtocol(int protocol) {
     const int result = Context().modals ? Context().modals->RunModal(dialog) : kIdCancel;
     if (result != kIdOk) return;
     reconnectAfterProtocol_ = false;
-    const bool ok = SetScbProtocol(Session(), protocol) == 0;
-    if (protocol == 1) {
-        if (ok)
-            LogEventPair("Set Inverter Protocol Successfully!", "设置Inverter协议成功");
-        else
-            LogEventPair("Set Inverter Protocol unsuccessfully!", "设置Inverter协议失败!");
-    } else {
-        if (ok)
-            LogEventPair("Set Modbus Protocol Successfully!", "设置Modbus协议成功。");
-        else
-            LogEventPair("Set Modbus Protocol unsuccessfully!", "设置Modbus协议失败!");
-    }
+    const int result = SetScbProtocol(Session(), protocol);
+    const bool ok = protocol == 1 ? LogOutcome(result, {"Set Inverter Protocol Successfully!", "设置Inverter协议成功"},
+                                               {"Set Inverter Protocol unsuccessfully!", "设置Inverter协议失败!"})
+                                  : LogOutcome(result, {"Set Modbus Protocol Successfully!", "设置Modbus协议成功。"},
+                                               {"Set Modbus Protocol unsuccessfully!", "设置Modbus协议失败!"});
     reconnectAfterProtocol_ = ok;
     if (!reconnectAfterProtocol_) return;
     // The logger restarts its link after a protocol change.
@@ -870,25 +851,24 @@ void CLANDialog::ApplyRelayFields() {
 
 void CLANDialog::OnSetRelay() {
     PullTexts();
-    const int time = TextToInt(recoveryText_);
     ovgrSelected_ = Checked(kOvgrRadio);
     rprSelected_ = Checked(kRprRadio);
+    // Nothing to set without a choice: no refusal either.
+    if (!ovgrSelected_ && !rprSelected_) return OnReadRelay();
+    const auto time = ReadTypedWhole(recoveryText_, kRecoveryField);
+    if (!time) return;
     RelayRecord record;
     record.switchOn = Checked(kRelaySwitchBox);
     const int contact = View().GetCheck(kContactBox);
     record.contact = contact == kUnchecked ? 1 : contact == kChecked ? 2 : 0;
-    record.recoverySteps = static_cast<uint16_t>(time & 0xFFFF);
+    record.recoverySteps = static_cast<uint16_t>(*time & 0xFFFF);
     if (ovgrSelected_) {
-        if (SetOvgrConfig(Session(), record) == 0)
-            LogEventPair("Set OVGR Successfully!", "设置OVGR成功!");
-        else
-            LogEventPair("Set OVGR unsuccessfully!", "设置OVGR失败!");
+        LogOutcome(SetOvgrConfig(Session(), record), {"Set OVGR Successfully!", "设置OVGR成功!"},
+                   {"Set OVGR unsuccessfully!", "设置OVGR失败!"});
     }
     if (rprSelected_) {
-        if (SetRprConfig(Session(), record) == 0)
-            LogEventPair("Set RPR Successfully!", "设置RPR成功!");
-        else
-            LogEventPair("Set RPR unsuccessfully!", "设置RPR失败!");
+        LogOutcome(SetRprConfig(Session(), record), {"Set RPR Successfully!", "设置RPR成功!"},
+                   {"Set RPR unsuccessfully!", "设置RPR失败!"});
     }
     OnReadRelay();
 }
@@ -907,8 +887,6 @@ void CLANDialog::PullTexts() {
     exchanging_ = false;
 }
 
-bool CLANDialog::Checked(ControlId id) const { return View().GetCheck(id) == kChecked; }
-
-void CLANDialog::SetBox(ControlId id, bool on) { View().SetCheck(id, on ? kChecked : kUnchecked); }
+void CLANDialog::SetBox(ControlId id, bool on) { SetChecked(id, on); }
 
 }  // namespace kelvora

@@ -70,7 +70,6 @@ private:
     void LoadAddressBoxes();
     void LoadAddressBox(ControlId id, const std::string& text);
     std::string AddressText(ControlId id) const;
-    void SendToPower(uintptr_t wParam, intptr_t lParam);
     void EnableExportSwitches();
 
     // --- grid export control
@@ -82,7 +81,6 @@ private:
     void OnSetCt();
     void OnSetPt();
     void OnReadParameters();
-    void ShowMessage(const std::string& text);
     bool SerialBelow24() const;
 
     // --- ports, SCB and relays
@@ -96,7 +94,6 @@ private:
 
     void PushTexts();
     void PullTexts();
-    bool Checked(ControlId id) const;
     void SetBox(ControlId id, bool on);
 
     // Page texts exchanged with their edits: V1-V3, I1-I3, P1-P3, meter,

@@ -7,23 +7,13 @@
 #include <QSvgRenderer>
 #include <cmath>
 
-#include "pages/main/COstrelDlg.h"
+#include "pages/main/PageCatalogue.h"
 #include "ui/contract/DialogUnits.h"
 #include "ui/images/ProgramIcon.h"
 
 namespace kelvora::Images {
 
 namespace {
-
-struct NavigationLabel {
-    const char* english;
-    const char* chinese;
-};
-constexpr NavigationLabel kLabels[] = {
-    {"Harvo LAN", "Harvo LAN"},     {"Harvo GPRS", "GPRS设置"},   {"Power Settings", "功率设置"},
-    {"Environment", "环境监测"},    {"Protocol", "协议设置"},     {"Inverter Address", "逆变器地址"},
-    {"Remote Control", "远程控制"}, {"Meter Config", "电表配置"}, {"Modbus R/W", "Modbus读写"},
-};
 
 struct NavigationImage {
     int index = -1;
@@ -32,8 +22,9 @@ struct NavigationImage {
 };
 
 NavigationImage FindNavigationImage(int id) {
-    for (int i = 0; i < static_cast<int>(mainwin::kNavigationImages.size()); ++i) {
-        const auto& n = mainwin::kNavigationImages[i];
+    const auto pages = NavigationPages();
+    for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
+        const auto& n = pages[i]->images;
         // The LAN button shares its images between the languages.
         if (id == n.selectedOther) return {i, true, false};
         if (id == n.unselectedOther) return {i, false, false};
@@ -149,9 +140,9 @@ QPixmap DrawNavigation(const NavigationImage& n, QSize size) {
     p.setFont(font);
     p.setPen(ink);
     const QRectF text = r.adjusted(glyph + 15, 0, -4, 0);
-    const auto& label = kLabels[n.index];
+    const PageEntry& page = *NavigationPages()[n.index];
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
-               QString::fromUtf8(n.chinese ? label.chinese : label.english));
+               QString::fromUtf8(n.chinese ? page.imageLabelChinese : page.imageLabel));
     return pixmap;
 }
 

@@ -1,24 +1,13 @@
 #pragma once
-#include <cstdint>
-#include <string>
 
-// Numeric rules of the logger's power control: how typed texts become the
-// bytes of functions 0x44 to 0x46, and how 0x46 codes read back. Pure
-// functions, so any front end can use them.
+// The power settings page's power-factor rules: which typed factors the
+// logger takes, and the bytes of functions 0x45 and 0x46 they become.
 namespace kelvora::power {
 
 // Nearest integer of a single-precision value, exact halves going down
 // (94.5 -> 94, -94.5 -> -95). Values beyond the int range, infinities and
 // NaN saturate (NaN to INT_MIN) so that a range check refuses them.
 int RoundHalfDown(float x);
-
-// Text to number as the page reads its edits: leading blanks, an optional
-// sign and the leading digits; no digits gives 0. Independent of the
-// process locale. Integers saturate at the int range.
-int TextToInt(const std::string& text);
-// The decimal value of the text (double precision, narrowed by the caller).
-double TextToDouble(const std::string& text);
-float TextToFloat(const std::string& text);
 
 // Power-factor output (0x45): accepted when -0.99 <= p <= -0.8 or
 // 0.8 <= p <= 1, the single-precision p compared as a double; so the float
@@ -36,7 +25,8 @@ bool CompensationPercentAccepted(int m);
 // The byte sent for an accepted percent: m for m >= 90, m + 100 for m <= -90.
 int CompensationCode(int m);
 
-// A 0x46 response code back to a factor: b/100 for b >= 50, (b-100)/100 below.
-double PowerFactorFromCode(uint8_t code);
+// A typed or decoded factor narrowed to single precision as the page keeps
+// it; values beyond the float range become infinities.
+float NarrowToFloat(double v);
 
 }  // namespace kelvora::power

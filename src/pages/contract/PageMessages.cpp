@@ -1,0 +1,26 @@
+#include "pages/contract/PageMessages.h"
+
+namespace kelvora {
+
+void PageWindows::Register(PageSlot slot, PageWindow* window) {
+    if (window)
+        windows_[slot] = window;
+    else
+        windows_.erase(slot);
+}
+
+void PageWindows::Unregister(const PageWindow* window) {
+    std::erase_if(windows_, [window](const auto& entry) { return entry.second == window; });
+}
+
+PageWindow* PageWindows::Find(PageSlot slot) const {
+    auto it = windows_.find(slot);
+    return it == windows_.end() ? nullptr : it->second;
+}
+
+long PageWindows::Send(PageSlot slot, int message, uintptr_t wParam, intptr_t lParam) const {
+    PageWindow* window = Find(slot);
+    return window ? window->OnPageMessage(message, wParam, lParam) : 0;
+}
+
+}  // namespace kelvora

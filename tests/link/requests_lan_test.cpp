@@ -6,12 +6,12 @@
 
 #include "link/Decoders.h"
 #include "link/TarnDataLog.h"
-#include "link/lan_sim_session.h"
+#include "support/fast_link.h"
 
 namespace kelvora {
 namespace {
 
-using test::LanSimSession;
+using test::SimSession;
 
 std::string HexOf(const Bytes& bytes) {
     std::string out;
@@ -40,7 +40,7 @@ std::string FrameCaseName(const ::testing::TestParamInfo<FrameCase>& param) { re
 
 TEST_P(LanRequestFrames, SendsExactBytesAndSucceedsOnAck) {
     const FrameCase& c = GetParam();
-    LanSimSession s;
+    SimSession s;
     ASSERT_TRUE(s.Connect());
     s.session->UpdateCore([](CoreData& core) {
         core.networkTexts[0] = "10.0.0.7";
@@ -108,7 +108,7 @@ TEST(LanRequests, VersionFiveUsesItsOwnScbAndProtocolCodes) {
     };
     for (Case c : {Case{0, 33, 83}, Case{2, 33, 83}, Case{5, 37, 131}}) {
         SCOPED_TRACE(c.version);
-        LanSimSession s(c.version);
+        SimSession s(c.version);
         ASSERT_TRUE(s.Connect());
         s.sim.ClearRequests();
         EXPECT_EQ(SetScbConfig(*s.session, 3, 4), 0);
@@ -123,7 +123,7 @@ TEST(LanRequests, VersionFiveUsesItsOwnScbAndProtocolCodes) {
 }
 
 TEST(LanRequests, SetThenReadReturnsWhatWasSet) {
-    LanSimSession s(5);
+    SimSession s(5);
     ASSERT_TRUE(s.Connect());
     TarnDataLog& t = *s.session;
 
@@ -168,7 +168,7 @@ TEST(LanRequests, SetThenReadReturnsWhatWasSet) {
 }
 
 TEST(LanRequests, ExportSwitchesShowInTheModeByte) {
-    LanSimSession s;
+    SimSession s;
     ASSERT_TRUE(s.Connect());
     TarnDataLog& t = *s.session;
     ASSERT_EQ(SetDredMode(t, 1), 0);
@@ -188,18 +188,18 @@ TEST(LanRequests, ExportSwitchesShowInTheModeByte) {
 }
 
 TEST(LanRequests, ProtocolChangeOnVersionFiveIsReadBack) {
-    LanSimSession s(5);
+    SimSession s(5);
     ASSERT_TRUE(s.Connect());
     ASSERT_EQ(SetScbProtocol(*s.session, 2), 0);
     // The logger drops the link after a protocol change; the session comes back.
     s.session->ResetConnection();
-    ASSERT_TRUE(test::WaitFor([&] { return s.sim.Connections() >= 2; }));
-    ASSERT_TRUE(test::WaitFor([&] { return GetScbProtocol(*s.session) == 0; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return s.sim.Connections() >= 2; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return GetScbProtocol(*s.session) == 0; }));
     EXPECT_EQ(s.session->Store<LanData>().Get().currentProtocol, 2);
 }
 
 TEST(LanRequests, DhcpFlagFollowsOnlyASuccessfulSwitch) {
-    LanSimSession s;
+    SimSession s;
     ASSERT_TRUE(s.Connect());
     TarnDataLog& t = *s.session;
     ASSERT_EQ(SetDhcpMode(t, 1), 0);
@@ -215,7 +215,7 @@ TEST(LanRequests, DhcpFlagFollowsOnlyASuccessfulSwitch) {
 }
 
 TEST(LanRequests, UnreadableAddressTextSendsNothing) {
-    LanSimSession s;
+    SimSession s;
     ASSERT_TRUE(s.Connect());
     s.session->UpdateCore([](CoreData& core) { core.networkTexts[2] = "10.0.0.256"; });
     s.sim.ClearRequests();

@@ -166,7 +166,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(link.Connect()); }
     TarnDataLog& S() { return *link.session; }
     PowerData Data() { return S().Store<PowerData>().Get(); }
-    test::LanSimSession link;
+    test::SimSession link;
 };
 
 TEST_F(PowerSession, SetsReadBackWhatWasSet) {

@@ -2,7 +2,7 @@
 
 #include "link/TarnDataLog.h"
 #include "pages/contract/Page.h"
-#include "pages/contract/PageRegistry.h"
+#include "pages/main/PageCatalogue.h"
 #include "support/FakePageView.h"
 
 namespace kelvora {
@@ -111,14 +111,29 @@ TEST_F(ContractTest, ButtonsOneAndTwoAndEscapeEndADialog) {
     EXPECT_EQ(page.name, "typed");
 }
 
-TEST_F(ContractTest, MessagesTravelSynchronouslyThroughTheSession) {
-    TarnDataLog session;
-    session.RegisterPage(PageSlot::Power, &page);
-    EXPECT_EQ(session.SendPageMessage(PageSlot::Power, kMsgLanToPower, 3, 1), 7);
+TEST_F(ContractTest, MessagesTravelSynchronouslyThroughTheWindowTable) {
+    PageWindows& windows = context.windows;
+    windows.Register(PageSlot::Power, &page);
+    EXPECT_EQ(windows.TellPower(LanToPower::EnableSwitch, true), 7);
     EXPECT_EQ(page.lastMessage, std::make_pair(3, 1));
+    EXPECT_EQ(windows.TellPower(LanToPower::SetSwitch, false), 7);
+    EXPECT_EQ(page.lastMessage, std::make_pair(0, 0));
     // A message nobody handles answers 0, and so does a slot nobody holds.
-    EXPECT_EQ(session.SendPageMessage(PageSlot::Power, kMsgLanToEnvironment, 1, 0), 0);
-    EXPECT_EQ(session.SendPageMessage(PageSlot::Protocol, kMsgLanToPower, 1, 0), 0);
+    windows.Register(PageSlot::Environment, &page);
+    EXPECT_EQ(windows.TellEnvironment(true), 0);
+    EXPECT_EQ(windows.Send(PageSlot::Protocol, kMsgLanToPower, 1, 0), 0);
+}
+
+TEST_F(ContractTest, ADestroyedPageLeavesTheWindowTable) {
+    auto other = std::make_unique<SamplePage>(context);
+    context.windows.Register(PageSlot::Lan, other.get());
+    context.windows.Register(PageSlot::Power, other.get());
+    context.windows.Register(PageSlot::Protocol, &page);
+    other.reset();
+    EXPECT_EQ(context.windows.Find(PageSlot::Lan), nullptr);
+    EXPECT_EQ(context.windows.Find(PageSlot::Power), nullptr);
+    EXPECT_EQ(context.windows.Find(PageSlot::Protocol), &page);
+    EXPECT_EQ(context.windows.TellLan(PowerToLan::SwitchingOn), 0);
 }
 
 TEST_F(ContractTest, TimersAreDeclaredAndTicksReachThePage) {
@@ -170,18 +185,23 @@ TEST(FakeDispatcherTest, PostedWorkRunsOnlyWhenPumped) {
     EXPECT_EQ(ran, 11);
 }
 
-TEST(PageRegistryTest, TemplatesAreRegisteredOnce) {
+TEST(PageCatalogueTest, EveryRowMakesThePageOfItsTemplate) {
     std::set<int> seen;
-    for (const auto& r : RegisteredPages()) {
-        EXPECT_TRUE(seen.insert(r.templateId).second) << r.templateId;
+    std::set<ControlId> buttons;
+    for (const PageEntry& entry : PageCatalogue()) {
+        EXPECT_TRUE(seen.insert(entry.templateId).second) << entry.templateId;
+        if (entry.navigationButton) {
+            EXPECT_TRUE(buttons.insert(entry.navigationButton).second) << entry.templateId;
+        }
         PageContext context;
-        auto page = r.make(context);
+        auto page = CreateCataloguePage(entry, context);
         ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->TemplateId(), r.templateId);
-        EXPECT_EQ(page->Layout().templateId, r.templateId);
+        EXPECT_EQ(page->TemplateId(), entry.templateId);
+        EXPECT_EQ(page->Layout().templateId, entry.templateId);
     }
-    PageContext context;
-    EXPECT_EQ(CreateRegisteredPage(-1, context), nullptr);
+    EXPECT_EQ(FindCatalogueEntry(-1), nullptr);
+    EXPECT_EQ(NavigationIndexOf(221), -1);
+    EXPECT_EQ(NavigationIndexOf(231), 3);
 }
 
 }  // namespace

@@ -7,101 +7,44 @@
 #include <string>
 #include <vector>
 
-#include "app/AppContext.h"
-#include "link/TarnDataLog.h"
-#include "link/lan_sim_session.h"
 #include "link/requests_lan.h"
 #include "pages/settings/CLANDialog.h"
 #include "pages/settings/lan_dialogs.h"
-#include "support/FakePageView.h"
-#include "support/event_texts.h"
-#include "support/temp_dir.h"
+#include "support/PageFixture.h"
 
 namespace kelvora {
 namespace {
 
-constexpr const char* kMessageKeys[] = {
-    "MSG_HARVO_CONNECT", "MSG_SUPPORT_DRED",      "MSG_SUPPORT_RCR",         "MSG_GET_RCR_FAIL",
-    "MSG_RCR_OPEN",      "MSG_GET_CAPACITY_FAIL", "MSG_TOTAL_CAPACITY_ZERO", "MSG_RATIO_CT_ZERO",
-    "IDC_STATIC_LAN_IP", "IDC_BUTTON_SMS_SET",    "IDC_STATIC_PORT1_NUM",    "IDC_STATIC_COMFIRM_INFO_MODBUS"};
-
 constexpr ControlId kDred = 1095, kArcb = 1096, kHv = 1097, kRcr = 1251;
 
-// Another page as the LAN page reaches it: records what it is sent.
-struct PageStub : PageWindow {
-    long OnPageMessage(int message, uintptr_t wParam, intptr_t lParam) override {
-        received.push_back({message, static_cast<int>(wParam), static_cast<int>(lParam)});
-        return 0;
-    }
-    std::vector<std::vector<int>> received;
-};
-
-struct CountingMainWindow : MainWindowLink {
-    explicit CountingMainWindow(AppContext& a) : app(a) {}
-    void RefreshEventList() override { ++refreshes; }
-    void ClearEventLog() override {
-        ++clears;
-        app.ClearEvents();
-    }
-    AppContext& app;
-    int refreshes = 0, clears = 0;
-};
-
-class LanPage : public ::testing::Test {
+class LanPage : public test::PageFixture<CLANDialog> {
 public:
-    explicit LanPage(int version = 0) : link(version, &dispatcher) {}
+    explicit LanPage(int version = 0) : PageFixture(version) {}
 
     void SetUp() override {
-        // Each text names its key, so a message box shows which key it looked up.
-        std::string strings = "[Setting]\nLanguage=English\n[String]\n";
-        for (const char* key : kMessageKeys) strings += std::string(key) + "=text of " + key + "\n";
-        mkdir((program.path() + "/Language").c_str(), 0755);
-        test::WriteFile(program.File("Language/English.ini"), strings);
-        app.SetProgramDirectory(program.path());
-        app.SelectLanguage("English");
-
+        WriteLanguage({"MSG_HARVO_CONNECT", "MSG_SUPPORT_DRED", "MSG_SUPPORT_RCR", "MSG_GET_RCR_FAIL", "MSG_RCR_OPEN",
+                       "MSG_GET_CAPACITY_FAIL", "MSG_TOTAL_CAPACITY_ZERO", "MSG_RATIO_CT_ZERO", "IDC_STATIC_LAN_IP",
+                       "IDC_BUTTON_SMS_SET", "IDC_STATIC_PORT1_NUM", "IDC_STATIC_COMFIRM_INFO_MODBUS"},
+                      "IDC_CHECK_PORT2=COM2\nIDC_STATIC_LAN_POWER_LIMIT=Power Limit\n"
+                      "IDC_STATIC_SCB_CONFIGURATION_DEVICE_COUNT=Device Count:\nIDC_STATIC_RECOVERY_TIME=Recovery Time\n"
+                      "IDC_STATIC_LAN_METER_CURRENT_RATE=Meter CT Ratio\nMSG_NUMBER_REFUSED=%s: no number\n");
         link.sim.SetSerial("2401ABCD00000001");
-        context.app = &app;
-        context.session = link.session.get();
-        context.mainWindow = &mainWindow;
-        context.modals = &modals;
-        context.dispatcher = &dispatcher;
-        S().RegisterPage(PageSlot::Power, &power);
-        S().RegisterPage(PageSlot::Environment, &environment);
-        page = std::make_unique<CLANDialog>(context);
-        view = std::make_unique<test::FakePageView>(*page);
-        page->OnInitDialog();
+        context.windows.Register(PageSlot::Power, &power);
+        context.windows.Register(PageSlot::Environment, &environment);
+        OpenPage();
     }
-    void TearDown() override { EXPECT_TRUE(view->UnknownIds().empty()); }
 
     // Connects, lets the page load what the connection thread read, runs one
     // connected tick (which enables the groups) and starts every test from a
     // clean record.
     void Connect() {
         ASSERT_TRUE(link.Connect());
-        ASSERT_TRUE(test::WaitFor([&] { return dispatcher.Pump() > 0; }));
+        ASSERT_TRUE(test::WaitUntil([&] { return dispatcher.Pump() > 0; }));
         page->OnTimer(CLANDialog::kPollTimer);
         app.ClearEvents();
         link.sim.ClearRequests();
         power.received.clear();
         environment.received.clear();
-    }
-
-    TarnDataLog& S() { return *link.session; }
-    std::vector<sim::SimRequest> Sent(uint8_t function) { return link.RequestsOf(function); }
-    std::vector<uint8_t> SentFunctions() {
-        auto f = link.sim.RequestedFunctions();
-        std::erase(f, uint8_t{9});  // the keep-alive
-        return f;
-    }
-    std::vector<std::string> MessageTexts() const { return test::MessageBoxTexts(*view); }
-    std::vector<std::string> English() const { return test::EnglishEventTexts(app); }
-    std::vector<std::string> Chinese() const { return test::ChineseEventTexts(app); }
-    void Press(ControlId id) { ASSERT_TRUE(view->Click(id)); }
-    void Refuse(int function) {
-        sim::Fault f;
-        f.kind = sim::FaultKind::kRefuse;
-        link.sim.InjectFault(function, f);
     }
     void SetLogger(const std::function<void(sim::CoreState&)>& change) {
         link.sim.WithState<sim::CoreState>([&](sim::CoreState& s) {
@@ -110,16 +53,7 @@ public:
         });
     }
 
-    test::FakeDispatcher dispatcher;
-    test::TempDir program;
-    AppContext app;
-    test::LanSimSession link;
-    CountingMainWindow mainWindow{app};
-    test::FakeModalRunner modals;
-    PageStub power, environment;
-    PageContext context;
-    std::unique_ptr<CLANDialog> page;
-    std::unique_ptr<test::FakePageView> view;
+    test::PageStub power, environment;
 };
 
 class LanPageV5 : public LanPage {
@@ -299,6 +233,7 @@ TEST_F(LanPage, CapacityRefusalsAndEscapeSendNothing) {
     view->Type(1074, "0.000001");
     Press(1266);
     view->Type(1074, "5");
+    view->Type(1259, "1");
     modals.Answer(CConfigInverter::kTemplateId, [](test::FakePageView& v) { v.PressEscape(); });
     Press(1266);
     view->Type(1181, "0");
@@ -317,6 +252,7 @@ TEST_F(LanPage, CapacityFailureHasItsOwnText) {
     Connect();
     Refuse(66);
     view->Type(1074, "3");
+    view->Type(1259, "1");
     modals.Answer(CConfigInverter::kTemplateId, [](test::FakePageView& v) {
         v.Click(1267);
         v.Click(1186);
@@ -344,7 +280,7 @@ TEST_F(LanPage, RatiosAreSetAndReadBack) {
 
 // ---------------------------------------------------------------- ports, SCB, relays
 
-TEST_F(LanPage, PortAmountsAboveTwentyAreRefusedAndOneByteWraps) {
+TEST_F(LanPage, PortAmountsAboveTwentyAreRefused) {
     Connect();
     view->Click(1230);
     view->Type(1206, "21");
@@ -352,13 +288,40 @@ TEST_F(LanPage, PortAmountsAboveTwentyAreRefusedAndOneByteWraps) {
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"每个端口最多可以设置20台逆变器！"});
     EXPECT_TRUE(Sent(33).empty());
 
-    view->Type(1206, "276");
+    view->Type(1206, "20");
     view->Click(1231);
     view->Type(1207, "3");
     view->Type(1205, "9");  // port 1 not ticked: not sent
     Press(1228);
     ASSERT_EQ(Sent(33).size(), 1u);
     EXPECT_EQ(Sent(33)[0].payload, (Bytes{0, 0, 1, 20, 1, 3}));
+    EXPECT_EQ(English(), std::vector<std::string>{"Set Inverter Number Successfully!"});
+}
+
+// Typed numbers that are no number or do not fit their field (one byte for
+// the amounts, 16 bits for the recovery time, 32 bits for ratios and watts)
+// are refused by a message naming the field, and nothing is sent.
+TEST_F(LanPage, TypedTextsThatAreNoNumberOrDoNotFitSendNothing) {
+    Connect();
+    view->Click(1230);  // COM2 ticked
+    Press(1408);        // RPR chosen
+    const test::TypedCase cases[] = {
+        {{{1206, "276"}}, 1228, "COM2: no number", 33, {}},  // one byte would carry 20
+        {{{1206, "-1"}}, 1228, "COM2: no number", 33, {}},
+        {{{1206, ""}}, 1228, "COM2: no number", 33, {}},
+        {{{1206, "0x10"}}, 1228, "COM2: no number", 33, {}},
+        {{{1206, " 7 "}}, 1228, "", 33, {0, 0, 1, 7, 0, 0}},
+        {{{1076, "256"}, {1500, "1"}}, 1185, "Device Count: no number", 33, {}},
+        {{{1076, "abc"}, {1500, "1"}}, 1185, "Device Count: no number", 33, {}},
+        {{{1411, "65536"}}, 1240, "Recovery Time: no number", 172, {}},
+        {{{1411, "1.5"}}, 1240, "Recovery Time: no number", 172, {}},
+        {{{1181, "2147483648"}}, 1183, "Meter CT Ratio: no number", 29, {}},
+        {{{1181, "12abc"}}, 1183, "Meter CT Ratio: no number", 29, {}},
+        {{{1074, "5"}, {1259, ""}}, 1266, "Power Limit: no number", 66, {}},
+        {{{1074, "5"}, {1259, "3000000"}}, 1266, "Power Limit: no number", 66, {}},
+    };
+    ExpectTyped(cases);
+    EXPECT_TRUE(modals.Shown().empty());
     EXPECT_EQ(English(), std::vector<std::string>{"Set Inverter Number Successfully!"});
 }
 
@@ -442,7 +405,7 @@ TEST_F(LanPageV5, ProtocolChangeWaitsInTheWaitDialogUntilTheLoggerIsBack) {
     modals.Answer(120, [&](test::FakePageView& v) {
         disconnectedWhenShown = S().GetConnectionState() == kDisconnected;
         Page* wait = v.AttachedPage();
-        ASSERT_TRUE(test::WaitFor([&] {
+        ASSERT_TRUE(test::WaitUntil([&] {
             wait->OnTimer(1);
             return v.EndResult().has_value();
         }));
@@ -476,7 +439,7 @@ TEST_F(LanPage, TimerDisablesGroupsWhileDisconnectedAndReportsTheFailureOnce) {
     EXPECT_TRUE(page->ReloadAddresses());
 
     ASSERT_TRUE(link.Connect());
-    ASSERT_TRUE(test::WaitFor([&] { return dispatcher.Pump() > 0; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return dispatcher.Pump() > 0; }));
     view->ClearAddress(1151);
     page->OnTimer(CLANDialog::kPollTimer);
     for (ControlId id : kGroupSample) EXPECT_TRUE(view->IsEnabled(id)) << id;
@@ -593,8 +556,8 @@ TEST_F(LanPage, FirstConnectKeepsTheLinkLaterOnesResetIt) {
     EXPECT_EQ(S().GetConnectionState(), kConnected);
 
     Press(1186);
-    ASSERT_TRUE(test::WaitFor([&] { return link.sim.Connections() == 2; }));
-    ASSERT_TRUE(test::WaitFor([&] { return S().GetConnectionState() == kConnected; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return link.sim.Connections() == 2; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return S().GetConnectionState() == kConnected; }));
     EXPECT_EQ(English(), (std::vector<std::string>{"Connecting,please wait...", "Connecting,please wait..."}));
 }
 
@@ -630,7 +593,7 @@ TEST_F(LanPage, RefreshRunsOneWorkerAndHandsItsResultToTheUiThread) {
     Press(1131);
     EXPECT_TRUE(page->RefreshRunning());
     Press(1131);  // ignored while the first one runs
-    ASSERT_TRUE(test::WaitFor([&] { return dispatcher.Pending() > 0; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return dispatcher.Pending() > 0; }));
     EXPECT_TRUE(English().empty());  // nothing reached the event list off the UI thread
     dispatcher.Pump();
     EXPECT_FALSE(page->RefreshRunning());
@@ -646,7 +609,7 @@ TEST_F(LanPage, FailedRefreshShowsNA) {
     Refuse(11);
     page->ShowRealtimeGroup(true);
     Press(1131);
-    ASSERT_TRUE(test::WaitFor([&] { return dispatcher.Pending() > 0; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return dispatcher.Pending() > 0; }));
     dispatcher.Pump();
     page->OnTimer(CLANDialog::kPollTimer);
     for (ControlId id : {1117, 1118, 1119, 1114, 1115, 1116, 1109, 1111, 1112, 1127, 1124, 1130})
@@ -671,7 +634,7 @@ TEST_F(LanPage, StartsRelabelledWithTheRealtimeGroupHiddenAndTheTimerRunning) {
     EXPECT_EQ(view->GetText(1189), "Modbus");  // no key: keeps its caption
     EXPECT_EQ(view->GetCheck(1410), kIndeterminate);
     for (ControlId id : {1193, 1262, 1108, 1117, 1131}) EXPECT_FALSE(view->IsShown(id)) << id;
-    EXPECT_EQ(S().Page(PageSlot::Lan), page.get());
+    EXPECT_EQ(context.windows.Find(PageSlot::Lan), page.get());
 }
 
 }  // namespace
@@ -690,7 +653,7 @@ TEST_F(LanPage, NetworkSettingsArriveOnTheUiThreadAfterEachConnection) {
     ASSERT_TRUE(link.Connect());
     // The connection thread only posts: nothing changed before the UI thread runs it.
     EXPECT_EQ(view->GetText(1147), "W");
-    ASSERT_TRUE(test::WaitFor([&] { return dispatcher.Pump() > 0; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return dispatcher.Pump() > 0; }));
     EXPECT_EQ(view->GetCheck(1155), kChecked);
     EXPECT_TRUE(view->IsAddressBlank(1153));  // with DHCP on the boxes are not loaded
     for (ControlId id : {1147, 1122, 1123, 1128}) EXPECT_EQ(view->GetText(id), "kW") << id;
@@ -698,7 +661,7 @@ TEST_F(LanPage, NetworkSettingsArriveOnTheUiThreadAfterEachConnection) {
 
     SetLogger([](sim::CoreState& s) { s.switches[0] = 2; });
     S().ResetConnection();
-    ASSERT_TRUE(test::WaitFor([&] { return dispatcher.Pump() > 0; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return dispatcher.Pump() > 0; }));
     EXPECT_EQ(view->GetCheck(1155), kUnchecked);
     EXPECT_EQ(view->Address(1153), 0xFFFFFF00u);
     EXPECT_EQ(view->Address(1154), 0xC0A80101u);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "app/AppContext.h"
@@ -12,6 +13,7 @@
 #include "pages/main/PlaceholderPage.h"
 #include "sim/LoggerSimulator.h"
 #include "support/FakePageView.h"
+#include "support/fast_link.h"
 #include "support/temp_dir.h"
 
 namespace kelvora {
@@ -68,27 +70,6 @@ void WriteLanguage(const std::string& dir, const std::string& name, const std::s
     test::WriteFile(dir + "/Language/" + name + ".ini", text);
 }
 
-LinkTiming FastTiming() {
-    LinkTiming t;
-    t.scanRetryMs = 30;
-    t.discardWaitMs = 5;
-    t.exchangeWaitMs = 500;
-    t.realTimeWaitMs = 500;
-    t.slowWaitMs = 500;
-    t.pollPeriodMs = 50;
-    t.recvIdleMs = 500;
-    return t;
-}
-
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // The main window on fakes, with a session that connects only when asked.
 struct MainWindowTest : ::testing::Test {
     test::TempDir dir;
@@ -108,7 +89,7 @@ struct MainWindowTest : ::testing::Test {
         WriteLanguage(dir.path(), "Chinese", "zh");
         app.SetProgramDirectory(dir.path());
         app.SelectLanguage("English");
-        session = std::make_unique<TarnDataLog>(FastTiming(), &dispatcher);
+        session = std::make_unique<TarnDataLog>(test::FastTiming(), &dispatcher);
         context = PageContext{&app, session.get(), &modals, &dispatcher, nullptr, &host};
     }
     void TearDown() override {
@@ -127,7 +108,7 @@ struct MainWindowTest : ::testing::Test {
         session->SetIpAddress("127.0.0.1");
         session->SetPort(logger.Port());
         session->StartScanThread();
-        ASSERT_TRUE(WaitFor([&] { return session->GetConnectionState() == kConnected; }));
+        ASSERT_TRUE(test::WaitUntil([&] { return session->GetConnectionState() == kConnected; }));
     }
     std::vector<std::string> EventTexts() const {
         std::vector<std::string> texts;
@@ -136,9 +117,9 @@ struct MainWindowTest : ::testing::Test {
     }
     int SelectedImages() const {
         int selected = 0;
-        for (size_t i = 0; i < kNavigationButtons.size(); ++i) {
-            const int image = view->Image(kNavigationButtons[i]);
-            const auto& set = kNavigationImages[i];
+        for (const PageEntry* entry : NavigationPages()) {
+            const int image = view->Image(entry->navigationButton);
+            const auto& set = entry->images;
             if (image == set.selectedChinese || image == set.selectedOther) ++selected;
         }
         return selected;
@@ -198,17 +179,33 @@ TEST_F(MainWindowTest, InitialisationBuildsTheWindowTheWayTheUserFirstSeesIt) {
     EXPECT_FALSE(view->MenuItem(kChineseCommand)->checked);
 }
 
-TEST_F(MainWindowTest, PagesAndTheWindowAreRegisteredWithTheSession) {
+TEST_F(MainWindowTest, PagesAndTheWindowAreRegisteredInTheWindowTable) {
     Open();
-    EXPECT_EQ(session->Page(PageSlot::Lan), window->PageByTemplate(130));
-    EXPECT_EQ(session->Page(PageSlot::Power), window->PageByTemplate(216));
-    EXPECT_EQ(session->Page(PageSlot::Environment), window->PageByTemplate(231));
-    EXPECT_EQ(session->Page(PageSlot::ModbusHost), window->PageByTemplate(255));
-    EXPECT_EQ(session->Page(PageSlot::Gprs), nullptr);
-    EXPECT_EQ(session->Page(PageSlot::MainWindow), window.get());
+    const PageWindows& windows = context.windows;
+    EXPECT_EQ(windows.Find(PageSlot::Lan), window->PageByTemplate(130));
+    EXPECT_EQ(windows.Find(PageSlot::Power), window->PageByTemplate(216));
+    EXPECT_EQ(windows.Find(PageSlot::Environment), window->PageByTemplate(231));
+    EXPECT_EQ(windows.Find(PageSlot::ModbusHost), window->PageByTemplate(255));
+    EXPECT_EQ(windows.Find(PageSlot::Gprs), nullptr);
+    EXPECT_EQ(windows.Find(PageSlot::MainWindow), window.get());
     window.reset();
-    EXPECT_EQ(session->Page(PageSlot::Lan), nullptr);
-    EXPECT_EQ(session->Page(PageSlot::MainWindow), nullptr);
+    for (PageSlot slot : {PageSlot::Lan, PageSlot::Power, PageSlot::Environment, PageSlot::ModbusHost,
+                          PageSlot::MainWindow})
+        EXPECT_EQ(windows.Find(slot), nullptr);
+}
+
+// The catalogue is the one list of pages: creation order, the page table and
+// its buttons follow it.
+TEST_F(MainWindowTest, PagesFollowTheCatalogue) {
+    Open();
+    const auto catalogue = PageCatalogue();
+    ASSERT_EQ(window->Pages().size(), catalogue.size());
+    for (size_t i = 0; i < catalogue.size(); ++i) EXPECT_EQ(window->Pages()[i]->TemplateId(), catalogue[i].templateId);
+    std::vector<int> table;
+    for (int i = 0; window->PageAt(i); ++i) table.push_back(window->PageAt(i)->TemplateId());
+    EXPECT_EQ(table, (std::vector<int>{130, 900, 216, 231, 226, 300, 238, 107, 255}));
+    std::set<int> templates;
+    for (const PageEntry& e : catalogue) EXPECT_TRUE(templates.insert(e.templateId).second) << e.templateId;
 }
 
 TEST_F(MainWindowTest, PlaceholdersSayWhatTheyAreInTheCurrentLanguage) {
@@ -226,11 +223,12 @@ TEST_F(MainWindowTest, PlaceholdersSayWhatTheyAreInTheCurrentLanguage) {
 TEST_F(MainWindowTest, ExactlyOneNavigationButtonIsSelectedAndOnePageShown) {
     Open();
     view->Enable(kGprsButton, true);
-    for (size_t k = 0; k < kNavigationButtons.size(); ++k) {
-        ASSERT_TRUE(view->Click(kNavigationButtons[k]));
+    const auto navigation = NavigationPages();
+    for (size_t k = 0; k < navigation.size(); ++k) {
+        ASSERT_TRUE(view->Click(navigation[k]->navigationButton));
         EXPECT_EQ(window->CurrentPage(), static_cast<int>(k));
         EXPECT_EQ(SelectedImages(), 1);
-        EXPECT_EQ(view->Image(kNavigationButtons[k]), kNavigationImages[k].selectedOther);
+        EXPECT_EQ(view->Image(navigation[k]->navigationButton), navigation[k]->images.selectedOther);
         EXPECT_EQ(VisiblePages(), 1);
         EXPECT_TRUE(window->PageAt(static_cast<int>(k))->View().IsWindowVisible());
         EXPECT_EQ(view->Focus(), kWindowItself);
@@ -257,7 +255,8 @@ TEST_F(MainWindowTest, AnyOtherVersionStartsOnTheLanPageWithEveryImageSet) {
     Open();
     EXPECT_EQ(window->CurrentPage(), 0);
     EXPECT_EQ(SelectedImages(), 1);
-    for (ControlId id : kNavigationButtons) EXPECT_NE(view->Image(id), 0) << id;
+    for (const PageEntry* entry : NavigationPages())
+        EXPECT_NE(view->Image(entry->navigationButton), 0) << entry->navigationButton;
     // Only the timer decides about the GPRS button for other versions.
     window->OnTimer(kPanelTimer);
     EXPECT_FALSE(view->IsEnabled(kGprsButton));
@@ -500,19 +499,19 @@ TEST_F(MainWindowTest, EnvironmentModeMessageSwapsTheEnvironmentAndAddressPages)
     ASSERT_EQ(window->CurrentPage(), 3);
     Page* environment = window->PageAt(3);
     Page* addresses = window->PageAt(5);
-    EXPECT_EQ(session->SendPageMessage(PageSlot::MainWindow, kMsgEnvironmentToMain, 1, 0), 0);
+    EXPECT_EQ(context.windows.TellMainWindow(EnvironmentMode::InverterAddress), 0);
     EXPECT_FALSE(environment->View().IsWindowVisible());
     EXPECT_TRUE(addresses->View().IsWindowVisible());
     EXPECT_EQ(window->CurrentPage(), 3);
-    session->SendPageMessage(PageSlot::MainWindow, kMsgEnvironmentToMain, 7, 0);  // ignored
+    context.windows.Send(PageSlot::MainWindow, kMsgEnvironmentToMain, 7, 0);  // ignored
     EXPECT_TRUE(addresses->View().IsWindowVisible());
-    session->SendPageMessage(PageSlot::MainWindow, kMsgEnvironmentToMain, 0, 0);
+    context.windows.TellMainWindow(EnvironmentMode::Environment);
     EXPECT_TRUE(environment->View().IsWindowVisible());
     EXPECT_FALSE(addresses->View().IsWindowVisible());
     EXPECT_EQ(VisiblePages(), 1);
     // From another page it would show two pages at once: ignored.
     view->Click(kLanButton);
-    session->SendPageMessage(PageSlot::MainWindow, kMsgEnvironmentToMain, 1, 0);
+    context.windows.TellMainWindow(EnvironmentMode::InverterAddress);
     EXPECT_EQ(VisiblePages(), 1);
 }
 

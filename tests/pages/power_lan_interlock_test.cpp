@@ -9,7 +9,7 @@
 
 #include "app/AppContext.h"
 #include "link/TarnDataLog.h"
-#include "link/lan_sim_session.h"
+#include "support/fast_link.h"
 #include "pages/plant/CPowerSetting.h"
 #include "pages/settings/CLANDialog.h"
 #include "support/FakePageView.h"
@@ -43,12 +43,14 @@ public:
         context.modals = &modals;
         context.dispatcher = &dispatcher;
 
+        // Registered as the main window registers them.
         power = std::make_unique<CPowerSetting>(context);
         powerView = std::make_unique<test::FakePageView>(*power);
+        context.windows.Register(PageSlot::Power, power.get());
         power->OnInitDialog();
         lan = std::make_unique<CLANDialog>(context);
         lanView = std::make_unique<test::FakePageView>(*lan);
-        S().RegisterPage(PageSlot::Lan, lan.get());
+        context.windows.Register(PageSlot::Lan, lan.get());
         lan->OnInitDialog();
     }
     void TearDown() override {
@@ -58,7 +60,7 @@ public:
 
     void Connect() {
         ASSERT_TRUE(link.Connect());
-        ASSERT_TRUE(test::WaitFor([&] { return dispatcher.Pump() > 0; }));
+        ASSERT_TRUE(test::WaitUntil([&] { return dispatcher.Pump() > 0; }));
         Tick();
     }
     void Tick() { lan->OnTimer(CLANDialog::kPollTimer); }
@@ -75,7 +77,7 @@ public:
     test::FakeDispatcher dispatcher;
     test::TempDir program;
     AppContext app;
-    test::LanSimSession link;
+    test::SimSession link;
     QuietMainWindow mainWindow;
     test::FakeModalRunner modals;
     PageContext context;
@@ -106,7 +108,7 @@ TEST_F(PowerLanInterlock, ConnectionWatchEnablesTheCompensationControls) {
 
     // The logger goes away: the keep-alive gives up and the watch disables the group.
     link.sim.Stop();
-    ASSERT_TRUE(test::WaitFor([&] { return S().GetConnectionState() == kDisconnected; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return S().GetConnectionState() == kDisconnected; }));
     Tick();
     EXPECT_FALSE(GroupEnabled());
     EXPECT_FALSE(powerView->IsEnabled(1251));
@@ -124,7 +126,7 @@ TEST_F(PowerLanInterlock, ExportSwitchesOfTheLanPageLockTheCompensationSwitch) {
     Tick();
     EXPECT_FALSE(powerView->IsEnabled(1251));
     // Were it usable, the page's own guard would still refuse.
-    power->OnLanMessage(3, 1);
+    power->OnLanMessage(LanToPower::EnableSwitch, true);
     ASSERT_TRUE(powerView->Click(1251));
     EXPECT_EQ(powerView->MessageBoxes().back().text, "text of MSG_DRED_OPEN");
     EXPECT_TRUE(link.RequestsOf(0x47).empty());

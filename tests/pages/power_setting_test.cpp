@@ -9,19 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/AppContext.h"
-#include "link/TarnDataLog.h"
-#include "link/lan_sim_session.h"
 #include "link/requests_power.h"
 #include "pages/plant/CPowerSetting.h"
-#include "support/FakePageView.h"
-#include "support/event_texts.h"
-#include "support/temp_dir.h"
+#include "support/PageFixture.h"
 
 namespace kelvora {
 namespace {
-
-using P = CPowerSetting;
 
 constexpr const char* kMessageKeys[] = {
     "MSG_ACTIVE_POWER",       "MSG_PF_OUTPUT",           "MSG_REACTIVEPOWER",   "MSG_TIME_OUT",
@@ -29,63 +22,27 @@ constexpr const char* kMessageKeys[] = {
     "MSG_POWER_SETTING_OPEN", "MSG_GET_POWER_INFO_FAIL", "MSG_CT_NOT_IN_RANGE", "MSG_POWER_FACTOR_NOT_IN_RANGE",
 };
 
-// The LAN page as this page sees it: it records message 1224.
-struct LanPageStub : PageWindow {
-    long OnPageMessage(int message, uintptr_t wParam, intptr_t lParam) override {
-        received.push_back({message, static_cast<int>(wParam), static_cast<int>(lParam)});
-        return 0;
-    }
-    std::vector<std::vector<int>> received;
-};
-
-struct CountingMainWindow : MainWindowLink {
-    void RefreshEventList() override { ++refreshes; }
-    void ClearEventLog() override {}
-    int refreshes = 0;
-};
-
-class PowerPage : public ::testing::Test {
+class PowerPage : public test::PageFixture<CPowerSetting> {
 public:
     void SetUp() override {
-        // Each text names its key, so a message box shows which key it looked up.
-        std::string strings = "[Setting]\nLanguage=English\n[String]\n";
-        for (const char* key : kMessageKeys) strings += std::string(key) + "=text of " + key + "\n";
-        strings += "IDC_STATIC_REAL_POWER1=Set Active Power Output\nIDC_STATIC_PSNote=the note\n";
-        mkdir((program.path() + "/Language").c_str(), 0755);
-        test::WriteFile(program.File("Language/English.ini"), strings);
-        app.SetProgramDirectory(program.path());
-        app.SelectLanguage("English");
-
+        WriteLanguage({}, "IDC_STATIC_REAL_POWER1=Set Active Power Output\nIDC_STATIC_PSNote=the note\n"
+                          "IDC_STATIC_Installed_capacity=Installed Capacity:\nIDC_STATIC_Limit_Current=Limit Current:\n"
+                          "MSG_NUMBER_REFUSED=%s: no number\n" +
+                              MessageKeyLines());
         ASSERT_TRUE(link.Connect());
-        context.app = &app;
-        context.session = link.session.get();
-        context.mainWindow = &mainWindow;
-        S().RegisterPage(PageSlot::Lan, &lan);
-        page = std::make_unique<CPowerSetting>(context);
-        view = std::make_unique<test::FakePageView>(*page);
-        page->OnInitDialog();
+        context.windows.Register(PageSlot::Lan, &lan);
+        OpenPage();
         // The LAN page's connection watch reports the link up.
-        S().SendPageMessage(PageSlot::Power, kMsgLanToPower, 1, 1);
+        context.windows.TellPower(LanToPower::EnableGroup, true);
         link.sim.ClearRequests();
     }
-    void TearDown() override { EXPECT_TRUE(view->UnknownIds().empty()); }
+    static std::string MessageKeyLines() {
+        std::string lines;
+        for (const char* key : kMessageKeys) lines += std::string(key) + "=text of " + key + "\n";
+        return lines;
+    }
 
-    TarnDataLog& S() { return *link.session; }
-    std::vector<sim::SimRequest> Sent(uint8_t function) { return link.RequestsOf(function); }
-    std::vector<std::string> MessageTexts() const { return test::MessageBoxTexts(*view); }
-    std::vector<std::string> English() const { return test::EnglishEventTexts(app); }
-    std::vector<std::string> Chinese() const { return test::ChineseEventTexts(app); }
-    void Press(ControlId button) { ASSERT_TRUE(view->Click(button)); }
-    void Refuse(uint8_t function) { link.sim.InjectFault(function, sim::Fault{}); }
-
-    test::TempDir program;
-    AppContext app;
-    test::LanSimSession link;
-    CountingMainWindow mainWindow;
-    LanPageStub lan;
-    PageContext context;
-    std::unique_ptr<CPowerSetting> page;
-    std::unique_ptr<test::FakePageView> view;
+    test::PageStub lan;
 };
 
 // ---------------------------------------------------------------- start-up and messages
@@ -107,8 +64,6 @@ TEST_F(PowerPage, StartsRelabelledWithTheCompensationGroupDisabled) {
     EXPECT_EQ(freshView.GetText(1272), "%");          // captions without a key stay
     EXPECT_EQ(freshView.GetText(1295), "(2~600S)");
     EXPECT_TRUE(freshView.UnknownIds().empty());
-    // The fresh page took the session's slot; hand it back.
-    S().RegisterPage(PageSlot::Power, page.get());
 }
 
 TEST_F(PowerPage, Message1225DrivesTheSwitchAndTheGroup) {
@@ -122,7 +77,7 @@ TEST_F(PowerPage, Message1225DrivesTheSwitchAndTheGroup) {
         {7, 0, true, true, kUnchecked},  // unknown actions do nothing
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(S().SendPageMessage(PageSlot::Power, kMsgLanToPower, c.wParam, c.lParam), 0);
+        EXPECT_EQ(context.windows.Send(PageSlot::Power, kMsgLanToPower, c.wParam, c.lParam), 0);
         EXPECT_EQ(view->IsEnabled(1205), c.groupEnabled) << c.wParam << "," << c.lParam;
         EXPECT_EQ(view->IsEnabled(1251), c.switchEnabled) << c.wParam << "," << c.lParam;
         EXPECT_EQ(view->GetCheck(1251), c.check) << c.wParam << "," << c.lParam;
@@ -132,29 +87,20 @@ TEST_F(PowerPage, Message1225DrivesTheSwitchAndTheGroup) {
 
 // ---------------------------------------------------------------- validation tables
 
-TEST_F(PowerPage, ActivePowerAcceptsZeroToHundred) {
-    struct Case {
-        const char* text;
-        int sent;  // -1: refused
-    } cases[] = {{"100", 0x64}, {"101", -1}, {"-1", -1}, {"", 0}, {"abc", 0}, {"50", 50}};
-    for (const auto& c : cases) {
-        link.sim.ClearRequests();
-        const size_t boxes = view->MessageBoxes().size();
-        view->SetText(1205, c.text);
-        Press(1000);
-        if (c.sent < 0) {
-            EXPECT_TRUE(Sent(0x44).empty()) << c.text;
-            ASSERT_EQ(view->MessageBoxes().size(), boxes + 1) << c.text;
-            EXPECT_EQ(view->MessageBoxes().back().text, "text of MSG_ACTIVE_POWER");
-            EXPECT_EQ(view->MessageBoxes().back().caption, kApplicationTitle);
-        } else {
-            ASSERT_EQ(Sent(0x44).size(), 1u) << c.text;
-            EXPECT_EQ(Sent(0x44)[0].payload, Bytes{static_cast<uint8_t>(c.sent)}) << c.text;
-        }
-    }
-    EXPECT_EQ(English(), std::vector<std::string>(4, "Set Active Power Successfully!"));
-    EXPECT_EQ(Chinese(), std::vector<std::string>(4, "设置有功功率成功!"));
-    EXPECT_EQ(mainWindow.refreshes, 4);
+TEST_F(PowerPage, ActivePowerAcceptsZeroToHundredTypedAsAWholeNumber) {
+    const std::string refused = "text of MSG_ACTIVE_POWER";
+    const test::TypedCase cases[] = {
+        {{{1205, "100"}}, 1000, "", 0x44, {0x64}},  {{{1205, "101"}}, 1000, refused, 0x44, {}},
+        {{{1205, "-1"}}, 1000, refused, 0x44, {}},  {{{1205, " 50 "}}, 1000, "", 0x44, {50}},
+        {{{1205, "0"}}, 1000, "", 0x44, {0}},       {{{1205, ""}}, 1000, refused, 0x44, {}},
+        {{{1205, "abc"}}, 1000, refused, 0x44, {}}, {{{1205, "50x"}}, 1000, refused, 0x44, {}},
+        {{{1205, "0x10"}}, 1000, refused, 0x44, {}}, {{{1205, "12.5"}}, 1000, refused, 0x44, {}},
+        {{{1205, "356"}}, 1000, refused, 0x44, {}},  // would be 100 in one byte
+    };
+    ExpectTyped(cases);
+    EXPECT_EQ(English(), std::vector<std::string>(3, "Set Active Power Successfully!"));
+    EXPECT_EQ(Chinese(), std::vector<std::string>(3, "设置有功功率成功!"));
+    EXPECT_EQ(mainWindow.refreshes, 3);
 }
 
 TEST_F(PowerPage, PfOutputRefusesOutsideItsIntervals) {
@@ -242,6 +188,33 @@ TEST_F(PowerPage, TimeoutAcceptsTwoToSixHundredSeconds) {
     EXPECT_EQ(Chinese(), std::vector<std::string>(2, "设置通讯超时成功!"));
 }
 
+// Texts that are no number, or do not fit the field, are refused by the
+// field's own range message where it has one, else by a message naming it.
+TEST_F(PowerPage, TypedTextsThatAreNoNumberSendNothing) {
+    const test::TypedCase cases[] = {
+        {{{1206, ""}}, 1001, "text of MSG_PF_OUTPUT", 0x45, {}},
+        {{{1206, "nan"}}, 1001, "text of MSG_PF_OUTPUT", 0x45, {}},
+        {{{1206, "0.9e0"}}, 1001, "text of MSG_PF_OUTPUT", 0x45, {}},
+        {{{1206, " 0.9 "}}, 1001, "", 0x45, {90}},
+        {{{1207, ""}, {1208, "0.9"}}, 1002, "text of MSG_REACTIVEPOWER", 0x46, {}},
+        {{{1207, "200"}, {1208, "inf"}}, 1002, "text of MSG_REACTIVEPOWER", 0x46, {}},
+        {{{1212, "60s"}}, 1598, "text of MSG_TIME_OUT", 0xC1, {}},
+        {{{1210, "-1"}, {1211, "16"}}, 1591, "Installed Capacity: no number", 0xBC, {}},
+        {{{1210, "4294967296"}, {1211, "16"}}, 1591, "Installed Capacity: no number", 0xBC, {}},
+        {{{1210, "abc"}, {1211, "16"}}, 1591, "Installed Capacity: no number", 0xBC, {}},
+        {{{1210, "10"}, {1211, ""}}, 1591, "Limit Current: no number", 0xBC, {}},
+        {{{1210, "10"}, {1211, "1e3"}}, 1591, "Limit Current: no number", 0xBC, {}},
+        {{{1210, "4294967295"}, {1211, "-0.5"}},
+         1591,
+         "",
+         0xBC,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xBF, 0x03, 0x01}},
+    };
+    ExpectTyped(cases);
+    EXPECT_EQ(English(), (std::vector<std::string>{"Set PF OutPut Successfully!",
+                                                   "Set UK Safety Regulations Successfully!"}));
+}
+
 // ---------------------------------------------------------------- reads
 
 TEST_F(PowerPage, ReadsCopyTheLoggerValuesIntoThePage) {
@@ -284,6 +257,8 @@ TEST_F(PowerPage, FailedSetsLogTheirPairs) {
     view->SetText(1207, "100");
     view->SetText(1208, "0.95");
     view->SetText(1212, "60");
+    view->SetText(1210, "10");
+    view->SetText(1211, "16");
     for (uint8_t f : {0x44, 0x45, 0x46, 0xBC, 0xBD, 0xBF, 0xC1}) Refuse(f);
     for (ControlId b : {1000, 1001, 1002, 1591, 1240, 1597, 1598}) Press(b);
     EXPECT_EQ(English(), (std::vector<std::string>{

@@ -22,6 +22,7 @@
 #include "ui/contract/QtUiDispatcher.h"
 #include "ui/main/MainWindow.h"
 #include "ui/widgets/ImageButton.h"
+#include "support/fast_link.h"
 #include "ui_support.h"
 
 namespace kelvora {
@@ -33,16 +34,6 @@ using namespace mainwin;
 const ControlId kNamedControls[] = {1188, 1189, 1193, 1194, 1196, 1197, 1429, 1240, 1241, 1187, 1191,
                                     1045, 1195, 1192, 1190, 2002, 1067, 1092, 1205, 1206, 1207, 3001,
                                     1223, 1186, 1083, 1041, 2000, 1259, 1038, 1046, 1008, 3000};
-
-LinkTiming FastTiming() {
-    LinkTiming t;
-    t.scanRetryMs = 30;
-    t.discardWaitMs = 5;
-    t.pollPeriodMs = 100;
-    t.exchangeWaitMs = 1000;
-    t.slowWaitMs = 1000;
-    return t;
-}
 
 // Processes events until the condition holds (the session connects on its own thread).
 bool PumpUntil(const std::function<bool()>& condition) {
@@ -72,7 +63,7 @@ struct MainWindowUiTest : ::testing::Test {
         Skin::Load(test::App(), QString::fromStdString(dir.path()));
         app.SetProgramDirectory(dir.path());
         app.SelectLanguage("English");
-        session = std::make_unique<TarnDataLog>(FastTiming(), &dispatcher);
+        session = std::make_unique<TarnDataLog>(test::FastTiming(), &dispatcher);
         context = PageContext{&app, session.get(), &modals, &dispatcher, nullptr, nullptr};
     }
     void TearDown() override {

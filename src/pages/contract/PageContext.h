@@ -28,7 +28,7 @@ struct PageContext {
     UiDispatcher* dispatcher = nullptr;  // hands work from other threads to the UI thread
     MainWindowLink* mainWindow = nullptr;
     PageHost* host = nullptr;  // builds the views of hosted (child) pages
-    PageWindows windows;       // the pages that messages 1224-1229 reach
+    PageWindows windows{};     // the pages that messages 1224-1229 reach
 };
 
 }  // namespace kelvora

@@ -796,10 +796,10 @@ void CLANDialog::OnProtocol(int protocol) {
     const int result = Context().modals ? Context().modals->RunModal(dialog) : kIdCancel;
     if (result != kIdOk) return;
     reconnectAfterProtocol_ = false;
-    const int result = SetScbProtocol(Session(), protocol);
-    const bool ok = protocol == 1 ? LogOutcome(result, {"Set Inverter Protocol Successfully!", "设置Inverter协议成功"},
+    const int sent = SetScbProtocol(Session(), protocol);
+    const bool ok = protocol == 1 ? LogOutcome(sent, {"Set Inverter Protocol Successfully!", "设置Inverter协议成功"},
                                                {"Set Inverter Protocol unsuccessfully!", "设置Inverter协议失败!"})
-                                  : LogOutcome(result, {"Set Modbus Protocol Successfully!", "设置Modbus协议成功。"},
+                                  : LogOutcome(sent, {"Set Modbus Protocol Successfully!", "设置Modbus协议成功。"},
                                                {"Set Modbus Protocol unsuccessfully!", "设置Modbus协议失败!"});
     reconnectAfterProtocol_ = ok;
     if (!reconnectAfterProtocol_) return;

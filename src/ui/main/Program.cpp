@@ -85,7 +85,7 @@ int RunProgram(int argc, char** argv) {
     QtModalRunner modals;
     COstrelApp shell;
     const int code = shell.Run(options, [&] {
-        PageContext context{theApp(), theSession(), &modals, dispatcher, nullptr, nullptr, {}};
+        PageContext context{theApp(), theSession(), &modals, dispatcher, nullptr, nullptr};
         MainWindow window(context);
         modals.SetParent(&window);
         window.show();

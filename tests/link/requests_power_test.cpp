@@ -156,7 +156,7 @@ TEST(PowerDecoderTable, QueriesHaveDecodersAndActivePowerHasNone) {
 }  // namespace kelvora
 
 // ---- against the simulator over loopback
-#include "lan_sim_session.h"
+#include "support/fast_link.h"
 
 namespace kelvora {
 namespace {

@@ -1,0 +1,74 @@
+// The function-code table against the decoders and the logger simulator: a
+// code the link sends without a simulator handler fails here, so a
+// forgotten handlers_<page>.cpp shows at once.
+#include "link/function_codes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "link/Decoders.h"
+#include "sim/handler_table.h"
+
+namespace kelvora {
+namespace {
+
+// Codes of pages whose simulator handlers do not exist yet. A page that
+// brings its handlers takes its codes out of this table; a code listed here
+// that has gained a handler fails the test below.
+constexpr uint8_t kCodesWithoutSimulatorHandler[] = {
+    fn::kSetApn,                   // GPRS page
+    fn::kGetSignalIntensity,       // GPRS page
+    fn::kEnvironment,              // environment pages
+    fn::kSetProtocolSettings,      // protocol page
+    fn::kGetProtocolSettings,      // protocol page (the LAN page sends it to loggers before version 5)
+    fn::kSetInverterAddressList,   // inverter address page
+    fn::kGetInverterAddressList,   // inverter address page
+    fn::kSetRemoteControlItem,     // remote control page
+    fn::kGetRemoteControlValues,   // remote control page
+    fn::kWriteModbusRegisters,     // Modbus register pages
+    fn::kReadModbusRegisters,      // Modbus register pages
+    fn::kSetAcquisitionOptions,    // inverter address page
+    fn::kGetAcquisitionOptions,    // inverter address page
+    fn::kMeterConfig,              // meter configuration page
+};
+
+bool Listed(uint8_t code) {
+    return std::find(std::begin(kCodesWithoutSimulatorHandler), std::end(kCodesWithoutSimulatorHandler), code) !=
+           std::end(kCodesWithoutSimulatorHandler);
+}
+
+TEST(FunctionCodes, TheTableIsAscendingAndUnique) {
+    const auto codes = fn::AllCodes();
+    EXPECT_TRUE(std::adjacent_find(codes.begin(), codes.end(), [](uint8_t a, uint8_t b) { return a >= b; }) ==
+                codes.end());
+}
+
+TEST(FunctionCodes, EveryCodeHasASimulatorHandlerOrIsAKnownGap) {
+    const sim::HandlerTable handlers = sim::BuildHandlerTable();
+    const std::vector<uint8_t> handled = handlers.Codes();
+    const std::set<uint8_t> table(fn::AllCodes().begin(), fn::AllCodes().end());
+    for (uint8_t code : fn::AllCodes()) {
+        const bool hasHandler = std::find(handled.begin(), handled.end(), code) != handled.end();
+        if (Listed(code)) {
+            EXPECT_FALSE(hasHandler) << "0x" << std::hex << int(code)
+                                     << " has a handler now: take it out of kCodesWithoutSimulatorHandler";
+        } else {
+            EXPECT_TRUE(hasHandler) << "0x" << std::hex << int(code) << " has no simulator handler";
+        }
+    }
+    // The simulator answers nothing the link never sends, and the gaps are codes of the table.
+    for (uint8_t code : handled) EXPECT_TRUE(table.count(code)) << "0x" << std::hex << int(code);
+    for (uint8_t code : kCodesWithoutSimulatorHandler) EXPECT_TRUE(table.count(code)) << "0x" << std::hex << int(code);
+}
+
+TEST(FunctionCodes, EveryDecoderBelongsToACodeOfTheTable) {
+    const std::set<uint8_t> table(fn::AllCodes().begin(), fn::AllCodes().end());
+    const DecoderTable decoders = BuildDecoderTable();
+    for (const auto& [code, decoder] : decoders.Entries())
+        EXPECT_TRUE(table.count(code)) << "0x" << std::hex << int(code);
+}
+
+}  // namespace
+}  // namespace kelvora

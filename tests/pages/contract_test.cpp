@@ -185,6 +185,49 @@ TEST(FakeDispatcherTest, PostedWorkRunsOnlyWhenPumped) {
     EXPECT_EQ(ran, 11);
 }
 
+// A page that hosts other pages on its tabs, as the Modbus register pages are hosted.
+class TabHostPage : public Page {
+public:
+    static constexpr ControlId kTabs = 40;
+    explicit TabHostPage(PageContext& c) : Page(c, 710) {}
+    PageLayout Layout() const override {
+        PageLayout l;
+        l.templateId = 710;
+        l.Group(GroupBox(41)).Row({TabControl(kTabs)});
+        return l;
+    }
+};
+
+TEST(PageHostTest, APageHostedOnATabIsOnScreenOnlyWithItsHostAndTab) {
+    PageContext context;
+    test::FakePageHost host;
+    context.host = &host;
+    TabHostPage tabs(context);
+    SamplePage child(context);
+    host.CreatePageView(tabs);
+    FakePageView* childView = static_cast<FakePageView*>(host.CreatePageView(child, &tabs, TabHostPage::kTabs));
+    FakePageView* tabsView = host.ViewOf(tabs);
+    ASSERT_NE(tabsView, nullptr);
+    EXPECT_EQ(childView->Host(), tabsView);
+    EXPECT_EQ(childView->Container(), TabHostPage::kTabs);
+
+    child.ShowWindow(true);
+    EXPECT_FALSE(childView->OnScreen());  // the host page is still hidden
+    tabs.ShowWindow(true);
+    EXPECT_TRUE(childView->OnScreen());
+    tabsView->Show(TabHostPage::kTabs, false);
+    EXPECT_FALSE(childView->OnScreen());
+    tabsView->Show(TabHostPage::kTabs, true);
+    child.ShowWindow(false);
+    EXPECT_FALSE(childView->OnScreen());
+    EXPECT_TRUE(tabsView->UnknownIds().empty());
+
+    // A container the host's layout lacks shows as an unknown id of the host.
+    SamplePage lost(context);
+    host.CreatePageView(lost, &tabs, 99);
+    EXPECT_EQ(tabsView->UnknownIds(), std::set<ControlId>{99});
+}
+
 TEST(PageCatalogueTest, EveryRowMakesThePageOfItsTemplate) {
     std::set<int> seen;
     std::set<ControlId> buttons;

@@ -3,6 +3,8 @@
 // every control of a page's layout, a modal runner that answers dialogs from
 // a script, a page host and a pumpable UI dispatcher. Header-only, so the
 // support library does not depend on kelvora_pages.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <deque>
 #include <fstream>
@@ -72,6 +74,22 @@ public:
 
     // --- test side
     Page* AttachedPage() const { return page_; }
+    // A page hosted inside control `container` of another page's view (a tab
+    // control): the page is on screen only while it, the container and the
+    // host are. A container the host's layout lacks counts as an unknown id
+    // of the host.
+    void HostIn(FakePageView& host, ControlId container) {
+        host_ = &host;
+        container_ = container;
+        host.Find(container);  // records a container the host's layout lacks
+    }
+    FakePageView* Host() const { return host_; }
+    ControlId Container() const { return container_; }
+    bool OnScreen() const {
+        if (!visible_) return false;
+        if (!host_) return true;
+        return host_->OnScreen() && host_->IsShown(container_);
+    }
     // Clicks a control as the user would: an auto check box toggles first,
     // a radio button gets checked; a disabled or hidden control ignores it.
     // Returns false when the control did not take the click.
@@ -403,6 +421,8 @@ private:
 
     Page* page_ = nullptr;
     std::weak_ptr<const int> pageAlive_;
+    FakePageView* host_ = nullptr;
+    ControlId container_ = 0;
     std::map<ControlId, FakeControl> controls_;
     mutable std::set<ControlId> unknown_;
     std::string title_;
@@ -463,9 +483,12 @@ private:
 class FakePageHost : public PageHost {
 public:
     PageView* CreatePageView(Page& page, Page* parent = nullptr, ControlId container = 0) override {
-        (void)parent;
-        (void)container;
         views_.push_back(std::make_unique<FakePageView>(page));
+        if (parent) {
+            FakePageView* host = ViewOf(*parent);
+            EXPECT_NE(host, nullptr) << "the host page of template " << page.TemplateId() << " has no view";
+            if (host) views_.back()->HostIn(*host, container);
+        }
         return views_.back().get();
     }
     FakePageView* ViewOf(const Page& page) const {

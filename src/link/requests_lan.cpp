@@ -150,7 +150,9 @@ int SetOvgrConfig(TarnDataLog& session, const RelayRecord& record) {
     return session.SendCommand(BuildSetOvgrConfig(record));
 }
 int GetOvgrConfig(TarnDataLog& session) { return session.QueryCommand(BuildGetOvgrConfig()); }
-int SetRprConfig(TarnDataLog& session, const RelayRecord& record) { return session.SendCommand(BuildSetRprConfig(record)); }
+int SetRprConfig(TarnDataLog& session, const RelayRecord& record) {
+    return session.SendCommand(BuildSetRprConfig(record));
+}
 int GetRprConfig(TarnDataLog& session) { return session.QueryCommand(BuildGetRprConfig()); }
 
 // ---------------------------------------------------------------- decoders

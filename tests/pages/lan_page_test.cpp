@@ -22,12 +22,13 @@ public:
     explicit LanPage(int version = 0) : PageFixture(version) {}
 
     void SetUp() override {
-        WriteLanguage({"MSG_HARVO_CONNECT", "MSG_SUPPORT_DRED", "MSG_SUPPORT_RCR", "MSG_GET_RCR_FAIL", "MSG_RCR_OPEN",
-                       "MSG_GET_CAPACITY_FAIL", "MSG_TOTAL_CAPACITY_ZERO", "MSG_RATIO_CT_ZERO", "IDC_STATIC_LAN_IP",
-                       "IDC_BUTTON_SMS_SET", "IDC_STATIC_PORT1_NUM", "IDC_STATIC_COMFIRM_INFO_MODBUS"},
-                      "IDC_CHECK_PORT2=COM2\nIDC_STATIC_LAN_POWER_LIMIT=Power Limit\n"
-                      "IDC_STATIC_SCB_CONFIGURATION_DEVICE_COUNT=Device Count:\nIDC_STATIC_RECOVERY_TIME=Recovery Time\n"
-                      "IDC_STATIC_LAN_METER_CURRENT_RATE=Meter CT Ratio\nMSG_NUMBER_REFUSED=%s: no number\n");
+        WriteLanguage(
+            {"MSG_HARVO_CONNECT", "MSG_SUPPORT_DRED", "MSG_SUPPORT_RCR", "MSG_GET_RCR_FAIL", "MSG_RCR_OPEN",
+             "MSG_GET_CAPACITY_FAIL", "MSG_TOTAL_CAPACITY_ZERO", "MSG_RATIO_CT_ZERO", "IDC_STATIC_LAN_IP",
+             "IDC_BUTTON_SMS_SET", "IDC_STATIC_PORT1_NUM", "IDC_STATIC_COMFIRM_INFO_MODBUS"},
+            "IDC_CHECK_PORT2=COM2\nIDC_STATIC_LAN_POWER_LIMIT=Power Limit\n"
+            "IDC_STATIC_SCB_CONFIGURATION_DEVICE_COUNT=Device Count:\nIDC_STATIC_RECOVERY_TIME=Recovery Time\n"
+            "IDC_STATIC_LAN_METER_CURRENT_RATE=Meter CT Ratio\nMSG_NUMBER_REFUSED=%s: no number\n");
         link.sim.SetSerial("2401ABCD00000001");
         context.windows.Register(PageSlot::Power, &power);
         context.windows.Register(PageSlot::Environment, &environment);

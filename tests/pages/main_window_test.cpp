@@ -189,8 +189,8 @@ TEST_F(MainWindowTest, PagesAndTheWindowAreRegisteredInTheWindowTable) {
     EXPECT_EQ(windows.Find(PageSlot::Gprs), nullptr);
     EXPECT_EQ(windows.Find(PageSlot::MainWindow), window.get());
     window.reset();
-    for (PageSlot slot : {PageSlot::Lan, PageSlot::Power, PageSlot::Environment, PageSlot::ModbusHost,
-                          PageSlot::MainWindow})
+    for (PageSlot slot :
+         {PageSlot::Lan, PageSlot::Power, PageSlot::Environment, PageSlot::ModbusHost, PageSlot::MainWindow})
         EXPECT_EQ(windows.Find(slot), nullptr);
 }
 

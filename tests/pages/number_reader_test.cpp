@@ -1,6 +1,4 @@
 // The one reader of typed numbers, and the LAN page's layout.
-#include "pages/contract/NumberReader.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -8,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "pages/contract/NumberReader.h"
 #include "pages/settings/lan_layout.h"
 
 namespace kelvora {

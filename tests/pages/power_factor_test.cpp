@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <string>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "pages/contract/NumberReader.h"
 
@@ -41,9 +41,8 @@ TEST(PowerMath, PfOutputAcceptsOnlyItsTwoIntervals) {
         int code;  // only for accepted texts
     } cases[] = {
         {"-0.99", false, 0},  // the nearest float lies just below -0.99
-        {"-0.98", true, 2},  {"-0.8", true, 20}, {"0.8", true, 80},   {"1", true, 100},
-        {"0.79", false, 0},  {"0", false, 0},    {"-0.79", false, 0}, {"1.01", false, 0},
-        {"0.95", true, 95},  {"-0.9", true, 10},
+        {"-0.98", true, 2},  {"-0.8", true, 20},  {"0.8", true, 80},  {"1", true, 100},   {"0.79", false, 0},
+        {"0", false, 0},     {"-0.79", false, 0}, {"1.01", false, 0}, {"0.95", true, 95}, {"-0.9", true, 10},
     };
     for (const auto& c : cases) {
         const float p = Typed(c.text);
@@ -61,9 +60,9 @@ TEST(PowerMath, CompensationPercentNarrowsToFloatBeforeRounding) {
         bool accepted;
         int code;
     } cases[] = {
-        {"0.9", 90, true, 90}, {"-0.9", -90, true, 10},     {"-0.99", -99, true, 1}, {"0.895", 89, false, 0},
-        {"1", 100, true, 100}, {"1.01", 101, false, 0},     {"-1", -100, false, 0},  {"0.955", 95, true, 95},
-        {"1" + std::string(30, '0'), INT_MAX, false, 0},
+        {"0.9", 90, true, 90},   {"-0.9", -90, true, 10}, {"-0.99", -99, true, 1},
+        {"0.895", 89, false, 0}, {"1", 100, true, 100},   {"1.01", 101, false, 0},
+        {"-1", -100, false, 0},  {"0.955", 95, true, 95}, {"1" + std::string(30, '0'), INT_MAX, false, 0},
     };
     for (const auto& c : cases) {
         const int m = CompensationPercent(Typed(c.text.c_str()));

@@ -9,10 +9,10 @@
 
 #include "app/AppContext.h"
 #include "link/TarnDataLog.h"
-#include "support/fast_link.h"
 #include "pages/plant/CPowerSetting.h"
 #include "pages/settings/CLANDialog.h"
 #include "support/FakePageView.h"
+#include "support/fast_link.h"
 #include "support/temp_dir.h"
 
 namespace kelvora {

@@ -25,10 +25,11 @@ constexpr const char* kMessageKeys[] = {
 class PowerPage : public test::PageFixture<CPowerSetting> {
 public:
     void SetUp() override {
-        WriteLanguage({}, "IDC_STATIC_REAL_POWER1=Set Active Power Output\nIDC_STATIC_PSNote=the note\n"
-                          "IDC_STATIC_Installed_capacity=Installed Capacity:\nIDC_STATIC_Limit_Current=Limit Current:\n"
-                          "MSG_NUMBER_REFUSED=%s: no number\n" +
-                              MessageKeyLines());
+        WriteLanguage({},
+                      "IDC_STATIC_REAL_POWER1=Set Active Power Output\nIDC_STATIC_PSNote=the note\n"
+                      "IDC_STATIC_Installed_capacity=Installed Capacity:\nIDC_STATIC_Limit_Current=Limit Current:\n"
+                      "MSG_NUMBER_REFUSED=%s: no number\n" +
+                          MessageKeyLines());
         ASSERT_TRUE(link.Connect());
         context.windows.Register(PageSlot::Lan, &lan);
         OpenPage();
@@ -90,10 +91,10 @@ TEST_F(PowerPage, Message1225DrivesTheSwitchAndTheGroup) {
 TEST_F(PowerPage, ActivePowerAcceptsZeroToHundredTypedAsAWholeNumber) {
     const std::string refused = "text of MSG_ACTIVE_POWER";
     const test::TypedCase cases[] = {
-        {{{1205, "100"}}, 1000, "", 0x44, {0x64}},  {{{1205, "101"}}, 1000, refused, 0x44, {}},
-        {{{1205, "-1"}}, 1000, refused, 0x44, {}},  {{{1205, " 50 "}}, 1000, "", 0x44, {50}},
-        {{{1205, "0"}}, 1000, "", 0x44, {0}},       {{{1205, ""}}, 1000, refused, 0x44, {}},
-        {{{1205, "abc"}}, 1000, refused, 0x44, {}}, {{{1205, "50x"}}, 1000, refused, 0x44, {}},
+        {{{1205, "100"}}, 1000, "", 0x44, {0x64}},   {{{1205, "101"}}, 1000, refused, 0x44, {}},
+        {{{1205, "-1"}}, 1000, refused, 0x44, {}},   {{{1205, " 50 "}}, 1000, "", 0x44, {50}},
+        {{{1205, "0"}}, 1000, "", 0x44, {0}},        {{{1205, ""}}, 1000, refused, 0x44, {}},
+        {{{1205, "abc"}}, 1000, refused, 0x44, {}},  {{{1205, "50x"}}, 1000, refused, 0x44, {}},
         {{{1205, "0x10"}}, 1000, refused, 0x44, {}}, {{{1205, "12.5"}}, 1000, refused, 0x44, {}},
         {{{1205, "356"}}, 1000, refused, 0x44, {}},  // would be 100 in one byte
     };
@@ -211,8 +212,8 @@ TEST_F(PowerPage, TypedTextsThatAreNoNumberSendNothing) {
          {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xBF, 0x03, 0x01}},
     };
     ExpectTyped(cases);
-    EXPECT_EQ(English(), (std::vector<std::string>{"Set PF OutPut Successfully!",
-                                                   "Set UK Safety Regulations Successfully!"}));
+    EXPECT_EQ(English(),
+              (std::vector<std::string>{"Set PF OutPut Successfully!", "Set UK Safety Regulations Successfully!"}));
 }
 
 // ---------------------------------------------------------------- reads

@@ -18,11 +18,11 @@
 #include "link/TarnDataLog.h"
 #include "pages/main/COstrelDlg.h"
 #include "sim/LoggerSimulator.h"
+#include "support/fast_link.h"
 #include "ui/contract/QtModalRunner.h"
 #include "ui/contract/QtUiDispatcher.h"
 #include "ui/main/MainWindow.h"
 #include "ui/widgets/ImageButton.h"
-#include "support/fast_link.h"
 #include "ui_support.h"
 
 namespace kelvora {
@@ -222,6 +222,70 @@ TEST_F(MainWindowUiTest, ConnectedToTheSimulatorInBothLanguagesWithScreenshots) 
     Widget<ImageButtonWidget>(1194)->click();
     EXPECT_EQ(VisiblePages(), 1);
     Screenshot("main-chinese-placeholder-page.png");
+}
+
+// A page that hosts other pages on its tabs, as the Modbus register host
+// page does, and a page that lives on one of them.
+class TabHostPage : public Page {
+public:
+    static constexpr ControlId kTabs = 40;
+    explicit TabHostPage(PageContext& c) : Page(c, 710) {}
+    PageLayout Layout() const override {
+        PageLayout l;
+        l.templateId = 710;
+        l.Group(GroupBox(41, "Registers")).Row({TabControl(kTabs)});
+        return l;
+    }
+    void OnInitDialog() override {
+        View().AddTab(kTabs, "Part 1");
+        View().AddTab(kTabs, "Part 2");
+        // The pages of the tabs are created with the host, as its children.
+        if (Context().host) Context().host->CreatePageView(part, this, kTabs);
+        part.OnInitDialog();
+    }
+    class Part : public Page {
+    public:
+        explicit Part(PageContext& c) : Page(c, 711) {}
+        PageLayout Layout() const override {
+            PageLayout l;
+            l.templateId = 711;
+            l.Group(GroupBox(51, "Grid protection")).Row({Label(52, "41500"), Edit(53)});
+            return l;
+        }
+    } part{Context()};
+};
+
+TEST_F(MainWindowUiTest, APageHostedOnATabSitsBelowTheTabsAndFollowsItsHost) {
+    Open();
+    TabHostPage host(context);
+    window->CreatePageView(host);
+    host.OnInitDialog();
+    for (int i = 0; window->Presenter().PageAt(i); ++i) window->Presenter().PageAt(i)->ShowWindow(false);
+    host.ShowWindow(true);
+    host.part.ShowWindow(true);
+    QApplication::processEvents();
+
+    QtPageView* hostView = window->PageViewOf(host);
+    QtPageView* partView = window->PageViewOf(host.part);
+    ASSERT_NE(hostView, nullptr);
+    ASSERT_NE(partView, nullptr);
+    QWidget* tabs = hostView->Control(TabHostPage::kTabs);
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_TRUE(hostView->Window()->isAncestorOf(partView->Window()));
+    EXPECT_TRUE(partView->Control(53)->isVisible());
+    // Below the tabs, inside the host's page.
+    const QPoint partTop = partView->Window()->mapTo(hostView->Window(), QPoint(0, 0));
+    const QPoint tabsTop = tabs->mapTo(hostView->Window(), QPoint(0, 0));
+    EXPECT_GE(partTop.y(), tabsTop.y() + tabs->height());
+    EXPECT_GT(tabs->height(), 0);  // a bar with tabs has its height once laid out
+    Screenshot("page_on_tab.png");
+
+    host.ShowWindow(false);
+    EXPECT_FALSE(partView->Control(53)->isVisible());
+    EXPECT_TRUE(host.part.View().IsWindowVisible());  // the part itself stays shown
+    host.ShowWindow(true);
+    EXPECT_TRUE(partView->Control(53)->isVisible());
+    window.reset();  // the views go before the pages
 }
 
 TEST(UiDispatcherTest, PostedWorkRunsOnTheUiThreadInOrder) {

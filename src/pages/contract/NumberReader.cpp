@@ -59,8 +59,7 @@ std::optional<double> ReadDecimalNumber(std::string_view text) {
     }
     if (digits == 0 || points > 1) return std::nullopt;
     double value = 0;
-    const auto [end, ec] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return negative ? -value : value;
 }

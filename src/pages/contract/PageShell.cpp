@@ -32,9 +32,7 @@ void Page::RelabelControls(std::span<const Relabel> table) {
 
 void Page::ShowMessageByKey(const std::string& key) { ShowMessageText(Text(key)); }
 
-void Page::ShowMessageText(const std::string& text) {
-    View().MessageBox(text, kApplicationTitle, MessageButtons::Ok);
-}
+void Page::ShowMessageText(const std::string& text) { View().MessageBox(text, kApplicationTitle, MessageButtons::Ok); }
 
 namespace {
 

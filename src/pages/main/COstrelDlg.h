@@ -106,7 +106,7 @@ private:
     long OnEnvironmentMode(EnvironmentMode mode);
 
     std::vector<std::unique_ptr<Page>> pages_;  // in creation order
-    std::vector<Page*> pageTable_;  // NavigationPages() order
+    std::vector<Page*> pageTable_;              // NavigationPages() order
     int currentPage_ = 0;
     std::string serialText_, versionText_;  // edits 1206 and 1207
 };

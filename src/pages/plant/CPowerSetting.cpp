@@ -161,7 +161,8 @@ void CPowerSetting::OnSetPfOutput() {
     const float factor = power::NarrowToFloat(*typed);
     if (!power::PfOutputAccepted(factor)) return ShowMessageByKey("MSG_PF_OUTPUT");
     LogOutcome(SetPowerFactorOutput(Session(), power::PfOutputCode(factor)),
-               {"Set PF OutPut Successfully!", "设置PF输出成功!"}, {"Set PF OutPut unsuccessfully!", "设置PF输出失败!"});
+               {"Set PF OutPut Successfully!", "设置PF输出成功!"},
+               {"Set PF OutPut unsuccessfully!", "设置PF输出失败!"});
 }
 
 // ---------------------------------------------------------------- compensation
@@ -282,7 +283,8 @@ void CPowerSetting::OnSetUkSafety() {
 }
 
 void CPowerSetting::OnReadUkSafety() {
-    if (GetUkSafety(Session()) != 0) return LogEventPair({"Get UK Safety Regulations unsuccessfully!", "获取英国安规失败!"});
+    if (GetUkSafety(Session()) != 0)
+        return LogEventPair({"Get UK Safety Regulations unsuccessfully!", "获取英国安规失败!"});
     const PowerData data = Session().Store<PowerData>().Get();
     capacityText_ = data.capacityText;
     limitCurrentText_ = data.limitCurrentText;

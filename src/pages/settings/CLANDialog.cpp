@@ -35,9 +35,7 @@ constexpr NumberField kRecoveryField{"IDC_STATIC_RECOVERY_TIME", -32768, 65535};
 constexpr int kMaxPortAmount = 20;
 
 // Numbers in the logger's own texts ("%.3f", "%ld"); 0 for anything else.
-float LoggerDecimal(const std::string& text) {
-    return static_cast<float>(ReadDecimalNumber(text).value_or(0));
-}
+float LoggerDecimal(const std::string& text) { return static_cast<float>(ReadDecimalNumber(text).value_or(0)); }
 int64_t LoggerWhole(const std::string& text) { return ReadWholeNumber(text).value_or(0); }
 
 // Real-time edits in the order of the session's realTimeTexts.

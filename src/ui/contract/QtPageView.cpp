@@ -794,7 +794,10 @@ int QtPageView::AddTab(ControlId id, const std::string& text) {
     auto* tabs = qobject_cast<QTabBar*>(Control(id));
     if (!tabs) return -1;
     ProgrammaticChange guard(programmatic_);
-    return tabs->addTab(Q(text));
+    const int index = tabs->addTab(Q(text));
+    // A hidden tab bar does not tell its layout that it now has a height.
+    tabs->updateGeometry();
+    return index;
 }
 
 int QtPageView::TabSelection(ControlId id) const {

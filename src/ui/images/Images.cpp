@@ -7,6 +7,7 @@
 #include <QSvgRenderer>
 #include <cmath>
 
+#include "pages/main/COstrelDlg.h"
 #include "pages/main/PageCatalogue.h"
 #include "ui/contract/DialogUnits.h"
 #include "ui/images/ProgramIcon.h"

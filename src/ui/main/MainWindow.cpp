@@ -26,6 +26,34 @@ bool StartSystemMove(QWidget* window) {
     QWindow* handle = window->windowHandle();
     return handle && handle->startSystemMove();
 }
+
+// Keeps a page hosted on a tab control below its tabs, over the rest of the
+// host page: the control's place is known only once the host page is laid
+// out, and follows the host page's size.
+class BelowTabs : public QObject {
+public:
+    BelowTabs(QWidget* tabs, QWidget* page) : QObject(page), tabs_(tabs), page_(page) {
+        for (QWidget* w = tabs; w && w != page->parentWidget(); w = w->parentWidget()) w->installEventFilter(this);
+        if (page->parentWidget()) page->parentWidget()->installEventFilter(this);
+        Place();
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) Place();
+        return false;
+    }
+
+private:
+    void Place() {
+        QWidget* area = page_->parentWidget();
+        if (!area) return;
+        const QPoint topLeft = tabs_->mapTo(area, QPoint(0, tabs_->height()));
+        const int width = std::max(tabs_->width(), area->width() - topLeft.x() - 8);
+        page_->setGeometry(topLeft.x(), topLeft.y(), width, std::max(0, area->height() - topLeft.y() - 8));
+    }
+    QWidget* tabs_;
+    QWidget* page_;
+};
 }  // namespace
 
 // --- caption
@@ -146,8 +174,8 @@ PageView* MainWindow::CreatePageView(Page& page, Page* parent, ControlId contain
         QtPageView* parentView = PageViewOf(*parent);
         QWidget* control = parentView ? parentView->Control(container) : nullptr;
         if (control) {
-            holder = control->parentWidget();
-            area = control->geometry().adjusted(2, 21, 0, 0);
+            holder = parentView->Root();
+            area = QRect(control->mapTo(holder, QPoint(0, control->height())), control->size());
         }
     }
     if (!parent) {
@@ -167,6 +195,7 @@ PageView* MainWindow::CreatePageView(Page& page, Page* parent, ControlId contain
     outer->setWidgetResizable(true);
     outer->setGeometry(area);
     outer->hide();
+    if (parent && holder != client_) new BelowTabs(PageViewOf(*parent)->Control(container), outer);
     if (!parent) {
         // Above the frame around everything, below the window's other
         // controls: the logger panel stays whole where the page area reaches it.

@@ -6,8 +6,9 @@
 namespace kelvora {
 
 // Bounds-checked view of a response body (body[0] = address byte). A read
-// beyond the end yields 0 or an empty text and marks the reader failed, so a
-// decoder checks Ok() before it stores anything.
+// beyond the data (into the checksum or past the end) yields 0 or an empty
+// text and marks the reader failed, so a decoder checks Ok() before it stores
+// anything.
 class BodyReader {
 public:
     BodyReader(const uint8_t* body, uint16_t length) : body_(body), length_(length) {}
@@ -15,7 +16,8 @@ public:
     uint16_t Length() const { return length_; }
     const uint8_t* Data() const { return body_; }
     bool Ok() const { return ok_; }
-    bool Has(size_t offset, size_t count) const { return offset + count <= length_; }
+    // The last two bytes are the checksum, never data.
+    bool Has(size_t offset, size_t count) const { return length_ >= 2 && offset + count <= length_ - 2u; }
     // True when the body holds `count` payload bytes (from body[3]) before its
     // two checksum bytes, so that a short answer is never read into its own
     // checksum. Decoders check it before reading.

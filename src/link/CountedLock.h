@@ -1,5 +1,5 @@
 #pragma once
-#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -9,26 +9,38 @@ namespace kelvora {
 // entry count is back to 0.
 class CountedLock {
 public:
+    static constexpr unsigned kForever = ~0u;
+
     void Enter();
+    // Enter, waiting at most timeoutMs (kForever: without limit) for another
+    // owner to leave; false when it did not enter. The owner enters again at once.
+    bool TryEnterFor(unsigned timeoutMs);
     void Leave();
-    int Count() const { return count_.load(); }
-    bool HeldByMe() const { return owner_.load() == std::this_thread::get_id(); }
+    int Count() const;
+    bool HeldByMe() const;
 
 private:
-    std::mutex mutex_;
-    std::atomic<std::thread::id> owner_{};
-    std::atomic<int> count_{0};
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    std::thread::id owner_{};
+    int count_ = 0;
 };
 
 class LockGuard {
 public:
     explicit LockGuard(CountedLock& lock) : lock_(lock) { lock_.Enter(); }
-    ~LockGuard() { lock_.Leave(); }
+    // Gives up after timeoutMs; Entered() tells whether it holds the lock.
+    LockGuard(CountedLock& lock, unsigned timeoutMs) : lock_(lock), entered_(lock_.TryEnterFor(timeoutMs)) {}
+    ~LockGuard() {
+        if (entered_) lock_.Leave();
+    }
+    bool Entered() const { return entered_; }
     LockGuard(const LockGuard&) = delete;
     LockGuard& operator=(const LockGuard&) = delete;
 
 private:
     CountedLock& lock_;
+    bool entered_ = true;
 };
 
 // A value whose copies are taken under its own lock.

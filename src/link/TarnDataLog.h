@@ -90,6 +90,9 @@ public:
     std::string FirmwareVersion() const;
     void SetConnectionState(int state);
     int GetConnectionState() const;
+    // Connection attempts of the connection thread since the link was last up;
+    // 0 once connected.
+    int ConnectAttempt() const { return connectAttempt_.load(); }
     std::string FoundAddress() const { return foundAddress_.Get(); }
     void SetFoundAddress(const std::string& a) { foundAddress_.Set(a); }
     std::string LoggerName() const { return loggerName_.Get(); }
@@ -115,6 +118,14 @@ public:
     // --- the UI side
     void RegisterNetworkSettingsReceiver(NetworkSettingsReceiver* lan);
     void SetDispatcher(UiDispatcher* dispatcher);
+    // Gets the event pairs that tell the user the link was lost or is back,
+    // on the user-interface thread (through the dispatcher).
+    using LinkEventSink = std::function<void(const std::string& english, const std::string& chinese)>;
+    void SetLinkEventSink(LinkEventSink sink);
+    // The calling thread becomes the user-interface thread (by default the one
+    // that made the session): its exchanges wait for another one's no longer
+    // than their own wait.
+    void MarkUiThread();
 
     // --- transactions: 0 success, -1 failure
     int SendCommand(const Bytes& frame);
@@ -162,16 +173,28 @@ private:
 
     void ScanThread();
     void VersionThread();
-    bool ConnectAndQueryVersion(bool firstPass);  // false when the thread is told to stop
+    // false when the thread is told to stop; `link` is the generation the start-up runs on
+    bool ConnectAndQueryVersion(bool firstPass, uint64_t& link);
     void StartScanThreadLocked();
     void StartVersionThreadLocked();
     void Identify();
-    void RunStartupQueries();
+    void RunStartupQueries(uint64_t link);
     int SetClock(const ClockValue& c, bool automatic);
-    // Reads the length and the body of one response: 0, or the failing step's result.
-    int ReceiveResponse(unsigned waitMs, Bytes& body, bool slow);
+    // The status byte of a set or clock request's answer, or -1.
     int ExchangeForStatus(const Bytes& request, bool slow);
     bool Stopping() const { return stopping_.load(); }
+
+    enum class ExchangeKind { kQuery, kSet, kSlow };
+    enum class Answer { kOk, kSilent, kLost, kMalformed, kBadChecksum };
+    Answer ReceiveAnswer(ExchangeKind kind, int sock, uint8_t function, unsigned waitMs, Bytes& body);
+    unsigned LockWaitMs(unsigned ownWaitMs) const;
+    bool OpenExchange(bool entered, uint64_t silentMark, const Bytes& request);
+    void LinkLost(int sock);
+    void DropLink();
+    void DiscardGreeting();
+    bool RunStartup(uint64_t link);
+    bool LinkIntact(uint64_t link) const { return linkGeneration_.load() == link && !Stopping(); }
+    void PostLinkEvent(const std::string& english, const std::string& chinese);
 
     LinkTiming timing_;
     TarnSocketClient client_;
@@ -198,6 +221,17 @@ private:
     bool scanRunning_ = false, versionRunning_ = false;
     std::atomic<bool> stopping_{false};
     platform::AutoResetEvent stopEvent_, keepAliveEvent_;
+
+    // Bumped whenever the link is dropped: a start-up or a keep-alive verdict
+    // that began on an older link no longer applies.
+    std::atomic<uint64_t> linkGeneration_{0};
+    // Exchanges that ended because the logger did not answer in time.
+    std::atomic<uint64_t> silentEnds_{0};
+    std::atomic<int> connectAttempt_{0};
+    std::atomic<bool> everConnected_{false};
+    std::atomic<std::thread::id> uiThread_{};
+    mutable std::mutex linkSinkMutex_;
+    LinkEventSink linkSink_;
 };
 
 template <class T>

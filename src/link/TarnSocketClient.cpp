@@ -42,26 +42,33 @@ int TarnSocketClient::Connect(const std::string& address, uint16_t port) {
     int s = platform::TcpSocket();
     if (s < 0) {
         TARN_LOG(2, "can not create ClientSocket(%d). ", LastError());
-        socket_ = -1;
         return kError;
     }
-    socket_ = s;
     if (platform::TcpConnect(s, addr, port) == 0) {
+        std::lock_guard<std::mutex> g(handleMutex_);
+        socket_ = s;
         TARN_LOG(2, "Succeed in connecting to DataLog(%s).", address.c_str());
         return kOk;
     }
     int err = LastError();
     TARN_LOG(2, "ClientSocket can not connect to DataLog(IP:%s Port:%u) due to error:%d  ", address.c_str(),
              static_cast<unsigned>(port), err);
-    Close();
+    platform::CloseSocket(s);
     platform::SetLastSocketError(err);
     return kError;
 }
 
 int TarnSocketClient::Close() {
+    std::lock_guard<std::mutex> g(handleMutex_);
     int s = socket_.exchange(-1);
     if (s == -1) return 0;
     return platform::CloseSocket(s);
+}
+
+void TarnSocketClient::Abort() {
+    std::lock_guard<std::mutex> g(handleMutex_);
+    int s = socket_;
+    if (s != -1) platform::ShutdownSocket(s);
 }
 
 int TarnSocketClient::Wait(int sock, unsigned ms, bool forWrite) {
@@ -79,33 +86,45 @@ int TarnSocketClient::WaitReadable(int sock, unsigned ms) { return Wait(sock, ms
 
 int TarnSocketClient::WaitWritable(int sock, unsigned ms) { return Wait(sock, ms, true); }
 
-int TarnSocketClient::ReceiveExact(int sock, uint8_t* buffer, size_t n) {
+int TarnSocketClient::ReceiveExact(int sock, uint8_t* buffer, size_t n, unsigned limitMs) {
     if (sock == -1) return kClosed;
-    bool pausing = false;
-    uint64_t pauseStart = 0;
+    const unsigned idle = recvIdleTimeout;
+    const uint64_t start = platform::TickCount();
+    uint64_t lastProgress = start;
     while (n > 0) {
+        // Wait for the next bytes, never longer than the idle limit or what is
+        // left of the whole limit: a frame cut short must not hold the link.
+        const uint64_t now = platform::TickCount();
+        uint64_t left = lastProgress + idle > now ? lastProgress + idle - now : 0;
+        unsigned bound = idle;
+        if (limitMs != 0) {
+            const uint64_t total = start + limitMs > now ? start + limitMs - now : 0;
+            if (total < left) {
+                left = total;
+                bound = limitMs;
+            }
+        }
+        int r = left == 0 ? 0 : platform::WaitSocket(sock, false, static_cast<long>(left));
+        if (r < 0) {
+            TARN_LOG(2, "recv error:%d.%s-%d", LastError(), SourceName(), __LINE__);
+            return kError;
+        }
+        if (r == 0) {
+            TARN_LOG(2, "Do not recv any data in %d ms. :%d.%s-%d", static_cast<int>(bound), LastError(), SourceName(),
+                     __LINE__);
+            return kError;
+        }
         long k = platform::Recv(sock, buffer, n);
         if (k < 0) {
             int err = LastError();
-            if (platform::ClassifySocketError(err) != platform::SocketError::WouldBlock) {
-                TARN_LOG(2, "recv error:%d.%s-%d", err, SourceName(), __LINE__);
-                return kError;
-            }
-            platform::SleepMs(50);
-            if (!pausing) {
-                pausing = true;
-                pauseStart = platform::TickCount();
-            } else if (platform::TickCount() - pauseStart > recvIdleTimeout) {
-                TARN_LOG(2, "Do not recv any data in %d ms. :%d.%s-%d", static_cast<int>(recvIdleTimeout), err,
-                         SourceName(), __LINE__);
-                return kError;
-            }
-            continue;
+            if (platform::ClassifySocketError(err) == platform::SocketError::WouldBlock) continue;
+            TARN_LOG(2, "recv error:%d.%s-%d", err, SourceName(), __LINE__);
+            return kError;
         }
         if (k == 0) return kClosed;
         buffer += k;
         n -= static_cast<size_t>(k);
-        pausing = false;
+        lastProgress = platform::TickCount();
     }
     return kOk;
 }
@@ -120,7 +139,8 @@ int TarnSocketClient::SendAll(int sock, const uint8_t* buffer, size_t n) {
                 TARN_LOG(2, "send error (%d).%s-%d", err, SourceName(), __LINE__);
                 return kError;
             }
-            int w = WaitWritable(sock, 0);
+            // The peer makes no room: give up after the idle limit rather than wait for good.
+            int w = WaitWritable(sock, recvIdleTimeout);
             if (w != 0) return w;
             continue;
         }

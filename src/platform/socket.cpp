@@ -47,14 +47,27 @@ int TcpConnect(int sock, uint32_t networkAddress, uint16_t port) {
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
     sa.sin_addr.s_addr = networkAddress;
+    if (connect(sock, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return 0;
+    if (errno != EINTR) return Fail();
+    // An interrupted connect goes on in the background; calling connect again
+    // would only report EALREADY. Wait for it to end and take its outcome.
+    pollfd p{sock, POLLOUT, 0};
     int r;
     do {
-        r = connect(sock, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    } while (r != 0 && errno == EINTR);
-    return r == 0 ? 0 : Fail();
+        r = poll(&p, 1, -1);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return Fail();
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return Fail();
+    if (error == 0) return 0;
+    errno = error;
+    return Fail();
 }
 
 int CloseSocket(int sock) { return close(sock) == 0 ? 0 : Fail(); }
+
+int ShutdownSocket(int sock) { return shutdown(sock, SHUT_RDWR) == 0 ? 0 : Fail(); }
 
 int WaitSocket(int sock, bool forWrite, long timeoutMs) {
     pollfd p{sock, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
@@ -73,7 +86,7 @@ int WaitSocket(int sock, bool forWrite, long timeoutMs) {
 long Recv(int sock, void* buf, size_t n) {
     ssize_t r;
     do {
-        r = recv(sock, buf, n, 0);
+        r = recv(sock, buf, n, MSG_DONTWAIT);
     } while (r < 0 && errno == EINTR);
     if (r < 0) return Fail();
     return static_cast<long>(r);
@@ -82,7 +95,7 @@ long Recv(int sock, void* buf, size_t n) {
 long Send(int sock, const void* buf, size_t n) {
     ssize_t r;
     do {
-        r = send(sock, buf, n, MSG_NOSIGNAL);
+        r = send(sock, buf, n, MSG_NOSIGNAL | MSG_DONTWAIT);
     } while (r < 0 && errno == EINTR);
     if (r < 0) return Fail();
     return static_cast<long>(r);

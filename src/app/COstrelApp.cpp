@@ -66,6 +66,14 @@ StartOutcome COstrelApp::InitInstance(const StartupOptions& options, const MainW
         if (!session) return StartOutcome::Failed;
         if (!options.loggerAddress.empty()) session->SetIpAddress(options.loggerAddress);
         if (options.loggerPort > 0) session->SetPort(options.loggerPort);
+        // The session tells when the link is lost and when it is back; the
+        // pair arrives on the user-interface thread.
+        session->SetLinkEventSink([](const std::string& english, const std::string& chinese) {
+            if (AppContext* app = theApp()) {
+                app->LogEvent(english, chinese);
+                app->RefreshEventList();
+            }
+        });
         g_session.store(session);
         session->StartScanThread();
     }

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <thread>
 
 #include "link/Decoders.h"
 #include "link/TarnDataLog.h"
 #include "log/diag_log.h"
+#include "platform/codepage.h"
+#include "platform/ui_dispatcher.h"
 #include "sim/LoggerSimulator.h"
 #include "support/fast_link.h"
 #include "support/temp_dir.h"
@@ -18,6 +25,38 @@ using sim::LoggerSimulator;
 
 using test::FastTiming;
 using test::WaitUntil;
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds Since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+// Work posted for the user-interface thread waits here until the test runs it.
+class QueueDispatcher : public UiDispatcher {
+public:
+    void Post(std::function<void()> work) override {
+        std::lock_guard<std::mutex> g(mutex_);
+        queue_.push_back(std::move(work));
+    }
+    int Pump() {
+        int count = 0;
+        for (;;) {
+            std::function<void()> work;
+            {
+                std::lock_guard<std::mutex> g(mutex_);
+                if (queue_.empty()) return count;
+                work = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            work();
+            ++count;
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> queue_;
+};
 
 class Session : public ::testing::Test {
 protected:
@@ -29,6 +68,7 @@ protected:
         if (session) session->Shutdown();
         logger.Stop();
         diaglog::Redirect("");
+        if (HasFailure()) std::cerr << "diagnostic log:\n" << LogText();
     }
     void Connect(int version = 0, LinkTiming timing = FastTiming()) {
         logger.SetVersion(version);
@@ -37,9 +77,17 @@ protected:
         session->SetPort(logger.Port());
         session->StartScanThread();
     }
-    // Connected means: the start-up ran and a keep-alive poll succeeded.
+    // Connected means: the logger identified itself and answered the start-up.
     void ConnectAndWait(int version = 0) {
         Connect(version);
+        ASSERT_TRUE(WaitUntil([&] { return session->GetConnectionState() == kConnected; }));
+    }
+
+    std::string LogText() { return platform::Utf16LeToUtf8(test::ReadFile(dir.File("session.log"))); }
+    // A session whose keep-alive stays out of the test's way.
+    void ConnectWithoutPolls(LinkTiming timing = FastTiming()) {
+        timing.pollPeriodMs = 600000;
+        Connect(0, timing);
         ASSERT_TRUE(WaitUntil([&] { return session->GetConnectionState() == kConnected; }));
     }
 
@@ -47,6 +95,18 @@ protected:
     LoggerSimulator logger;
     std::unique_ptr<TarnDataLog> session;
 };
+
+TEST(LinkTiming, DefaultsAreTheLoggersRealTimes) {
+    const LinkTiming t;
+    EXPECT_EQ(t.scanRetryMs, 3000u);
+    EXPECT_EQ(t.discardWaitMs, 2000u);
+    EXPECT_EQ(t.exchangeWaitMs, 5000u);
+    EXPECT_EQ(t.realTimeWaitMs, 15000u);
+    EXPECT_EQ(t.slowWaitMs, 120000u);
+    EXPECT_EQ(t.pollPeriodMs, 5000u);
+    EXPECT_EQ(t.maxFailedPolls, 12);
+    EXPECT_EQ(t.recvIdleMs, 5000u);
+}
 
 struct StartupCase {
     int version;
@@ -105,12 +165,45 @@ TEST_F(Session, StartupDecodesNetworkSwitchesAndRealTimeData) {
     EXPECT_EQ(d.capacityTexts[2], "27.000");
 }
 
-TEST_F(Session, StateTurnsConnectedOnlyWithTheFirstPoll) {
+// Connected as soon as the start-up was answered, without waiting for a poll;
+// a start-up that went partly unanswered waits for the keep-alive's answer.
+TEST_F(Session, StateTurnsConnectedWhenTheStartupIsAnswered) {
+    LinkTiming timing = FastTiming();
+    timing.pollPeriodMs = 600000;
     logger.InjectFault(0, Fault::Delay(150, 1));  // hold the start-up inside Identify
-    Connect(0);
+    Connect(0, timing);
     ASSERT_TRUE(logger.WaitForRequests(4, 5s));  // 9, 67, 52, 0
     EXPECT_EQ(session->GetConnectionState(), kDisconnected);
     ASSERT_TRUE(WaitUntil([&] { return session->GetConnectionState() == kConnected; }));
+    EXPECT_EQ(logger.Connections(), 1);
+    EXPECT_EQ(logger.RequestedFunctions().back(), 11);  // no poll came
+    EXPECT_EQ(session->ConnectAttempt(), 0);
+}
+
+TEST_F(Session, AStartupLeftUnansweredLeavesTheVerdictToTheKeepAlive) {
+    LinkTiming timing = FastTiming();
+    timing.pollPeriodMs = 600;
+    logger.InjectFault(24, Fault::NoAnswer(1));
+    Connect(0, timing);
+    ASSERT_TRUE(logger.WaitForRequests(1, 5s, 11));  // the start-up ran to its end
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(session->GetConnectionState(), kDisconnected);
+    ASSERT_TRUE(WaitUntil([&] { return session->GetConnectionState() == kConnected; }));
+    // The start-up's own version query and then the keep-alive's.
+    EXPECT_TRUE(logger.WaitForRequests(2, 1s, 9)) << "connected only by a keep-alive answer";
+}
+
+TEST_F(Session, ConnectionAttemptsAreCountedUntilTheLinkIsUp) {
+    const uint16_t port = logger.Port();
+    logger.Stop();
+    session = std::make_unique<TarnDataLog>(FastTiming());
+    session->SetIpAddress("127.0.0.1");
+    session->SetPort(port);
+    session->StartScanThread();
+    ASSERT_TRUE(WaitUntil([&] { return session->ConnectAttempt() >= 3; }));
+    ASSERT_EQ(logger.Start(port), 0);
+    ASSERT_TRUE(WaitUntil([&] { return session->GetConnectionState() == kConnected; }));
+    EXPECT_EQ(session->ConnectAttempt(), 0);
 }
 
 TEST_F(Session, ASilentLoggerIsNoticedAfterTwelveFailedPollsAndTheLinkIsRebuilt) {
@@ -194,10 +287,196 @@ TEST_F(Session, DrainInputDiscardsALateFrameSoTheNextQueryReadsItsOwnAnswer) {
     EXPECT_EQ(session->Core().networkTexts[0], "10.9.9.9");
 }
 
-TEST_F(Session, MalformedLengthsFailTheQueryLikeABadChecksum) {
+// A length the system cannot hold leaves the body unread: the stream is lost
+// and the link is built again, usable at once.
+TEST_F(Session, MalformedLengthsFailTheExchangeAndTheLinkIsUsableAfterwards) {
     ConnectAndWait(0);
-    logger.InjectFault(31, Fault::Oversized(3000, 1));
+    for (int function : {31, 23}) {
+        const int before = logger.Connections();
+        logger.InjectFault(function, Fault::Oversized(3000, 1));
+        EXPECT_EQ(function == 31 ? session->GetNetworkSettings() : session->SendStartupRequest(), -1) << function;
+        ASSERT_TRUE(logger.WaitForConnections(before + 1, 5s)) << function;
+        ASSERT_TRUE(WaitUntil([&] { return session->GetConnectionState() == kConnected; })) << function;
+        EXPECT_EQ(session->GetNetworkSettings(), 0) << function;
+        EXPECT_EQ(session->SendStartupRequest(), 0) << function;
+    }
+    EXPECT_NE(LogText().find("Bad length(3000)"), std::string::npos);
+}
+
+// A body that cannot hold a status byte is malformed, never an acknowledgement.
+TEST_F(Session, AnAnswerWithoutStatusByteIsNoAcknowledgement) {
+    ConnectAndWait(0);
+    logger.ReplaceHandler(9, [](sim::HandlerContext& h) { h.ReplyFrame(sim::BuildFrame(9, {})); });
+    EXPECT_EQ(session->GetLoggerVersion(), -1);
+    logger.ReplaceHandler(23, [](sim::HandlerContext& h) { h.ReplyFrame(sim::BuildFrame(23, {})); });
+    EXPECT_EQ(session->SendStartupRequest(), -1);
+    EXPECT_NE(LogText().find("Malformed answer(09): 5 bytes"), std::string::npos);
+    EXPECT_NE(LogText().find("Malformed answer(17): 5 bytes"), std::string::npos);
+}
+
+// A query answered after its wait, then a set request the logger refuses: the
+// late answer must not pass for the set request's acknowledgement, nor the
+// refusal for the next query's answer.
+TEST_F(Session, ALateAnswerIsNeverTakenForTheNextRequestsAnswer) {
+    ConnectWithoutPolls();
+    logger.InjectFault(31, Fault::Delay(static_cast<int>(FastTiming().exchangeWaitMs) + 150, 1));
     EXPECT_EQ(session->GetNetworkSettings(), -1);
+    logger.InjectFault(23, Fault::Refuse(1));
+    EXPECT_EQ(session->SendStartupRequest(), -1);
+    EXPECT_EQ(session->GetNetworkSettings(), 0);
+    EXPECT_EQ(session->SendStartupRequest(), 0);
+    EXPECT_EQ(logger.Connections(), 1);  // none of this broke the link
+    EXPECT_NE(LogText().find("Stale frame(01 1F) dropped, waiting for (17)"), std::string::npos);
+    EXPECT_NE(LogText().find("Refused(01 17)"), std::string::npos);
+}
+
+TEST_F(Session, RefusalsAndChecksumErrorsLeaveADiagnosticLine) {
+    ConnectWithoutPolls();
+    logger.InjectFault(9, Fault::Refuse(1));
+    EXPECT_EQ(session->GetLoggerVersion(), -1);
+    logger.InjectFault(9, Fault::BadChecksum(1));
+    EXPECT_EQ(session->GetLoggerVersion(), -1);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Refused(01 09)"), std::string::npos);
+    EXPECT_NE(log.find("Checksum error(01 09)"), std::string::npos);
+}
+
+// 23 zero bytes sum up to their zero checksum: without the header check they
+// would pass for an identification and wipe the serial number.
+TEST_F(Session, AnIdentificationWithoutItsHeaderIsRefused) {
+    LinkTiming timing = FastTiming();
+    timing.pollPeriodMs = 600000;
+    Connect(0, timing);
+    ASSERT_TRUE(WaitUntil([&] { return session->GetConnectionState() == kConnected; }));
+    const std::string serial = logger.Core().serial;
+    ASSERT_EQ(session->SerialNumber(), serial);
+    for (Bytes reply : {Bytes(23, 0), sim::BuildFrame(52, Bytes(16, '7'))}) {
+        auto odd = std::make_shared<std::atomic<int>>(1);
+        logger.ReplaceHandler(0, [odd, reply](sim::HandlerContext& h) {
+            if (odd->fetch_sub(1) > 0)
+                h.ReplyFrame(reply);
+            else
+                h.ReplyPayload(sim::PayloadWriter().Text(h.Core().serial, sim::kSerialSize).Take());
+        });
+        const int before = logger.Connections();
+        session->ResetConnection();
+        // Refused: the link is dropped and built again, and the serial stays.
+        ASSERT_TRUE(logger.WaitForConnections(before + 2, 5s));
+        ASSERT_TRUE(WaitUntil([&] { return session->GetConnectionState() == kConnected; }));
+        EXPECT_EQ(session->SerialNumber(), serial);
+    }
+}
+
+// A peer that closed or reset the link is lost at the next exchange (here the
+// next poll), not after twelve failed polls.
+TEST_F(Session, AClosedOrResetLinkIsLostAtTheNextExchange) {
+    LinkTiming timing = FastTiming();
+    timing.pollPeriodMs = 200;
+    Connect(0, timing);
+    ASSERT_TRUE(WaitUntil([&] { return session->GetConnectionState() == kConnected; }));
+    for (bool reset : {false, true}) {
+        const int before = logger.Connections();
+        const auto start = Clock::now();
+        logger.DropConnection(reset);
+        ASSERT_TRUE(logger.WaitForConnections(before + 1, 5s)) << reset;
+        EXPECT_LT(Since(start), 6 * std::chrono::milliseconds(timing.pollPeriodMs)) << reset;
+        ASSERT_TRUE(WaitUntil([&] { return session->GetConnectionState() == kConnected; })) << reset;
+    }
+}
+
+// While one exchange waits for a silent logger, an exchange queued behind it
+// gives up as soon as that one ends, without sending: the window waits for
+// one exchange's wait at most.
+TEST_F(Session, AnExchangeQueuedBehindASilentOneGivesUpWithoutSending) {
+    LinkTiming timing = FastTiming();
+    timing.realTimeWaitMs = 3000;  // longer than the silent exchange's wait
+    ConnectWithoutPolls(timing);
+    logger.ClearRequests();
+    logger.InjectFault(sim::kAnyFunction, Fault::NoAnswer());
+    std::thread worker([&] { EXPECT_EQ(session->GetNetworkSettings(), -1); });
+    ASSERT_TRUE(logger.WaitForRequests(1, 5s, 31));
+    const auto start = Clock::now();
+    EXPECT_EQ(session->GetRealTimeData(), -1);
+    EXPECT_LE(Since(start), std::chrono::milliseconds(timing.exchangeWaitMs) + 300ms);
+    worker.join();
+    EXPECT_EQ(logger.RequestedFunctions(), std::vector<uint8_t>{31});
+    EXPECT_NE(LogText().find("Not sent(01 0B)"), std::string::npos);
+    logger.ClearFaults();
+    EXPECT_EQ(session->GetFirmwareVersion(), 0);
+}
+
+// The user-interface thread waits for another exchange no longer than its own
+// wait; other threads wait as long as it takes.
+TEST_F(Session, OnlyTheWindowsThreadGivesUpOnABusyLink) {
+    LinkTiming timing = FastTiming();
+    timing.realTimeWaitMs = 3000;
+    ConnectWithoutPolls(timing);
+    logger.ClearRequests();
+    logger.InjectFault(11, Fault::Delay(900, 1));  // a slow but healthy answer
+    std::thread refresh([&] { EXPECT_EQ(session->GetRealTimeData(), 0); });
+    ASSERT_TRUE(logger.WaitForRequests(1, 5s, 11));
+    int other = -1;
+    std::thread worker([&] { other = session->GetLoggerVersion(); });
+    const auto start = Clock::now();
+    EXPECT_EQ(session->GetFirmwareVersion(), -1);
+    EXPECT_LE(Since(start), std::chrono::milliseconds(timing.exchangeWaitMs) + 300ms);
+    refresh.join();
+    worker.join();
+    EXPECT_EQ(other, 0);
+    EXPECT_NE(LogText().find("Busy(01 12)"), std::string::npos);
+    EXPECT_EQ(session->GetFirmwareVersion(), 0);
+}
+
+// Connect (the LAN page) while an exchange waits for a silent logger: the
+// exchange ends at once and the link is built again.
+TEST_F(Session, ResettingTheLinkEndsAnExchangeThatWaits) {
+    LinkTiming timing = FastTiming();
+    timing.exchangeWaitMs = 5000;
+    ConnectWithoutPolls(timing);
+    logger.ClearRequests();
+    logger.InjectFault(31, Fault::NoAnswer(1));
+    Clock::time_point ended;
+    std::thread worker([&] {
+        EXPECT_EQ(session->GetNetworkSettings(), -1);
+        ended = Clock::now();
+    });
+    ASSERT_TRUE(logger.WaitForRequests(1, 5s, 31));
+    const auto start = Clock::now();
+    session->ResetConnection();
+    worker.join();
+    EXPECT_LE(ended - start, 1s);
+    ASSERT_TRUE(logger.WaitForConnections(2, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return session->GetConnectionState() == kConnected; }));
+}
+
+// The event list tells when the link is lost and when it is back; the pair
+// goes through the dispatcher, and the first connection is no news.
+TEST_F(Session, LossAndReturnOfTheLinkArePostedAsEventPairs) {
+    QueueDispatcher dispatcher;
+    std::vector<std::pair<std::string, std::string>> events;
+    logger.SetVersion(0);
+    session = std::make_unique<TarnDataLog>(FastTiming(), &dispatcher);
+    session->SetLinkEventSink(
+        [&](const std::string& english, const std::string& chinese) { events.emplace_back(english, chinese); });
+    session->SetIpAddress("127.0.0.1");
+    session->SetPort(logger.Port());
+    session->StartScanThread();
+    ASSERT_TRUE(WaitUntil([&] { return session->GetConnectionState() == kConnected; }));
+    dispatcher.Pump();
+    EXPECT_TRUE(events.empty());
+
+    logger.DropConnection(true);
+    ASSERT_TRUE(logger.WaitForConnections(2, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return session->GetConnectionState() == kConnected; }));
+    EXPECT_TRUE(events.empty()) << "nothing reaches the event list off its thread";
+    dispatcher.Pump();
+    const std::string where = "(127.0.0.1:" + std::to_string(logger.Port()) + ")";
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].first, "DataLogger connection lost " + where + ", reconnecting...");
+    EXPECT_EQ(events[0].second, "与DataLogger的连接已断开" + where + "，正在重新连接......");
+    EXPECT_EQ(events[1].first, "DataLogger connected again " + where + "!");
+    EXPECT_EQ(events[1].second, "已重新连接DataLogger" + where + "!");
+    session->Shutdown();  // nothing may post to the dispatcher once it is gone
 }
 
 TEST_F(Session, StartScanThreadWhileItRunsStartsNoSecondThread) {
@@ -321,7 +600,7 @@ TEST(Decode, MalformedBodiesLeaveTheSessionAlone) {
         {"network settings too short", Body({1, 1, 31}, {10, 0, 0})},
         {"firmware too short", Body({1, 1, 18}, {'V', '1'})},
         {"capacity too short", Body({1, 1, 67}, {1, 0, 0})},
-        {"version without payload", Bytes{1, 1, 9}},
+        {"version without payload", Body({1, 1, 9})},
     };
     for (const Case& c : cases) {
         TarnDataLog s;
@@ -373,6 +652,25 @@ TEST(CountedLock, OwnerReentersOthersWait) {
     lock.Leave();
     other.join();
     EXPECT_TRUE(entered);
+}
+
+TEST(CountedLock, TryEnterGivesUpOnlyOnAnotherOwner) {
+    CountedLock lock;
+    EXPECT_TRUE(lock.TryEnterFor(0));
+    EXPECT_TRUE(lock.TryEnterFor(0));  // the owner again
+    bool got = true;
+    std::thread other([&] { got = lock.TryEnterFor(30); });
+    other.join();
+    EXPECT_FALSE(got);
+    lock.Leave();
+    lock.Leave();
+    std::thread later([&] {
+        LockGuard g(lock, 30);
+        got = g.Entered();
+    });
+    later.join();
+    EXPECT_TRUE(got);
+    EXPECT_EQ(lock.Count(), 0);
 }
 
 }  // namespace

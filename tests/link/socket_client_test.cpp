@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "link/TarnSocketClient.h"
 #include "link/checksum/checksum.h"
@@ -94,6 +96,52 @@ TEST_F(SocketClient, ReceiveGivesUpAfterTheIdleLimitOnANonBlockingSocket) {
     EXPECT_EQ(client.ReceiveExact(client.Handle(), b, 2), TarnSocketClient::kError);
     EXPECT_NE(LogText().find("Do not recv any data in 150 ms."), std::string::npos);
     client.Close();
+}
+
+// The socket stays blocking, yet a frame cut short never holds the caller:
+// the idle limit and the caller's own limit both end the wait.
+TEST_F(SocketClient, ReceiveOnABlockingSocketEndsAtItsLimitWhenBytesStopComing) {
+    LoopbackServer server([](int c) {
+        test::WriteAllBytes(c, {9});
+        test::ReadExactly(c, 1);
+    });
+    ASSERT_EQ(client.Connect("127.0.0.1", server.port()), 0);
+    struct Case {
+        unsigned idleMs, limitMs, expectedMs;
+    };
+    uint8_t first = 0;
+    ASSERT_EQ(client.ReceiveExact(client.Handle(), &first, 1), 0);
+    for (Case c : {Case{150, 0, 150}, Case{5000, 120, 120}, Case{100, 3000, 100}}) {
+        client.recvIdleTimeout = c.idleMs;
+        uint8_t b[2];
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(client.ReceiveExact(client.Handle(), b, 2, c.limitMs), TarnSocketClient::kError);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(c.expectedMs - 10)) << c.idleMs << "/" << c.limitMs;
+        EXPECT_LT(took, std::chrono::milliseconds(c.expectedMs + 500)) << c.idleMs << "/" << c.limitMs;
+    }
+    EXPECT_NE(LogText().find("Do not recv any data in 120 ms."), std::string::npos);
+    client.Abort();  // ends the server's read as well
+    server.Join();
+    client.Close();
+}
+
+// Abort ends a wait in another thread at once and leaves the handle to Close.
+TEST_F(SocketClient, AbortEndsAWaitInAnotherThread) {
+    LoopbackServer server([](int c) { test::ReadExactly(c, 1); });
+    ASSERT_EQ(client.Connect("127.0.0.1", server.port()), 0);
+    std::atomic<int> result{1};
+    std::thread waiter([&] {
+        uint8_t b[1];
+        result = client.ReceiveExact(client.Handle(), b, 1, 10000);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    client.Abort();
+    waiter.join();
+    EXPECT_EQ(result, TarnSocketClient::kClosed);
+    EXPECT_NE(client.Handle(), -1);
+    EXPECT_EQ(client.Close(), 0);
+    server.Join();
 }
 
 TEST_F(SocketClient, ConnectClosesTheEarlierSocket) {

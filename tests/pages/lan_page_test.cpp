@@ -41,11 +41,21 @@ public:
     void Connect() {
         ASSERT_TRUE(link.Connect());
         ASSERT_TRUE(test::WaitUntil([&] { return dispatcher.Pump() > 0; }));
-        page->OnTimer(CLANDialog::kPollTimer);
+        Tick();
         app.ClearEvents();
         link.sim.ClearRequests();
         power.received.clear();
         environment.received.clear();
+    }
+
+    // One tick of the connection watch, with the answers of its queries
+    // handed back to this (the user-interface) thread.
+    void Tick() {
+        page->OnTimer(CLANDialog::kPollTimer);
+        ASSERT_TRUE(test::WaitUntil([&] {
+            dispatcher.Pump();
+            return !page->WatchRunning();
+        }));
     }
     void SetLogger(const std::function<void(sim::CoreState&)>& change) {
         link.sim.WithState<sim::CoreState>([&](sim::CoreState& s) {
@@ -395,7 +405,7 @@ TEST_F(LanPage, CancelledProtocolChangeSendsNothing) {
 
 TEST_F(LanPageV5, ProtocolChangeWaitsInTheWaitDialogUntilTheLoggerIsBack) {
     Connect();
-    page->OnTimer(CLANDialog::kPollTimer);  // learns the protocol (1)
+    Tick();  // learns the protocol (1)
     EXPECT_EQ(S().Store<LanData>().Get().currentProtocol, 1);
     std::string question;
     modals.Answer(CComfirmDialog::kTemplateId, [&](test::FakePageView& v) {
@@ -429,8 +439,8 @@ constexpr ControlId kAlwaysUsable[] = {1151, 1071, 1184, 1186};
 constexpr ControlId kGroupSample[] = {1155, 1153, 1154, 1156, 1132, 1229, 1205, 1228, 1117, 1131};
 
 TEST_F(LanPage, TimerDisablesGroupsWhileDisconnectedAndReportsTheFailureOnce) {
-    page->OnTimer(CLANDialog::kPollTimer);
-    page->OnTimer(CLANDialog::kPollTimer);
+    Tick();
+    Tick();
     for (ControlId id : kGroupSample) EXPECT_FALSE(view->IsEnabled(id)) << id;
     for (ControlId id : kAlwaysUsable) EXPECT_TRUE(view->IsEnabled(id)) << id;
     ASSERT_EQ(English().size(), 1u);
@@ -442,7 +452,7 @@ TEST_F(LanPage, TimerDisablesGroupsWhileDisconnectedAndReportsTheFailureOnce) {
     ASSERT_TRUE(link.Connect());
     ASSERT_TRUE(test::WaitUntil([&] { return dispatcher.Pump() > 0; }));
     view->ClearAddress(1151);
-    page->OnTimer(CLANDialog::kPollTimer);
+    Tick();
     for (ControlId id : kGroupSample) EXPECT_TRUE(view->IsEnabled(id)) << id;
     EXPECT_EQ(mainWindow.clears, 1);
     // The list was cleared before the clock notice of this connection went in.
@@ -450,7 +460,7 @@ TEST_F(LanPage, TimerDisablesGroupsWhileDisconnectedAndReportsTheFailureOnce) {
     EXPECT_EQ(English()[0].rfind("Set time of DataLogger successfully", 0), 0u);
     EXPECT_EQ(view->Address(1151), 0xC0A801C8u);  // 192.168.1.200
     EXPECT_FALSE(page->ReloadAddresses());
-    page->OnTimer(CLANDialog::kPollTimer);
+    Tick();
     EXPECT_EQ(mainWindow.clears, 1);
     EXPECT_EQ(environment.received.back(), (std::vector<int>{1228, 1, 0}));
 }
@@ -458,19 +468,38 @@ TEST_F(LanPage, TimerDisablesGroupsWhileDisconnectedAndReportsTheFailureOnce) {
 TEST_F(LanPage, ConnectedTickSendsTwoQueriesAndTheInterlock) {
     Connect();
     SetLogger([](sim::CoreState& s) { s.exportMode = 2; });  // DRED on
-    page->OnTimer(CLANDialog::kPollTimer);
+    Tick();
     EXPECT_EQ(SentFunctions(), (std::vector<uint8_t>{52, 83}));
     EXPECT_EQ(power.received, (std::vector<std::vector<int>>{{1225, 1, 1}, {1225, 3, 0}, {1225, 0, 0}}));
 
     power.received.clear();
     SetLogger([](sim::CoreState& s) { s.exportMode = 16; });  // compensation on
-    page->OnTimer(CLANDialog::kPollTimer);
+    Tick();
     EXPECT_EQ(power.received, (std::vector<std::vector<int>>{{1225, 1, 1}, {1225, 3, 1}, {1225, 0, 1}}));
+}
+
+// A silent logger must not hold the window: the tick returns with its queries
+// still out, and ticks meanwhile send nothing more.
+TEST_F(LanPage, ConnectedTickWaitsForTheLoggerOffTheWindowThread) {
+    Connect();
+    S().UpdateCore([](CoreData& c) { c.dredEnabled = true; });
+    link.sim.InjectFault(52, sim::Fault::NoAnswer(1));
+    page->OnTimer(CLANDialog::kPollTimer);
+    EXPECT_TRUE(page->WatchRunning());
+    EXPECT_TRUE(power.received.empty());  // nothing of the tick ran yet
+    page->OnTimer(CLANDialog::kPollTimer);
+    ASSERT_TRUE(test::WaitUntil([&] {
+        dispatcher.Pump();
+        return !page->WatchRunning();
+    }));
+    EXPECT_EQ(Sent(52).size(), 1u);
+    EXPECT_FALSE(S().Core().dredEnabled);  // the unanswered read cleared the flags
+    EXPECT_EQ(power.received.front(), (std::vector<int>{1225, 1, 1}));
 }
 
 TEST_F(LanPageV5, ConnectedTickReadsTheProtocolWith131AndSetsTheButtons) {
     Connect();
-    page->OnTimer(CLANDialog::kPollTimer);
+    Tick();
     EXPECT_EQ(SentFunctions(), (std::vector<uint8_t>{52, 131}));
     EXPECT_TRUE(view->IsEnabled(1189));
     EXPECT_FALSE(view->IsEnabled(1188));
@@ -480,7 +509,7 @@ TEST_F(LanPage, FailedExportStateClearsAllFiveFlags) {
     Connect();
     S().UpdateCore([](CoreData& c) { c.dredEnabled = c.arcbEnabled = c.rcrEnabled = c.PowerCompensationFlag = true; });
     Refuse(52);
-    page->OnTimer(CLANDialog::kPollTimer);
+    Tick();
     const CoreData core = S().Core();
     EXPECT_FALSE(core.dredEnabled || core.arcbEnabled || core.rcrEnabled || core.hvExportLimitEnabled ||
                  core.PowerCompensationFlag);
@@ -489,8 +518,8 @@ TEST_F(LanPage, FailedExportStateClearsAllFiveFlags) {
 TEST_F(LanPage, TimeSyncNoticeIsReportedOnce) {
     Connect();
     S().timeSyncNotice = true;
-    page->OnTimer(CLANDialog::kPollTimer);
-    page->OnTimer(CLANDialog::kPollTimer);
+    Tick();
+    Tick();
     ASSERT_EQ(English().size(), 1u);
     EXPECT_EQ(English()[0].rfind("Set time of DataLogger successfully", 0), 0u);
 }
@@ -534,7 +563,7 @@ TEST_F(LanPage, DhcpOnAndOffWithFailuresRestoringBoxAndFlag) {
 
 TEST_F(LanPage, SetSendsTheFourAddressBoxes) {
     Connect();
-    page->OnTimer(CLANDialog::kPollTimer);
+    Tick();
     view->SetAddress(1151, 0x0A000007);
     view->SetAddress(1153, 0xFFFF0000);
     view->SetAddress(1154, 0x0A000001);
@@ -552,7 +581,7 @@ TEST_F(LanPage, FirstConnectKeepsTheLinkLaterOnesResetIt) {
     Press(1186);
     EXPECT_FALSE(page->FirstConnect());
     EXPECT_EQ(S().IpAddress(), "127.0.0.1");
-    page->OnTimer(CLANDialog::kPollTimer);  // the link still answers on the first connection
+    Tick();  // the link still answers on the first connection
     EXPECT_EQ(link.sim.Connections(), 1);
     EXPECT_EQ(S().GetConnectionState(), kConnected);
 
@@ -599,7 +628,7 @@ TEST_F(LanPage, RefreshRunsOneWorkerAndHandsItsResultToTheUiThread) {
     dispatcher.Pump();
     EXPECT_FALSE(page->RefreshRunning());
     EXPECT_EQ(Sent(11).size(), 1u);
-    page->OnTimer(CLANDialog::kPollTimer);
+    Tick();
     EXPECT_EQ(view->GetText(1109), "230.1");
     EXPECT_EQ(view->GetText(1130), "8.635");
     EXPECT_EQ(English(), std::vector<std::string>{"Refresh Successfully!"});
@@ -612,7 +641,7 @@ TEST_F(LanPage, FailedRefreshShowsNA) {
     Press(1131);
     ASSERT_TRUE(test::WaitUntil([&] { return dispatcher.Pending() > 0; }));
     dispatcher.Pump();
-    page->OnTimer(CLANDialog::kPollTimer);
+    Tick();
     for (ControlId id : {1117, 1118, 1119, 1114, 1115, 1116, 1109, 1111, 1112, 1127, 1124, 1130})
         EXPECT_EQ(view->GetText(id), "NA") << id;
     EXPECT_EQ(English(), std::vector<std::string>{"Refresh unsuccessfully!"});
@@ -623,7 +652,7 @@ TEST_F(LanPage, TypingIntoARealtimeFieldIsUndone) {
     view->Type(1127, "999");
     EXPECT_EQ(view->GetText(1127), "");
     view->Type(1074, "12.5");  // an editable box keeps what was typed
-    page->OnTimer(CLANDialog::kPollTimer);
+    Tick();
     EXPECT_EQ(view->GetText(1074), "12.5");
 }
 

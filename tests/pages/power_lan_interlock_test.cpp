@@ -63,7 +63,14 @@ public:
         ASSERT_TRUE(test::WaitUntil([&] { return dispatcher.Pump() > 0; }));
         Tick();
     }
-    void Tick() { lan->OnTimer(CLANDialog::kPollTimer); }
+    // One tick of the connection watch, with its queries' answers handed back.
+    void Tick() {
+        lan->OnTimer(CLANDialog::kPollTimer);
+        ASSERT_TRUE(test::WaitFor([&] {
+            dispatcher.Pump();
+            return !lan->WatchRunning();
+        }));
+    }
     TarnDataLog& S() { return *link.session; }
     bool GroupEnabled() const {
         for (ControlId id : {1205, 1206, 1207, 1208, 1000, 1001, 1002, 1003, 1004})

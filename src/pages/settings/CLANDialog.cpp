@@ -190,6 +190,7 @@ CLANDialog::~CLANDialog() {
     alive_.reset();
     if (TarnDataLog* session = Context().session) session->RegisterNetworkSettingsReceiver(nullptr);
     if (refreshWorker_.joinable()) refreshWorker_.join();
+    if (watchWorker_.joinable()) watchWorker_.join();
 }
 
 PageLayout CLANDialog::Layout() const { return lan::LanPageLayout(); }
@@ -286,55 +287,100 @@ void CLANDialog::PollConnection() {
             clearLogOnReconnect_ = true;
         }
     } else if (state == kConnected) {
-        if (session.GetExportFunctionState() != 0) {
-            session.UpdateCore([](CoreData& c) {
-                c.dredEnabled = c.arcbEnabled = c.hvExportLimitEnabled = c.rcrEnabled = false;
-                c.PowerCompensationFlag = false;
-            });
-        }
-        for (ControlId id : {kRcrBox, kDredBox, kArcbBox}) View().Enable(id, true);
-        EnableGroup(kPortGroup, true);
-        EnableGroup(kRealtimeGroup, true);
-        EnableGroup(kNetworkGroup, true);
-        Windows().TellPower(LanToPower::EnableGroup, true);
-        Windows().TellEnvironment(true);
-        if (GetScbProtocol(session) == 0) {
-            const int protocol = session.Store<LanData>().Get().currentProtocol;
-            if (protocol == 1 || protocol == 2) {
-                View().Enable(kModbusButton, protocol == 1);
-                View().Enable(kInverterProtocolButton, protocol == 2);
-            }
-        }
-        if (reloadAddresses_) {
-            LoadAddressBoxes();
-            reloadAddresses_ = false;
-        }
-        if (clearLogOnReconnect_) {
-            if (Context().mainWindow) Context().mainWindow->ClearEventLog();
-            clearLogOnReconnect_ = false;
-        }
-        if (session.timeSyncNotice.exchange(false)) {
-            LogEventPair(
-                "Set time of DataLogger successfully, if there is time zone difference, please click 'Set Time' "
-                "button to set manually!",
-                "设置Harvo时间已成功,如果存在时差,请单击'设置时间'按钮手动设置!");
-        }
-        const CoreData core = session.Core();
-        SetBox(kDhcpBox, core.dhcpEnabled);
-        // Compensation may be switched on the power page only when it is on
-        // already or none of RCR, DRED and ARCB is.
-        auto compensationSwitch = [this](bool enable) {
-            Windows().TellPower(LanToPower::EnableSwitch, enable);
-            EnableExportSwitches();
-        };
-        if (core.rcrEnabled) compensationSwitch(false);
-        if (core.dredEnabled) compensationSwitch(false);
-        if (core.arcbEnabled) compensationSwitch(false);
-        if (core.PowerCompensationFlag) compensationSwitch(true);
-        if (!core.rcrEnabled && !core.dredEnabled && !core.arcbEnabled && !core.PowerCompensationFlag)
-            compensationSwitch(true);
+        // The tick ends when the watch's queries are answered, off this thread.
+        StartWatchQueries();
+        return;
     }
-    Windows().TellPower(LanToPower::SetSwitch, session.Core().PowerCompensationFlag);
+    FinishTick();
+}
+
+// The watch's two queries wait for the logger on a worker, never on the
+// user-interface thread: a silent logger would freeze the window for both
+// waits every tick. A tick whose queries are still out starts no others.
+void CLANDialog::StartWatchQueries() {
+    if (watchWorker_.joinable()) return;
+    TarnDataLog* session = &Session();
+    UiDispatcher* dispatcher = Context().dispatcher;
+    if (!dispatcher) {
+        // Nothing can carry a worker's answers back: ask on this thread.
+        const bool exportStateRead = session->GetExportFunctionState() == 0;
+        FinishConnectedTick(exportStateRead, GetScbProtocol(*session) == 0);
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    watchWorker_ = std::thread([this, session, dispatcher, alive] {
+        bool exportStateRead = false, protocolRead = false;
+        try {
+            exportStateRead = session->GetExportFunctionState() == 0;
+            protocolRead = GetScbProtocol(*session) == 0;
+        } catch (const std::exception& e) {
+            TARN_LOG(2, "%.256s_line(%d)", e.what(), __LINE__);
+        } catch (...) {
+            TARN_LOG(2, "UnKnower ExCeption_line(%d)", __LINE__);
+        }
+        dispatcher->Post([this, alive, exportStateRead, protocolRead] {
+            if (!alive.lock()) return;
+            if (watchWorker_.joinable()) watchWorker_.join();
+            FinishConnectedTick(exportStateRead, protocolRead);
+        });
+    });
+}
+
+void CLANDialog::FinishConnectedTick(bool exportStateRead, bool protocolRead) {
+    TarnDataLog& session = Session();
+    if (!exportStateRead) {
+        session.UpdateCore([](CoreData& c) {
+            c.dredEnabled = c.arcbEnabled = c.hvExportLimitEnabled = c.rcrEnabled = false;
+            c.PowerCompensationFlag = false;
+        });
+    }
+    for (ControlId id : {kRcrBox, kDredBox, kArcbBox}) View().Enable(id, true);
+    EnableGroup(kPortGroup, true);
+    EnableGroup(kRealtimeGroup, true);
+    EnableGroup(kNetworkGroup, true);
+    Windows().TellPower(LanToPower::EnableGroup, true);
+    Windows().TellEnvironment(true);
+    if (protocolRead) {
+        const int protocol = session.Store<LanData>().Get().currentProtocol;
+        if (protocol == 1 || protocol == 2) {
+            View().Enable(kModbusButton, protocol == 1);
+            View().Enable(kInverterProtocolButton, protocol == 2);
+        }
+    }
+    if (reloadAddresses_) {
+        LoadAddressBoxes();
+        reloadAddresses_ = false;
+    }
+    if (clearLogOnReconnect_) {
+        if (Context().mainWindow) Context().mainWindow->ClearEventLog();
+        clearLogOnReconnect_ = false;
+    }
+    if (session.timeSyncNotice.exchange(false)) {
+        LogEventPair(
+            "Set time of DataLogger successfully, if there is time zone difference, please click 'Set Time' "
+            "button to set manually!",
+            "设置Harvo时间已成功,如果存在时差,请单击'设置时间'按钮手动设置!");
+    }
+    const CoreData core = session.Core();
+    SetBox(kDhcpBox, core.dhcpEnabled);
+    // Compensation may be switched on the power page only when it is on
+    // already or none of RCR, DRED and ARCB is.
+    auto compensationSwitch = [this](bool enable) {
+        Windows().TellPower(LanToPower::EnableSwitch, enable);
+        EnableExportSwitches();
+    };
+    if (core.rcrEnabled) compensationSwitch(false);
+    if (core.dredEnabled) compensationSwitch(false);
+    if (core.arcbEnabled) compensationSwitch(false);
+    if (core.PowerCompensationFlag) compensationSwitch(true);
+    if (!core.rcrEnabled && !core.dredEnabled && !core.arcbEnabled && !core.PowerCompensationFlag)
+        compensationSwitch(true);
+    FinishTick();
+}
+
+// In every state, at the end of a tick.
+void CLANDialog::FinishTick() {
+    Windows().TellPower(LanToPower::SetSwitch, Session().Core().PowerCompensationFlag);
     PushTexts();
 }
 

@@ -51,6 +51,8 @@ public:
 
     // --- state, for the window and tests
     bool RefreshRunning() const { return refreshWorker_.joinable(); }
+    // The connection watch's queries are out on their worker.
+    bool WatchRunning() const { return watchWorker_.joinable(); }
     bool FirstConnect() const { return firstConnect_; }
     bool ReloadAddresses() const { return reloadAddresses_; }
     bool ClearLogOnReconnect() const { return clearLogOnReconnect_; }
@@ -65,6 +67,9 @@ private:
     void OnConnect();
     void OnRefresh();
     void FinishRefresh(bool ok, const std::array<std::string, 12>& texts);
+    void StartWatchQueries();
+    void FinishConnectedTick(bool exportStateRead, bool protocolRead);
+    void FinishTick();
     void OnRealtimeEdited(size_t index);
     void OnEditableChanged();
     void LoadAddressBoxes();
@@ -115,6 +120,8 @@ private:
     // results back through the dispatcher; `alive_` tells a late hand-back
     // that the page is gone.
     std::thread refreshWorker_;
+    // The connection watch's queries, one run at a time, in the same way.
+    std::thread watchWorker_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     // Scan's sweep; made on the first Scan and kept for the next ones.

@@ -122,6 +122,7 @@ private:
         }
     }
     void UiLoop() {
+        session->MarkUiThread();
         auto nextTick = Clock::now() + 3s;
         auto nextClick = Clock::now() + 7s;
         while (!stop) {

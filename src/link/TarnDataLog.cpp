@@ -299,8 +299,14 @@ void TarnDataLog::VersionThread() {
                 TARN_LOG(2, "无法获取软件版本号12次(%d)", 10);
                 {
                     LockGuard g(transactionLock_);
-                    if (LinkIntact(link)) DropLink();
+                    if (LinkIntact(link)) {
+                        client_.Close();
+                        ++linkGeneration_;
+                        SetConnectionState(kDisconnected);
+                    }
                 }
+                // This thread's end and the new connection thread's start go under
+                // one lock, so that thread's end can start a new keep-alive.
                 std::lock_guard<std::mutex> g(threadMutex_);
                 versionRunning_ = false;
                 StartScanThreadLocked();
@@ -440,9 +446,13 @@ void TarnDataLog::DrainInput() {
 }
 
 // The user-interface thread waits for another exchange no longer than its
-// own wait; the session's threads and page workers wait as long as it takes.
+// own wait, and not at all while the connection thread is building the link
+// (its greeting and identification waits would add to the click's own); the
+// session's threads and page workers wait as long as it takes.
 unsigned TarnDataLog::LockWaitMs(unsigned ownWaitMs) const {
-    return std::this_thread::get_id() == uiThread_.load() ? ownWaitMs : CountedLock::kForever;
+    if (std::this_thread::get_id() != uiThread_.load()) return CountedLock::kForever;
+    if (GetConnectionState() != kConnected && ScanThreadRunning()) return 0;
+    return ownWaitMs;
 }
 
 // Starts one exchange once its caller holds (or failed to get) the lock.

@@ -8,6 +8,7 @@
 //   build/bench/link_stall_bench                 all scenarios (several minutes)
 //   build/bench/link_stall_bench --benchmark_filter=Silent
 //   KELVORA_BENCH_SILENT_S=200 build/bench/link_stall_bench --benchmark_filter=Silent
+//   KELVORA_BENCH_LOG=/tmp/stall.log ...     keeps the diagnostic log of the run
 //
 // Run it inside a network namespace like the tests:
 //   unshare --net sh -c 'ip link set lo up && exec build/bench/link_stall_bench'
@@ -65,7 +66,9 @@ private:
 class Rig {
 public:
     Rig() {
-        kelvora::diaglog::Redirect("/dev/null");
+        // KELVORA_BENCH_LOG names a file for the diagnostic log of the run.
+        const char* log = std::getenv("KELVORA_BENCH_LOG");
+        kelvora::diaglog::Redirect(log && *log ? log : "/dev/null");
         logger.Start();
         session = std::make_unique<kelvora::TarnDataLog>(kelvora::LinkTiming{}, &dispatcher);
         session->SetIpAddress("127.0.0.1");

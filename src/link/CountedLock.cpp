@@ -1,5 +1,6 @@
 #include "link/CountedLock.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace kelvora {
@@ -13,11 +14,20 @@ bool CountedLock::TryEnterFor(unsigned timeoutMs) {
         ++count_;
         return true;
     }
-    auto free = [this] { return count_ == 0; };
+    const uint64_t ticket = nextTicket_++;
+    waiting_.push_back(ticket);
+    auto myTurn = [&] { return count_ == 0 && waiting_.front() == ticket; };
+    bool entered = true;
     if (timeoutMs == kForever)
-        released_.wait(l, free);
-    else if (!released_.wait_for(l, std::chrono::milliseconds(timeoutMs), free))
+        released_.wait(l, myTurn);
+    else
+        entered = released_.wait_for(l, std::chrono::milliseconds(timeoutMs), myTurn);
+    waiting_.erase(std::find(waiting_.begin(), waiting_.end(), ticket));
+    if (!entered) {
+        // The one behind may be first in line now.
+        released_.notify_all();
         return false;
+    }
     owner_ = me;
     count_ = 1;
     return true;
@@ -35,6 +45,11 @@ void CountedLock::Leave() {
 int CountedLock::Count() const {
     std::lock_guard<std::mutex> l(mutex_);
     return count_;
+}
+
+size_t CountedLock::Waiting() const {
+    std::lock_guard<std::mutex> l(mutex_);
+    return waiting_.size();
 }
 
 bool CountedLock::HeldByMe() const {

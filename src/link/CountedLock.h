@@ -1,12 +1,17 @@
 #pragma once
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <thread>
 
 namespace kelvora {
 
 // A lock its owner may enter again; another thread blocks until the owner's
-// entry count is back to 0.
+// entry count is back to 0. Waiting threads enter in the order they came, so
+// a thread that leaves and enters again at once cannot keep out one that has
+// been waiting.
 class CountedLock {
 public:
     static constexpr unsigned kForever = ~0u;
@@ -18,12 +23,16 @@ public:
     void Leave();
     int Count() const;
     bool HeldByMe() const;
+    // Threads waiting to enter.
+    size_t Waiting() const;
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable released_;
     std::thread::id owner_{};
     int count_ = 0;
+    std::deque<uint64_t> waiting_;  // tickets, first come first served
+    uint64_t nextTicket_ = 0;
 };
 
 class LockGuard {

@@ -207,7 +207,10 @@ TEST_F(Session, ConnectionAttemptsAreCountedUntilTheLinkIsUp) {
 }
 
 TEST_F(Session, ASilentLoggerIsNoticedAfterTwelveFailedPollsAndTheLinkIsRebuilt) {
-    ConnectAndWait(0);
+    LinkTiming timing = FastTiming();
+    timing.exchangeWaitMs = timing.recvIdleMs = 200;  // twelve silent polls, quickly
+    Connect(0, timing);
+    ASSERT_TRUE(WaitUntil([&] { return session->GetConnectionState() == kConnected; }));
     logger.ClearRequests();
     logger.InjectFault(9, Fault::NoAnswer(12));
     ASSERT_TRUE(logger.WaitForRequests(12, 15s, 9));
@@ -652,6 +655,25 @@ TEST(CountedLock, OwnerReentersOthersWait) {
     lock.Leave();
     other.join();
     EXPECT_TRUE(entered);
+}
+
+// A thread that leaves and enters again at once does not get ahead of one
+// that was waiting: the keep-alive is not kept out by a page's run of queries.
+TEST(CountedLock, WaitingThreadsEnterInTheOrderTheyCame) {
+    CountedLock lock;
+    std::vector<std::string> order;
+    lock.Enter();
+    std::thread waiter([&] {
+        LockGuard g(lock);
+        order.push_back("waiter");
+    });
+    ASSERT_TRUE(WaitUntil([&] { return lock.Waiting() == 1; }));
+    lock.Leave();
+    lock.Enter();
+    order.push_back("owner again");
+    lock.Leave();
+    waiter.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"waiter", "owner again"}));
 }
 
 TEST(CountedLock, TryEnterGivesUpOnlyOnAnotherOwner) {

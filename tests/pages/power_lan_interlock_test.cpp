@@ -66,7 +66,7 @@ public:
     // One tick of the connection watch, with its queries' answers handed back.
     void Tick() {
         lan->OnTimer(CLANDialog::kPollTimer);
-        ASSERT_TRUE(test::WaitFor([&] {
+        ASSERT_TRUE(test::WaitUntil([&] {
             dispatcher.Pump();
             return !lan->WatchRunning();
         }));

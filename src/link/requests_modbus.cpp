@@ -43,7 +43,8 @@ int DecodeReadRegisters(TarnDataLog& session, BodyReader& body) {
                 for (size_t i = 0; i < 31; ++i) d.table31[i] = Unsigned(words[i]);
                 break;
             case 11:
-                for (size_t i = 0; i < 11; ++i) d.table11[i] = IsSignedInTable11(i) ? Signed(words[i]) : Unsigned(words[i]);
+                for (size_t i = 0; i < 11; ++i)
+                    d.table11[i] = IsSignedInTable11(i) ? Signed(words[i]) : Unsigned(words[i]);
                 break;
             case 12:
                 for (size_t i = 0; i < 12; ++i) d.table12[i] = Unsigned(words[i]);

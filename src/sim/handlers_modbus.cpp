@@ -15,7 +15,7 @@ namespace {
 constexpr uint16_t kMaxRead = 125;
 constexpr uint16_t kMaxWrite = 123;
 constexpr uint8_t kMaxSlave = 247;
-constexpr size_t kListRecordSize = 17;   // in the set request
+constexpr size_t kListRecordSize = 17;    // in the set request
 constexpr size_t kAnswerRecordSize = 21;  // in the answer
 constexpr size_t kOptionPadding = 16;
 

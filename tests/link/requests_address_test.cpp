@@ -67,7 +67,7 @@ TEST(AddressRequests, ListsThatCannotTravelAsTheyAreAreNotBuilt) {
     std::vector<InverterAddressRecord> full(255, Record("HVI0000000000001", 1));
     EXPECT_TRUE(BuildSetInverterAddressList(full).has_value());
     full.push_back(Record("HVI0000000000002", 2));
-    EXPECT_FALSE(BuildSetInverterAddressList(full).has_value());  // the count is one byte
+    EXPECT_FALSE(BuildSetInverterAddressList(full).has_value());                              // the count is one byte
     EXPECT_FALSE(BuildSetInverterAddressList({Record("ABC12345678901234", 1)}).has_value());  // 17 bytes
 }
 

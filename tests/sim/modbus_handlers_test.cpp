@@ -74,7 +74,7 @@ TEST_F(ModbusHandlers, TheFactoryTableAndItsRegisters) {
     EXPECT_EQ(list[5], 3);  // records
     EXPECT_EQ(list[6], 1);  // box number
     EXPECT_EQ(Bytes(list.begin() + 7, list.begin() + 23), Serial("HVI2301A00000001"));
-    EXPECT_EQ(list[23], 1);  // address
+    EXPECT_EQ(list[23], 1);                  // address
     EXPECT_GE(list[26] << 8 | list[27], 4);  // ARM version: configurable
 
     // QU curve of slave 2: its reactive points are negative.
@@ -132,8 +132,7 @@ TEST_F(ModbusHandlers, RestartAnswersThenStaysAwayForItsDelay) {
 TEST(ModbusHandlerTable, EveryCodeOfThePagesIsAnswered) {
     const sim::HandlerTable table = sim::BuildHandlerTable();
     EXPECT_TRUE(table.Duplicates().empty()) << HexOf(table.Duplicates());
-    for (uint8_t code : {0x80, 0x81, 0xB2, 0xB3, 0xB4, 0xB5})
-        EXPECT_NE(table.Find(code, 0), nullptr) << int(code);
+    for (uint8_t code : {0x80, 0x81, 0xB2, 0xB3, 0xB4, 0xB5}) EXPECT_NE(table.Find(code, 0), nullptr) << int(code);
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+// Typed register values, the address table's rules and the register maps of
+// the four register pages: the logic the Modbus pages share, without a page.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "pages/plant/address_rules.h"
+#include "pages/plant/modbus_register_maps.h"
+#include "pages/plant/modbus_values.h"
+
+namespace kelvora {
+namespace {
+
+using namespace modbus_values;
+
+// -1 in a column: refused.
+TEST(ModbusValues, TypedNumbersFitTheirFieldOrAreRefused) {
+    struct Case {
+        const char* text;
+        long word, slave, box, count, writeCount;
+    } cases[] = {
+        {"1", 1, 1, 1, 1, 1},
+        {" 247 ", 247, 247, 247, -1, -1},
+        {"125", 125, 125, 125, 125, -1},
+        {"123", 123, 123, 123, 123, 123},
+        {"+12", 12, 12, 12, 12, 12},
+        {"0", 0, -1, 0, -1, -1},
+        {"248", 248, -1, 248, -1, -1},
+        {"256", 256, -1, -1, -1, -1},
+        {"124", 124, 124, 124, 124, -1},
+        {"126", 126, 126, 126, -1, -1},
+        {"-1", 0xFFFF, -1, -1, -1, -1},
+        {"-32768", 0x8000, -1, -1, -1, -1},
+        {"-32769", -1, -1, -1, -1, -1},
+        {"65535", 0xFFFF, -1, -1, -1, -1},
+        {"65536", -1, -1, -1, -1, -1},
+        {"70000", -1, -1, -1, -1, -1},  // no longer cut to its low 16 bits
+        {"", -1, -1, -1, -1, -1},
+        {"abc", -1, -1, -1, -1, -1},  // no longer read as 0
+        {"12abc", -1, -1, -1, -1, -1},
+        {"1.5", -1, -1, -1, -1, -1},
+        {"1 2", -1, -1, -1, -1, -1},
+        {"+-3", -1, -1, -1, -1, -1},
+        {"--3", -1, -1, -1, -1, -1},
+        {"0x10", -1, -1, -1, -1, -1},
+        {"99999999999999999999", -1, -1, -1, -1, -1},
+    };
+    auto value = [](auto opt) { return opt ? static_cast<long>(*opt) : -1L; };
+    for (const auto& c : cases) {
+        EXPECT_EQ(value(RegisterWord(c.text)), c.word) << '"' << c.text << '"';
+        EXPECT_EQ(value(SlaveAddress(c.text)), c.slave) << '"' << c.text << '"';
+        EXPECT_EQ(value(BoxNumber(c.text)), c.box) << '"' << c.text << '"';
+        EXPECT_EQ(value(ReadCount(c.text)), c.count) << '"' << c.text << '"';
+        EXPECT_EQ(value(WriteCount(c.text)), c.writeCount) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(RegisterAddress("65535"), std::optional<uint16_t>(65535));
+    EXPECT_EQ(RegisterAddress("0"), std::optional<uint16_t>(0));
+    EXPECT_FALSE(RegisterAddress("-1"));
+    EXPECT_FALSE(RegisterAddress("65536"));
+}
+
+TEST(ModbusValues, DataTextsSplitAtRunsOfSpaces) {
+    EXPECT_EQ(RegisterValues("1 2").words, (std::vector<uint16_t>{1, 2}));
+    EXPECT_EQ(RegisterValues("   1     2   ").words, (std::vector<uint16_t>{1, 2}));
+    EXPECT_EQ(RegisterValues("-1 65535").words, (std::vector<uint16_t>{0xFFFF, 0xFFFF}));
+    EXPECT_TRUE(RegisterValues("").words.empty());
+    EXPECT_EQ(RegisterValues("").badToken, -1);
+    EXPECT_TRUE(RegisterValues("    ").words.empty());
+    const ValueList bad = RegisterValues("1 x 3");
+    EXPECT_EQ(bad.badToken, 1);
+    EXPECT_EQ(RegisterValues("1 2 70000").badToken, 2);
+}
+
+TEST(ModbusValues, SignedRegistersShowNegativeValues) {
+    EXPECT_EQ(RegisterText(0xFFF6, true), "-10");
+    EXPECT_EQ(RegisterText(0xFFF6, false), "65526");
+    EXPECT_EQ(RegisterText(0x7FFF, true), "32767");
+    EXPECT_EQ(RegisterText(0x8000, true), "-32768");
+    // What a signed register shows reads back as the same word.
+    for (uint16_t w : {0x0000, 0x0001, 0x7FFF, 0x8000, 0xFFFF})
+        for (bool isSigned : {false, true}) EXPECT_EQ(RegisterWord(RegisterText(w, isSigned)), w);
+}
+
+InverterAddressRecord Record(uint8_t address, std::optional<uint16_t> arm = std::nullopt) {
+    InverterAddressRecord r;
+    r.serialNumber = "HVI" + std::to_string(address);
+    r.modbusAddress = address;
+    r.armVersion = arm;
+    return r;
+}
+
+TEST(AddressRules, OneKeyRenumbersInListOrder) {
+    std::vector<InverterAddressRecord> list = {Record(9, 5), Record(9, 5), Record(200, 5)};
+    list[1].serialNumber = "second";
+    address_rules::Renumber(list);
+    EXPECT_EQ(list[0].modbusAddress, 1);
+    EXPECT_EQ(list[1].modbusAddress, 2);
+    EXPECT_EQ(list[2].modbusAddress, 3);
+    EXPECT_EQ(list[1].serialNumber, "second");
+    EXPECT_FALSE(address_rules::HasDuplicateAddress(list));
+}
+
+TEST(AddressRules, ConfigurableUnlessAnArmVersionIsBelowFour) {
+    struct Case {
+        std::vector<std::optional<uint16_t>> arms;
+        int loggerVersion;
+        bool configurable;
+    } cases[] = {
+        {{3}, 0, false},
+        {{3}, 5, true},
+        {{5, 3, 6}, 0, false},
+        {{4}, 0, true},
+        {{5, 3}, 2, false},
+        {{}, 0, true},
+        {{std::nullopt}, 0, true},  // added by hand: no version yet, does not count
+        {{std::nullopt, 2}, 0, false},
+        {{0}, 0, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<InverterAddressRecord> list;
+        for (size_t i = 0; i < c.arms.size(); ++i) list.push_back(Record(static_cast<uint8_t>(i + 1), c.arms[i]));
+        EXPECT_EQ(address_rules::Configurable(list, c.loggerVersion), c.configurable)
+            << c.arms.size() << " records, logger " << c.loggerVersion;
+    }
+}
+
+TEST(AddressRules, DuplicatesSerialsAndBoxNumbers) {
+    EXPECT_TRUE(address_rules::HasDuplicateAddress({Record(1), Record(2), Record(1)}));
+    EXPECT_FALSE(address_rules::HasDuplicateAddress({}));
+    using address_rules::SerialProblem;
+    EXPECT_EQ(address_rules::CheckSerial(""), SerialProblem::Empty);
+    EXPECT_EQ(address_rules::CheckSerial("ABC1234567890123"), SerialProblem::None);
+    EXPECT_EQ(address_rules::CheckSerial("ABC12345678901234"), SerialProblem::TooLong);
+    std::vector<InverterAddressRecord> list = {Record(1), Record(2)};
+    address_rules::SetBoxNumber(list, 7);
+    EXPECT_EQ(list[0].boxNumber, 7);
+    EXPECT_EQ(list[1].boxNumber, 7);
+}
+
+TEST(ModbusMaps, EachPageCoversItsBlockInRegisterOrder) {
+    for (const auto* map : {&modbus_maps::Part1(), &modbus_maps::Part2(), &modbus_maps::Part3(), &modbus_maps::Part4()}) {
+        ASSERT_EQ(map->fields.size(), map->count) << map->tabText;
+        std::set<ControlId> ids = {map->addressLabel, map->addressEdit, map->readButton, map->setButton};
+        for (size_t i = 0; i < map->fields.size(); ++i) {
+            EXPECT_EQ(map->fields[i].reg, map->start + i) << map->tabText;
+            EXPECT_TRUE(ids.insert(map->fields[i].edit).second) << map->tabText << " " << map->fields[i].edit;
+            EXPECT_TRUE(ids.insert(map->fields[i].label).second) << map->tabText << " " << map->fields[i].label;
+            // The caption starts with the register.
+            EXPECT_EQ(std::string(map->fields[i].caption).substr(0, 5), std::to_string(map->fields[i].reg));
+        }
+    }
+    // Only the reactive-power points of the QU curve are signed.
+    for (size_t i = 0; i < 11; ++i)
+        EXPECT_EQ(modbus_maps::Part2().fields[i].isSigned, i == 4 || i == 6 || i == 8 || i == 10) << i;
+    for (const auto& f : modbus_maps::Part1().fields) EXPECT_FALSE(f.isSigned);
+}
+
+}  // namespace
+}  // namespace kelvora

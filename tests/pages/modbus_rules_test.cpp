@@ -60,15 +60,12 @@ TEST(ModbusValues, TypedNumbersFitTheirFieldOrAreRefused) {
 }
 
 TEST(ModbusValues, DataTextsSplitAtRunsOfSpaces) {
-    EXPECT_EQ(RegisterValues("1 2").words, (std::vector<uint16_t>{1, 2}));
-    EXPECT_EQ(RegisterValues("   1     2   ").words, (std::vector<uint16_t>{1, 2}));
-    EXPECT_EQ(RegisterValues("-1 65535").words, (std::vector<uint16_t>{0xFFFF, 0xFFFF}));
-    EXPECT_TRUE(RegisterValues("").words.empty());
-    EXPECT_EQ(RegisterValues("").badToken, -1);
-    EXPECT_TRUE(RegisterValues("    ").words.empty());
-    const ValueList bad = RegisterValues("1 x 3");
-    EXPECT_EQ(bad.badToken, 1);
-    EXPECT_EQ(RegisterValues("1 2 70000").badToken, 2);
+    using Words = std::vector<std::string>;
+    EXPECT_EQ(SplitAtSpaces("1 2"), (Words{"1", "2"}));
+    EXPECT_EQ(SplitAtSpaces("   1     2   "), (Words{"1", "2"}));
+    EXPECT_EQ(SplitAtSpaces("-1\t65535"), (Words{"-1", "65535"}));
+    EXPECT_TRUE(SplitAtSpaces("").empty());
+    EXPECT_TRUE(SplitAtSpaces("    ").empty());
 }
 
 TEST(ModbusValues, SignedRegistersShowNegativeValues) {
@@ -138,7 +135,8 @@ TEST(AddressRules, DuplicatesSerialsAndBoxNumbers) {
 }
 
 TEST(ModbusMaps, EachPageCoversItsBlockInRegisterOrder) {
-    for (const auto* map : {&modbus_maps::Part1(), &modbus_maps::Part2(), &modbus_maps::Part3(), &modbus_maps::Part4()}) {
+    for (const auto* map :
+         {&modbus_maps::Part1(), &modbus_maps::Part2(), &modbus_maps::Part3(), &modbus_maps::Part4()}) {
         ASSERT_EQ(map->fields.size(), map->count) << map->tabText;
         std::set<ControlId> ids = {map->addressLabel, map->addressEdit, map->readButton, map->setButton};
         for (size_t i = 0; i < map->fields.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "pages/contract/PageView.h"
+#include "pages/plant/modbus_page_base.h"
 
 // The four register pages of the Modbus host: which block each reads and
 // writes, which edit shows which register, and the texts of each.
@@ -22,11 +23,6 @@ struct GroupFrame {
     const char* key;
     const char* caption;
     size_t firstField;  // index into the fields of the first register it frames
-};
-
-struct EventPair {
-    const char* english;
-    const char* chinese;
 };
 
 struct RegisterPageMap {

@@ -79,20 +79,6 @@ std::vector<std::string> SplitAtSpaces(const std::string& text) {
     return words;
 }
 
-ValueList RegisterValues(const std::string& text) {
-    ValueList list;
-    const std::vector<std::string> tokens = SplitAtSpaces(text);
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        const std::optional<uint16_t> w = RegisterWord(tokens[i]);
-        if (!w) {
-            list.badToken = static_cast<int>(i);
-            return list;
-        }
-        list.words.push_back(*w);
-    }
-    return list;
-}
-
 std::string RegisterText(uint16_t word, bool isSigned) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", isSigned ? static_cast<int>(static_cast<int16_t>(word)) : int{word});

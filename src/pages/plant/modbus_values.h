@@ -40,14 +40,6 @@ std::optional<uint16_t> WriteCount(const std::string& text);
 // around them ignored. An empty text has no words.
 std::vector<std::string> SplitAtSpaces(const std::string& text);
 
-// The register values of a data text; `badToken` is the index of the first
-// word that is no register value (then `words` is incomplete).
-struct ValueList {
-    std::vector<uint16_t> words;
-    int badToken = -1;
-};
-ValueList RegisterValues(const std::string& text);
-
 // "%d" of a register, as a signed 16-bit number where the register is signed.
 std::string RegisterText(uint16_t word, bool isSigned);
 

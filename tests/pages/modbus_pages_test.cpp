@@ -40,8 +40,8 @@ public:
         // Each text names its key and language.
         std::string english = "[Setting]\nLanguage=English\n[String]\nMSG_NUMBER_REFUSED=%s is refused\n";
         std::string chinese = "[Setting]\nLanguage=Chinese\n[String]\n";
-        for (const auto* map : {&modbus_maps::Part1(), &modbus_maps::Part2(), &modbus_maps::Part3(),
-                                &modbus_maps::Part4()}) {
+        for (const auto* map :
+             {&modbus_maps::Part1(), &modbus_maps::Part2(), &modbus_maps::Part3(), &modbus_maps::Part4()}) {
             for (const char* key : {map->addressKey, map->readKey, map->setKey}) {
                 english += std::string(key) + "=en " + key + "\n";
                 chinese += std::string(key) + "=zh " + key + "\n";
@@ -109,7 +109,8 @@ public:
 // ---------------------------------------------------------------- the host
 
 TEST_F(ModbusPages, TheHostShowsOneRegisterPageAtATimeAndHasNoOkOrCancel) {
-    EXPECT_EQ(view->Control(ModbusAddressRW::kTabs).tabs, (std::vector<std::string>{"Part1", "Part2", "Part3", "Part4"}));
+    EXPECT_EQ(view->Control(ModbusAddressRW::kTabs).tabs,
+              (std::vector<std::string>{"Part1", "Part2", "Part3", "Part4"}));
     EXPECT_EQ(view->TabSelection(ModbusAddressRW::kTabs), 0);
     EXPECT_EQ(host.Count(), 4u);
     EXPECT_TRUE(Part(0).IsWindowVisible());
@@ -163,9 +164,9 @@ TEST_F(ModbusPages, Part1ReadsFromSlaveOneSetsAChangedValueAndReadsItBack) {
     Part(0).Type(Map(0).fields[1].edit, "");
     ReadPart(0, "1");
     EXPECT_EQ(Edit(0, 1), "2600");
-    EXPECT_EQ(English(), (std::vector<std::string>{"Read Part1 VANTA Modbus Successfully!",
-                                                   "Set Part1 VANTA Modbus Successfully!",
-                                                   "Read Part1 VANTA Modbus Successfully!"}));
+    EXPECT_EQ(English(),
+              (std::vector<std::string>{"Read Part1 VANTA Modbus Successfully!", "Set Part1 VANTA Modbus Successfully!",
+                                        "Read Part1 VANTA Modbus Successfully!"}));
     EXPECT_EQ(Chinese()[1], "设置Part1VANTA Modbus成功!");
     EXPECT_EQ(mainWindow.refreshes, 3);
 }
@@ -221,7 +222,7 @@ TEST_F(ModbusPages, ATypedValueThatDoesNotFitARegisterIsRefusedByName) {
     struct Case {
         const char* text;
         bool sent;
-    } cases[] = {{"65536", false}, {"-32769", false}, {"abc", false}, {"", false},
+    } cases[] = {{"65536", false}, {"-32769", false}, {"abc", false},  {"", false},
                  {"1e3", false},   {"65535", true},   {"-32768", true}};
     for (const auto& c : cases) {
         link.sim.ClearRequests();

@@ -46,8 +46,10 @@ PageLayout CAddInverterDlg::Layout() const {
 void CAddInverterDlg::OnInitDialog() {
     View().SetTitle(Text(mode_ == Mode::Add ? "IDC_BUTTON_MANUAL_ADD" : "IDC_BUTTON_MANUAL_EDIT"));
     static constexpr Relabel kRelabels[] = {
-        {"IDC_STATIC_DEVICE_SN", kSerialLabel}, {"IDC_STATIC_XIANGBIAN", kBoxLabel},
-        {"IDC_STATIC_MODBUS_ADDRESS", kAddressLabel}, {"IDCANCEL", kIdCancel},
+        {"IDC_STATIC_DEVICE_SN", kSerialLabel},
+        {"IDC_STATIC_XIANGBIAN", kBoxLabel},
+        {"IDC_STATIC_MODBUS_ADDRESS", kAddressLabel},
+        {"IDCANCEL", kIdCancel},
         {"IDOK", kIdOk},
     };
     RelabelControls(kRelabels);
@@ -66,8 +68,7 @@ void CAddInverterDlg::OnOK() {
         case address_rules::SerialProblem::None:
             break;
     }
-    const auto box =
-        ReadTypedWhole(boxText_, NumberField{"IDC_STATIC_XIANGBIAN", 0, modbus_values::kMaxBoxNumber});
+    const auto box = ReadTypedWhole(boxText_, NumberField{"IDC_STATIC_XIANGBIAN", 0, modbus_values::kMaxBoxNumber});
     if (!box) return;
     const auto address = ReadTypedWhole(
         addressText_, NumberField{"IDC_STATIC_MODBUS_ADDRESS", modbus_values::kMinSlave, modbus_values::kMaxSlave});

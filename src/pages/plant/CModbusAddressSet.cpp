@@ -41,8 +41,8 @@ constexpr Relabel kRelabels[] = {
 };
 
 constexpr const char* kHeaderKeys[] = {
-    "IDC_STATIC_GPRS_INVERTER_LIST_ORDER",      "IDC_STATIC_GPRS_INVERTER_LIST_SN",
-    "IDC_STATIC_GPRS_INVERTER_LIST_BOX_NUMBER", "IDC_STATIC_GPRS_INVERTER_LIST_ADDRESS",
+    "IDC_STATIC_GPRS_INVERTER_LIST_ORDER",       "IDC_STATIC_GPRS_INVERTER_LIST_SN",
+    "IDC_STATIC_GPRS_INVERTER_LIST_BOX_NUMBER",  "IDC_STATIC_GPRS_INVERTER_LIST_ADDRESS",
     "IDC_STATIC_GPRS_INVERTER_LIST_ARM_VERSION",
 };
 constexpr int kColumnWidths[] = {50, 120, 80, 70, 100};
@@ -195,7 +195,8 @@ void CModbusAddressSet::OnManualConfig() {
 
 void CModbusAddressSet::OnWriteRegisters() {
     UpdateData(true);
-    const auto start = ReadTypedWhole(writeStartText_, {"IDC_STATIC_START_ADRR", 0, modbus_values::kMaxRegisterAddress});
+    const auto start =
+        ReadTypedWhole(writeStartText_, {"IDC_STATIC_START_ADRR", 0, modbus_values::kMaxRegisterAddress});
     if (!start) return;
     const auto count = ReadTypedWhole(writeCountText_, {"IDC_STATIC_REG_LENG", 1, modbus_values::kMaxWriteCount});
     if (!count) return;
@@ -218,7 +219,8 @@ void CModbusAddressSet::OnReadRegisters() {
     const auto slave =
         ReadTypedWhole(slaveText_, {"IDC_STATIC_VANTA_ADDR", modbus_values::kMinSlave, modbus_values::kMaxSlave});
     if (!slave) return;
-    const auto start = ReadTypedWhole(readStartText_, {"IDC_STATIC_START_ADRR2", 0, modbus_values::kMaxRegisterAddress});
+    const auto start =
+        ReadTypedWhole(readStartText_, {"IDC_STATIC_START_ADRR2", 0, modbus_values::kMaxRegisterAddress});
     if (!start) return;
     const auto count = ReadTypedWhole(readCountText_, {"IDC_STATIC_REG_LENG2", 1, modbus_values::kMaxReadCount});
     if (!count) return;

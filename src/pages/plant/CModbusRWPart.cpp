@@ -71,8 +71,7 @@ void CModbusRWPart::OnSet() {
     UpdateData(true);
     std::vector<uint16_t> values;
     for (size_t i = 0; i < map_.fields.size(); ++i) {
-        const NumberField field{map_.fields[i].key, modbus_values::kMinRegisterValue,
-                                modbus_values::kMaxRegisterValue};
+        const NumberField field{map_.fields[i].key, modbus_values::kMinRegisterValue, modbus_values::kMaxRegisterValue};
         const std::optional<int64_t> v = ReadTypedWhole(registerTexts_[i], field);
         if (!v) return;
         values.push_back(static_cast<uint16_t>(*v));  // a negative value as its two's complement
@@ -83,9 +82,7 @@ void CModbusRWPart::OnSet() {
 // Label and edit per register, framed as the template groups them; the
 // address and the two buttons below.
 PageLayout CModbusRWPart::Layout() const {
-    static constexpr struct {
-        int width, height;
-    } kSizes[] = {{396, 300}, {390, 311}, {387, 311}, {390, 308}};
+    static constexpr struct { int width, height; } kSizes[] = {{396, 300}, {390, 311}, {387, 311}, {390, 308}};
     PageLayout l;
     l.templateId = map_.templateId;
     const auto& size = kSizes[map_.templateId - 256];
@@ -93,7 +90,8 @@ PageLayout CModbusRWPart::Layout() const {
     l.heightDlu = size.height;
 
     auto row = [](const modbus_maps::RegisterField& f) {
-        return std::vector<ControlSpec>{Label(f.label, f.caption).MinWidth(110), Edit(f.edit).AlignRight().MinWidth(50)};
+        return std::vector<ControlSpec>{Label(f.label, f.caption).MinWidth(110),
+                                        Edit(f.edit).AlignRight().MinWidth(50)};
     };
     if (map_.groups.empty()) {
         l.Column();
@@ -113,8 +111,9 @@ PageLayout CModbusRWPart::Layout() const {
             g->Row(row(map_.fields[i]));
         }
     }
-    l.buttonRow = {Label(map_.addressLabel, "Modbus地址").AlignRight(), Edit(map_.addressEdit).AlignRight().MinWidth(40),
-                   Button(map_.readButton, "读取").Default(), Button(map_.setButton, "设置")};
+    l.buttonRow = {Label(map_.addressLabel, "Modbus地址").AlignRight(),
+                   Edit(map_.addressEdit).AlignRight().MinWidth(40), Button(map_.readButton, "读取").Default(),
+                   Button(map_.setButton, "设置")};
     return l;
 }
 

@@ -26,12 +26,11 @@ using A = CModbusAddressSet;
 using D = CAddInverterDlg;
 
 constexpr const char* kKeys[] = {
-    "IDC_STATIC_NOT_UPDATE",     "IDC_STATIC_MODBUS_REPEAT", "IDC_STATIC_DEVICE_EXIST",
-    "MSG_SERIAL_EMPTY",          "MSG_SERIAL_TOO_LONG",      "MSG_INVERTER_LIST_TOO_LONG",
-    "MSG_ONE_KEY_TOO_MANY",      "MSG_MODBUS_COUNT_MISMATCH", "IDC_STATIC_XIANGBIAN",
-    "IDC_STATIC_MODBUS_ADDRESS", "IDC_STATIC_START_ADRR",    "IDC_STATIC_REG_LENG",
-    "IDC_STATIC_SET_DATA",       "IDC_STATIC_VANTA_ADDR",    "IDC_STATIC_START_ADRR2",
-    "IDC_STATIC_REG_LENG2",      "IDC_BUTTON_MANUAL_ADD",    "IDC_BUTTON_MANUAL_EDIT",
+    "IDC_STATIC_NOT_UPDATE", "IDC_STATIC_MODBUS_REPEAT",   "IDC_STATIC_DEVICE_EXIST", "MSG_SERIAL_EMPTY",
+    "MSG_SERIAL_TOO_LONG",   "MSG_INVERTER_LIST_TOO_LONG", "MSG_ONE_KEY_TOO_MANY",    "MSG_MODBUS_COUNT_MISMATCH",
+    "IDC_STATIC_XIANGBIAN",  "IDC_STATIC_MODBUS_ADDRESS",  "IDC_STATIC_START_ADRR",   "IDC_STATIC_REG_LENG",
+    "IDC_STATIC_SET_DATA",   "IDC_STATIC_VANTA_ADDR",      "IDC_STATIC_START_ADRR2",  "IDC_STATIC_REG_LENG2",
+    "IDC_BUTTON_MANUAL_ADD", "IDC_BUTTON_MANUAL_EDIT",
 };
 
 struct MainWindowStub : MainWindowLink {
@@ -303,7 +302,8 @@ TEST_F(AddressPage, ListsTooLongForOneRequestOrForRenumberingAreRefused) {
     Press(A::kOneKey);
     // 256 distinct addresses, so only the length is at fault.
     list.resize(256);
-    for (int i = 0; i < 256; ++i) list[static_cast<size_t>(i)] = Record("S" + std::to_string(i), static_cast<uint8_t>(i));
+    for (int i = 0; i < 256; ++i)
+        list[static_cast<size_t>(i)] = Record("S" + std::to_string(i), static_cast<uint8_t>(i));
     SetList(list);
     Press(A::kManualConfig);
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"MSG_INVERTER_LIST_TOO_LONG", "MSG_ONE_KEY_TOO_MANY",

@@ -266,24 +266,29 @@ PageLayout CModbusAddressSet::Layout() const {
     l.templateId = kTemplateId;
     l.widthDlu = 415;
     l.heightDlu = 349;
+    // One column; no row holds more than two edits, so that the page fits
+    // beside the logger panel.
     l.Column();
     l.Group(GroupBox(kManualGroup, "手动"))
         .Row({ListControl(kList).MinWidth(280)})
-        .Row({Button(kOneKey, "一键配置"), Button(kAdd, "增加"), Button(kEdit, "编辑"), Button(kDelete, "删除"),
-              Button(kManualConfig, "手动配置"), Button(kGet, "获取")})
         .Row({Label(kTip, "注意：只要一台设备的ARM版本小于4，“一键配置”、“增加”、“编辑”功能不可用").MinWidth(280)});
+    l.Group(GroupBox(0))
+        .Row({Button(kOneKey, "一键配置"), Button(kAdd, "增加"), Button(kEdit, "编辑"), Button(kDelete, "删除"),
+              Button(kManualConfig, "手动配置"), Button(kGet, "获取")});
     l.Group(GroupBox(kModbusGroup, "Modus读写"))
-        .Row({Label(kWriteStartLabel, "起始地址").AlignRight(), Edit(kWriteStartEdit).AlignRight().MinWidth(40),
-              Label(kWriteCountLabel, "寄存器数").AlignRight(), Edit(kWriteCountEdit).AlignRight().MinWidth(30),
-              Label(kWriteDataLabel, "数据").AlignRight(), Edit(kWriteDataEdit).MinWidth(90), Button(kWrite, "设置")})
-        .Row({Label(kSlaveLabel, "VANTA地址").AlignRight(), Edit(kSlaveEdit).AlignRight().MinWidth(30),
-              Label(kReadStartLabel, "起始地址").AlignRight(), Edit(kReadStartEdit).AlignRight().MinWidth(40),
-              Label(kReadCountLabel, "寄存器数").AlignRight(), Edit(kReadCountEdit).AlignRight().MinWidth(30)})
-        .Row({Label(kReadDataLabel, "数据").AlignRight(), Edit(kReadDataEdit).MinWidth(200), Button(kRead, "读取")});
+        .Row({Label(kWriteStartLabel, "起始地址").AlignRight(), Edit(kWriteStartEdit).AlignRight(),
+              Label(kWriteCountLabel, "寄存器数").AlignRight(), Edit(kWriteCountEdit).AlignRight()})
+        .Row({Label(kWriteDataLabel, "数据").AlignRight(), Edit(kWriteDataEdit), Button(kWrite, "设置")});
+    l.Group(GroupBox(0))
+        .Row({Label(kSlaveLabel, "VANTA地址").AlignRight(), Edit(kSlaveEdit).AlignRight(),
+              Label(kReadStartLabel, "起始地址").AlignRight(), Edit(kReadStartEdit).AlignRight()})
+        .Row(
+            {Label(kReadCountLabel, "寄存器数").AlignRight(), Edit(kReadCountEdit).AlignRight(), Button(kRead, "读取")})
+        .Row({Label(kReadDataLabel, "数据").AlignRight(), Edit(kReadDataEdit)});
     l.Group(GroupBox(0))
         .Row({Check(kFastAcquisition, "常规/快速采集"), Check(kTimedUpgrade, "及时/定时升级"),
-              Check(kPointTable, "104点表"), Check(kTimeSyncIp, "校时ip")})
-        .Row({Button(kSetOptions, "设置"), Button(kReadOptions, "读取"), Button(kRestart, "Restart")});
+              Button(kSetOptions, "设置"), Button(kReadOptions, "读取")})
+        .Row({Check(kPointTable, "104点表"), Check(kTimeSyncIp, "校时ip"), Button(kRestart, "Restart")});
     return l;
 }
 

@@ -90,30 +90,38 @@ PageLayout CModbusRWPart::Layout() const {
     l.heightDlu = size.height;
 
     auto row = [](const modbus_maps::RegisterField& f) {
-        return std::vector<ControlSpec>{Label(f.label, f.caption).MinWidth(110),
-                                        Edit(f.edit).AlignRight().MinWidth(50)};
+        return std::vector<ControlSpec>{Label(f.label, f.caption).MinWidth(115),
+                                        Edit(f.edit).AlignRight().MinWidth(36)};
     };
+    const std::vector<ControlSpec> addressRow = {
+        Label(map_.addressLabel, "Modbus地址").AlignRight(), Edit(map_.addressEdit).AlignRight().MinWidth(30),
+        Button(map_.readButton, "读取").Default(), Button(map_.setButton, "设置")};
     if (map_.groups.empty()) {
         l.Column();
         LayoutGroup& g = l.Group(GroupBox(0));
         for (const auto& f : map_.fields) g.Row(row(f));
-    } else {
-        // The fields before the first group stand alone; two groups per column.
-        l.Column();
-        LayoutGroup* g = &l.Group(GroupBox(0));
-        size_t next = 0;
-        for (size_t i = 0; i < map_.fields.size(); ++i) {
-            if (next < map_.groups.size() && i == map_.groups[next].firstField) {
-                if (next == map_.groups.size() / 2) l.Column();
-                g = &l.Group(GroupBox(map_.groups[next].id, map_.groups[next].caption));
-                ++next;
-            }
-            g->Row(row(map_.fields[i]));
-        }
+        l.buttonRow = addressRow;
+        return l;
     }
-    l.buttonRow = {Label(map_.addressLabel, "Modbus地址").AlignRight(),
-                   Edit(map_.addressEdit).AlignRight().MinWidth(40), Button(map_.readButton, "读取").Default(),
-                   Button(map_.setButton, "设置")};
+    // Two groups per column. The fields before the first group stand alone
+    // at the top of the second column, the address and the buttons close it
+    // (bottom right, as on the template): both columns then fit the tab.
+    const size_t leading = map_.groups.front().firstField;
+    const size_t half = map_.groups.size() / 2;
+    auto addGroup = [&](size_t g) {
+        const size_t end = g + 1 < map_.groups.size() ? map_.groups[g + 1].firstField : map_.fields.size();
+        LayoutGroup& group = l.Group(GroupBox(map_.groups[g].id, map_.groups[g].caption));
+        for (size_t i = map_.groups[g].firstField; i < end; ++i) group.Row(row(map_.fields[i]));
+    };
+    l.Column();
+    for (size_t g = 0; g < half; ++g) addGroup(g);
+    l.Column();
+    if (leading > 0) {
+        LayoutGroup& alone = l.Group(GroupBox(0));
+        for (size_t i = 0; i < leading; ++i) alone.Row(row(map_.fields[i]));
+    }
+    for (size_t g = half; g < map_.groups.size(); ++g) addGroup(g);
+    l.Group(GroupBox(0)).Row(addressRow);
     return l;
 }
 

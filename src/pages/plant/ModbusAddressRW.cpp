@@ -15,10 +15,12 @@ ModbusAddressRW::~ModbusAddressRW() = default;
 PageLayout ModbusAddressRW::Layout() const {
     PageLayout l;
     l.templateId = kTemplateId;
+    // The template's 386 x 373 less the height of its OK/Cancel row, which
+    // this page leaves out: the tabs then fit the main window's page area.
     l.widthDlu = 386;
-    l.heightDlu = 373;
+    l.heightDlu = 328;
     l.absolute = true;
-    l.Add(TabControl(kTabs)).At(7, 7, 372, 345);
+    l.Add(TabControl(kTabs)).At(7, 7, 372, 318);
     return l;
 }
 

@@ -1,7 +1,10 @@
+// The inverter address page's requests: the address table, the acquisition
+// options, and the decoders of their answers.
 #include "link/requests_address.h"
 
 #include "link/Decoders.h"
 #include "link/TarnDataLog.h"
+#include "link/function_codes.h"
 #include "platform/codepage.h"
 
 namespace kelvora {
@@ -10,18 +13,20 @@ using namespace address;
 
 namespace {
 
-// 0x81 record: serial number (16), Modbus address, second value (BE), ARM version (BE).
+// 0x81: count and box number, then records of serial number (16), Modbus
+// address, second value (BE), ARM version (BE).
+constexpr size_t kHeadBytes = 2;
 constexpr size_t kFirstRecordAt = 5;
 constexpr size_t kRecordSize = 21;
 constexpr size_t kOptionCount = 4;
 constexpr size_t kOptionPadding = 16;
 
 int DecodeAddressList(TarnDataLog& session, BodyReader& body) {
-    if (!body.HasHeader(kFnGetList)) return -1;
+    if (!body.HasHeader(fn::kGetInverterAddressList)) return -1;
+    if (!body.HasPayload(kHeadBytes)) return -1;
     const size_t n = body.U8(3);
     const uint8_t box = body.U8(4);
-    // The records must end before the two checksum bytes.
-    if (!body.Ok() || body.Length() < kFirstRecordAt + kRecordSize * n + 2) return -1;
+    if (!body.HasPayload(kHeadBytes + kRecordSize * n)) return -1;
     std::vector<InverterAddressRecord> list;
     list.reserve(n);
     for (size_t i = 0; i < n; ++i) {
@@ -42,7 +47,7 @@ int DecodeAddressList(TarnDataLog& session, BodyReader& body) {
 }
 
 int DecodeAcquisitionOptions(TarnDataLog& session, BodyReader& body) {
-    if (body.Length() < 3 + kOptionCount + 2) return -1;
+    if (!body.HasPayload(kOptionCount)) return -1;
     std::array<uint8_t, 4> options{};
     for (size_t i = 0; i < kOptionCount; ++i) options[i] = body.U8(3 + i) == 1 ? 1 : 0;
     if (!body.Ok()) return -1;
@@ -72,19 +77,19 @@ std::optional<Bytes> BuildSetInverterAddressList(const std::vector<InverterAddre
         payload.insert(payload.end(), field.begin(), field.end());
         payload.push_back(r.modbusAddress);
     }
-    return BuildRequest(kFnSetList, payload);
+    return BuildRequest(fn::kSetInverterAddressList, payload);
 }
 
-Bytes BuildGetInverterAddressList() { return BuildRequest(kFnGetList); }
+Bytes BuildGetInverterAddressList() { return BuildRequest(fn::kGetInverterAddressList); }
 
 Bytes BuildSetAcquisitionOptions(const std::array<uint8_t, 4>& options) {
     Bytes payload;
     for (uint8_t o : options) payload.push_back(o != 0 ? 1 : 0);
     payload.insert(payload.end(), kOptionPadding, 0xFF);
-    return BuildRequest(kFnSetOptions, payload);
+    return BuildRequest(fn::kSetAcquisitionOptions, payload);
 }
 
-Bytes BuildGetAcquisitionOptions() { return BuildRequest(kFnGetOptions); }
+Bytes BuildGetAcquisitionOptions() { return BuildRequest(fn::kGetAcquisitionOptions); }
 
 int SetInverterAddressList(TarnDataLog& session, const std::vector<InverterAddressRecord>& records) {
     const std::optional<Bytes> frame = BuildSetInverterAddressList(records);
@@ -101,8 +106,8 @@ int SetAcquisitionOptions(TarnDataLog& session, const std::array<uint8_t, 4>& op
 int GetAcquisitionOptions(TarnDataLog& session) { return session.QueryCommand(BuildGetAcquisitionOptions()); }
 
 void RegisterAddressDecoders(DecoderTable& table) {
-    table.Register(kFnGetList, DecodeAddressList);
-    table.Register(kFnGetOptions, DecodeAcquisitionOptions);
+    table.Register(fn::kGetInverterAddressList, DecodeAddressList);
+    table.Register(fn::kGetAcquisitionOptions, DecodeAcquisitionOptions);
 }
 
 }  // namespace kelvora

@@ -36,11 +36,6 @@ struct AddressData {
 };
 
 namespace address {
-constexpr uint8_t kFnSetList = 0x80;
-constexpr uint8_t kFnGetList = 0x81;
-constexpr uint8_t kFnSetOptions = 0xB4;
-constexpr uint8_t kFnGetOptions = 0xB5;
-
 // The record count travels in one byte.
 constexpr size_t kMaxRecords = 255;
 constexpr size_t kSerialBytes = 16;

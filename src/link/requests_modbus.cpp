@@ -1,9 +1,12 @@
+// The Modbus register pass-through: frames, the session calls that send
+// them, and the decoding of a read into the register text and the layout
+// tables.
 #include "link/requests_modbus.h"
-
-#include <cstdio>
 
 #include "link/Decoders.h"
 #include "link/TarnDataLog.h"
+#include "link/function_codes.h"
+#include "link/text_format.h"
 
 namespace kelvora {
 
@@ -11,24 +14,21 @@ using namespace modbus;
 
 namespace {
 
-// body[3..5] (the logger's echo of slave and start) are not read.
+// The answer's payload: slave and start echoed (body[3..5], not read), the
+// count (body[6..7]), then the registers.
 constexpr size_t kCountAt = 6;
 constexpr size_t kFirstRegisterAt = 8;
+constexpr size_t kHeadBytes = 5;
 
-std::string Decimal(long v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%ld", v);
-    return text;
-}
-
-std::string Unsigned(uint16_t word) { return Decimal(word); }
-std::string Signed(uint16_t word) { return Decimal(static_cast<int16_t>(word)); }
+std::string Unsigned(uint16_t word) { return FormatText("%d", int{word}); }
+std::string Signed(uint16_t word) { return FormatText("%d", int{static_cast<int16_t>(word)}); }
 
 // An answer whose count asks for more registers than it carries is
 // malformed: the registers must end before the two checksum bytes.
 int DecodeReadRegisters(TarnDataLog& session, BodyReader& body) {
+    if (!body.HasPayload(kHeadBytes)) return -1;
     const uint16_t n = body.U16(kCountAt);
-    if (!body.Ok() || body.Length() < kFirstRegisterAt + 2u * n + 2) return -1;
+    if (!body.HasPayload(kHeadBytes + 2u * n)) return -1;
     std::vector<uint16_t> words(n);
     for (size_t i = 0; i < n; ++i) words[i] = body.U16(kFirstRegisterAt + 2 * i);
     if (!body.Ok()) return -1;
@@ -67,7 +67,7 @@ Bytes BuildReadModbusRegisters(uint8_t slave, uint16_t start, uint16_t count) {
     Bytes payload{slave};
     PutU16(payload, start);
     PutU16(payload, count);
-    return BuildRequest(kFnReadRegisters, payload);
+    return BuildRequest(fn::kReadModbusRegisters, payload);
 }
 
 Bytes BuildWriteModbusRegisters(uint16_t start, const std::vector<uint16_t>& values) {
@@ -76,7 +76,7 @@ Bytes BuildWriteModbusRegisters(uint16_t start, const std::vector<uint16_t>& val
     PutU16(payload, start);
     PutU16(payload, static_cast<uint16_t>(values.size()));
     for (uint16_t v : values) PutU16(payload, v);
-    return BuildRequest(kFnWriteRegisters, payload);
+    return BuildRequest(fn::kWriteModbusRegisters, payload);
 }
 
 int ReadModbusRegisters(TarnDataLog& session, uint8_t slave, uint16_t start, uint16_t count) {
@@ -89,6 +89,6 @@ int WriteModbusRegisters(TarnDataLog& session, uint16_t start, const std::vector
 }
 
 // 0xB2 is a set request: its acknowledgement is never decoded.
-void RegisterModbusDecoders(DecoderTable& table) { table.Register(kFnReadRegisters, DecodeReadRegisters); }
+void RegisterModbusDecoders(DecoderTable& table) { table.Register(fn::kReadModbusRegisters, DecodeReadRegisters); }
 
 }  // namespace kelvora

@@ -23,9 +23,6 @@ struct ModbusData {
 };
 
 namespace modbus {
-constexpr uint8_t kFnWriteRegisters = 0xB2;
-constexpr uint8_t kFnReadRegisters = 0xB3;
-
 // The Modbus limits of one read and one write.
 constexpr uint16_t kMaxReadCount = 125;
 constexpr uint16_t kMaxWriteCount = 123;

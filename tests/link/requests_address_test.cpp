@@ -10,8 +10,8 @@
 #include "link/Decoders.h"
 #include "link/TarnDataLog.h"
 #include "link/checksum/checksum.h"
-#include "link/lan_sim_session.h"
 #include "sim/handlers_modbus.h"
+#include "support/fast_link.h"
 
 namespace kelvora {
 namespace {
@@ -154,7 +154,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(link.Connect()); }
     TarnDataLog& S() { return *link.session; }
     std::vector<InverterAddressRecord> List() { return S().Store<AddressData>().Get().addressList; }
-    test::LanSimSession link;
+    test::SimSession link;
 };
 
 TEST_F(AddressSession, TheTableReadsBackAsWritten) {
@@ -221,11 +221,11 @@ TEST_F(AddressSession, RestartDropsTheLinkAndTheLoggerAnswersAgainLater) {
     ASSERT_EQ(S().RestartLogger(), 0);
     ASSERT_EQ(link.RequestsOf(0x99).size(), 1u);
     EXPECT_TRUE(link.RequestsOf(0x99)[0].payload.empty());
-    EXPECT_TRUE(test::WaitFor([&] { return S().GetConnectionState() == kDisconnected; }));
+    EXPECT_TRUE(test::WaitUntil([&] { return S().GetConnectionState() == kDisconnected; }));
     // The session finds the logger again once it is back.
-    EXPECT_TRUE(test::WaitFor([&] { return link.sim.Connections() > connections; }));
+    EXPECT_TRUE(test::WaitUntil([&] { return link.sim.Connections() > connections; }));
     EXPECT_FALSE(link.sim.Restarting());
-    EXPECT_TRUE(test::WaitFor([&] { return S().GetConnectionState() == kConnected; }));
+    EXPECT_TRUE(test::WaitUntil([&] { return S().GetConnectionState() == kConnected; }));
     EXPECT_EQ(GetAcquisitionOptions(S()), 0);
 }
 

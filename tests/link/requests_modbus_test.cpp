@@ -11,8 +11,8 @@
 #include "link/Decoders.h"
 #include "link/TarnDataLog.h"
 #include "link/checksum/checksum.h"
-#include "link/lan_sim_session.h"
 #include "sim/handlers_modbus.h"
+#include "support/fast_link.h"
 
 namespace kelvora {
 namespace {
@@ -175,7 +175,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(link.Connect()); }
     TarnDataLog& S() { return *link.session; }
     ModbusData Data() { return S().Store<ModbusData>().Get(); }
-    test::LanSimSession link;
+    test::SimSession link;
 };
 
 TEST_F(ModbusSession, AWrittenValueReadsBackFromTheSameInverter) {

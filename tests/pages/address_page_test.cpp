@@ -2,22 +2,16 @@
 // and the simulator: the table's reads and writes, hand edits, the
 // configurable rule, the register rows, options and restart.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/AppContext.h"
-#include "link/TarnDataLog.h"
-#include "link/lan_sim_session.h"
 #include "link/requests_address.h"
 #include "pages/plant/CAddInverterDlg.h"
 #include "pages/plant/CModbusAddressSet.h"
 #include "sim/handlers_modbus.h"
-#include "support/FakePageView.h"
-#include "support/event_texts.h"
-#include "support/temp_dir.h"
+#include "support/PageFixture.h"
 
 namespace kelvora {
 namespace {
@@ -25,19 +19,12 @@ namespace {
 using A = CModbusAddressSet;
 using D = CAddInverterDlg;
 
-constexpr const char* kKeys[] = {
+const std::initializer_list<const char*> kKeys = {
     "IDC_STATIC_NOT_UPDATE", "IDC_STATIC_MODBUS_REPEAT",   "IDC_STATIC_DEVICE_EXIST", "MSG_SERIAL_EMPTY",
     "MSG_SERIAL_TOO_LONG",   "MSG_INVERTER_LIST_TOO_LONG", "MSG_ONE_KEY_TOO_MANY",    "MSG_MODBUS_COUNT_MISMATCH",
     "IDC_STATIC_XIANGBIAN",  "IDC_STATIC_MODBUS_ADDRESS",  "IDC_STATIC_START_ADRR",   "IDC_STATIC_REG_LENG",
     "IDC_STATIC_SET_DATA",   "IDC_STATIC_VANTA_ADDR",      "IDC_STATIC_START_ADRR2",  "IDC_STATIC_REG_LENG2",
     "IDC_BUTTON_MANUAL_ADD", "IDC_BUTTON_MANUAL_EDIT",
-};
-
-struct MainWindowStub : MainWindowLink {
-    void RefreshEventList() override {}
-    void ClearEventLog() override {}
-    void RefreshInverterStatusList() override { ++statusRefreshes; }
-    int statusRefreshes = 0;
 };
 
 InverterAddressRecord Record(std::string serial, uint8_t address, std::optional<uint16_t> arm = 5) {
@@ -49,37 +36,21 @@ InverterAddressRecord Record(std::string serial, uint8_t address, std::optional<
     return r;
 }
 
-class AddressPage : public ::testing::Test {
+class AddressPage : public test::PageFixture<CModbusAddressSet> {
 public:
-    explicit AddressPage(int version = 0) : link(version) {}
+    explicit AddressPage(int version = 0) : PageFixture(version) {}
     void SetUp() override {
-        std::string strings = "[Setting]\nLanguage=English\n[String]\nMSG_NUMBER_REFUSED=%s is refused\n";
-        for (const char* key : kKeys) strings += std::string(key) + "=" + key + "\n";
-        mkdir((program.path() + "/Language").c_str(), 0755);
-        test::WriteFile(program.File("Language/English.ini"), strings);
-        app.SetProgramDirectory(program.path());
-        app.SelectLanguage("English");
-
+        WriteLanguage(kKeys, "MSG_NUMBER_REFUSED=%s is refused\n");
         ASSERT_TRUE(link.Connect());
-        context.app = &app;
-        context.session = link.session.get();
-        context.mainWindow = &mainWindow;
-        context.modals = &modals;
-        page = std::make_unique<CModbusAddressSet>(context);
-        view = std::make_unique<test::FakePageView>(*page);
-        page->OnInitDialog();
+        OpenPage();
         link.sim.ClearRequests();
     }
-    void TearDown() override { EXPECT_TRUE(view->UnknownIds().empty()); }
 
-    TarnDataLog& S() { return *link.session; }
     std::vector<InverterAddressRecord> List() { return S().Store<AddressData>().Get().addressList; }
     void SetList(std::vector<InverterAddressRecord> list) {
         S().Store<AddressData>().Update([&](AddressData& d) { d.addressList = std::move(list); });
         page->RefillList();
     }
-    std::vector<sim::SimRequest> Sent(uint8_t function) { return link.RequestsOf(function); }
-    void Press(ControlId id) { ASSERT_TRUE(view->Click(id)) << id; }
     std::vector<std::string> Rows() {
         std::vector<std::string> rows;
         for (int r = 0; r < view->ListRowCount(A::kList); ++r) {
@@ -89,8 +60,6 @@ public:
         }
         return rows;
     }
-    std::vector<std::string> English() const { return test::EnglishEventTexts(app); }
-    std::vector<std::string> Chinese() const { return test::ChineseEventTexts(app); }
     std::vector<std::string> Boxes() const { return test::MessageBoxTexts(*view); }
     bool ConfigButtonsEnabled() {
         const bool one = view->IsEnabled(A::kOneKey);
@@ -111,15 +80,6 @@ public:
             if (boxes) *boxes = test::MessageBoxTexts(v);
         });
     }
-
-    test::TempDir program;
-    AppContext app;
-    test::LanSimSession link;
-    MainWindowStub mainWindow;
-    test::FakeModalRunner modals;
-    PageContext context;
-    std::unique_ptr<CModbusAddressSet> page;
-    std::unique_ptr<test::FakePageView> view;
 };
 
 // ---------------------------------------------------------------- get
@@ -184,7 +144,7 @@ TEST_F(AddressPage, AddAppendsARecordWithoutArmVersionAndSetsTheBoxOfAll) {
     link.sim.ClearRequests();
     AnswerDialog("HVI2301A00000009", "4", "9");
     Press(A::kAdd);
-    EXPECT_EQ(modals.LastTitle(), "IDC_BUTTON_MANUAL_ADD");
+    EXPECT_EQ(modals.LastTitle(), "text of IDC_BUTTON_MANUAL_ADD");
     EXPECT_EQ(Rows(), (std::vector<std::string>{"1|HVI2301A00000001|4|1|5|", "2|HVI2301A00000002|4|2|6|",
                                                 "3|HVI2301A00000003|4|3|5|", "4|HVI2301A00000009|4|9||"}));
     EXPECT_FALSE(List()[3].armVersion.has_value());
@@ -205,14 +165,14 @@ TEST_F(AddressPage, TheDialogRefusesWhatCannotBeSentAndStaysOpen) {
         const char* address;
         const char* message;
     } cases[] = {
-        {"", "1", "2", "MSG_SERIAL_EMPTY"},
-        {"ABC12345678901234", "1", "2", "MSG_SERIAL_TOO_LONG"},
-        {"NEW", "256", "2", "IDC_STATIC_XIANGBIAN is refused"},
-        {"NEW", "", "2", "IDC_STATIC_XIANGBIAN is refused"},
-        {"NEW", "1", "0", "IDC_STATIC_MODBUS_ADDRESS is refused"},
-        {"NEW", "1", "248", "IDC_STATIC_MODBUS_ADDRESS is refused"},
-        {"NEW", "1", "abc", "IDC_STATIC_MODBUS_ADDRESS is refused"},
-        {"HVI2301A00000001", "1", "2", "IDC_STATIC_DEVICE_EXIST"},
+        {"", "1", "2", "text of MSG_SERIAL_EMPTY"},
+        {"ABC12345678901234", "1", "2", "text of MSG_SERIAL_TOO_LONG"},
+        {"NEW", "256", "2", "text of IDC_STATIC_XIANGBIAN is refused"},
+        {"NEW", "", "2", "text of IDC_STATIC_XIANGBIAN is refused"},
+        {"NEW", "1", "0", "text of IDC_STATIC_MODBUS_ADDRESS is refused"},
+        {"NEW", "1", "248", "text of IDC_STATIC_MODBUS_ADDRESS is refused"},
+        {"NEW", "1", "abc", "text of IDC_STATIC_MODBUS_ADDRESS is refused"},
+        {"HVI2301A00000001", "1", "2", "text of IDC_STATIC_DEVICE_EXIST"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> boxes;
@@ -229,7 +189,7 @@ TEST_F(AddressPage, EditKeepsTheArmVersionAndDeleteRemovesTheSelectedRecord) {
     Press(A::kGet);
     Press(A::kEdit);
     Press(A::kDelete);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"IDC_STATIC_NOT_UPDATE", "IDC_STATIC_NOT_UPDATE"}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"text of IDC_STATIC_NOT_UPDATE", "text of IDC_STATIC_NOT_UPDATE"}));
     EXPECT_TRUE(modals.Shown().empty());
 
     view->SetListSelection(A::kList, 1);
@@ -237,7 +197,7 @@ TEST_F(AddressPage, EditKeepsTheArmVersionAndDeleteRemovesTheSelectedRecord) {
     AnswerDialog("HVI2301A0000000B", "2", "12", nullptr, &prefilled);
     Press(A::kEdit);
     EXPECT_EQ(prefilled, (std::vector<std::string>{"HVI2301A00000002", "1", "2"}));
-    EXPECT_EQ(modals.LastTitle(), "IDC_BUTTON_MANUAL_EDIT");
+    EXPECT_EQ(modals.LastTitle(), "text of IDC_BUTTON_MANUAL_EDIT");
     EXPECT_EQ(Rows()[1], "2|HVI2301A0000000B|2|12|6|");
     EXPECT_EQ(Rows()[0], "1|HVI2301A00000001|2|1|5|");
 
@@ -282,7 +242,7 @@ TEST_F(AddressPage, AFailedOneKeyKeepsAndShowsTheNewNumbers) {
 TEST_F(AddressPage, ManualConfigurationSendsTheListAsItIs) {
     SetList({Record("A", 1), Record("B", 1)});
     Press(A::kManualConfig);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"IDC_STATIC_MODBUS_REPEAT"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"text of IDC_STATIC_MODBUS_REPEAT"});
     EXPECT_TRUE(Sent(0x80).empty());
 
     SetList({});
@@ -306,53 +266,36 @@ TEST_F(AddressPage, ListsTooLongForOneRequestOrForRenumberingAreRefused) {
         list[static_cast<size_t>(i)] = Record("S" + std::to_string(i), static_cast<uint8_t>(i));
     SetList(list);
     Press(A::kManualConfig);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"MSG_INVERTER_LIST_TOO_LONG", "MSG_ONE_KEY_TOO_MANY",
-                                                 "MSG_INVERTER_LIST_TOO_LONG"}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"text of MSG_INVERTER_LIST_TOO_LONG", "text of MSG_ONE_KEY_TOO_MANY",
+                                                 "text of MSG_INVERTER_LIST_TOO_LONG"}));
     EXPECT_TRUE(Sent(0x80).empty());
     EXPECT_TRUE(English().empty());
 }
 
 // ---------------------------------------------------------------- register rows
 
-TEST_F(AddressPage, TheWriteRowSendsStartCountAndTheValues) {
-    const std::vector<std::pair<ControlId, std::string>> typed = {
-        {A::kWriteStartEdit, "41500"}, {A::kWriteCountEdit, "2"}, {A::kWriteDataEdit, "   1    2  "}};
-    for (const auto& [id, text] : typed) view->Type(id, text);
-    Press(A::kWrite);
-    ASSERT_EQ(Sent(0xB2).size(), 1u);
-    EXPECT_EQ(Sent(0xB2)[0].payload, (Bytes{0xA2, 0x1C, 0x00, 0x02, 0x00, 0x01, 0x00, 0x02}));
-    EXPECT_EQ(English(), std::vector<std::string>{"Set VANTA Modbus Successfully!"});
-    EXPECT_EQ(Chinese(), std::vector<std::string>{"设置VANTA Modbus成功!"});
-}
-
-TEST_F(AddressPage, TheWriteRowRefusesEveryValueThatDoesNotFit) {
-    struct Case {
-        const char* start;
-        const char* count;
-        const char* data;
-        const char* message;
-    } cases[] = {
-        {"70000", "1", "1", "IDC_STATIC_START_ADRR is refused"},
-        {"", "1", "1", "IDC_STATIC_START_ADRR is refused"},
-        {"41500", "0", "", "IDC_STATIC_REG_LENG is refused"},
-        {"41500", "124", "1", "IDC_STATIC_REG_LENG is refused"},
-        {"41500", "2", "1 x", "IDC_STATIC_SET_DATA is refused"},
-        {"41500", "1", "70000", "IDC_STATIC_SET_DATA is refused"},
-        {"41500", "2", "1", "MSG_MODBUS_COUNT_MISMATCH"},
-        {"41500", "1", "1 2", "MSG_MODBUS_COUNT_MISMATCH"},
-        {"41500", "1", "", "MSG_MODBUS_COUNT_MISMATCH"},
+TEST_F(AddressPage, TheWriteRowSendsStartCountAndValuesOrRefusesByName) {
+    auto row = [](const char* start, const char* count, const char* data) {
+        return std::vector<std::pair<ControlId, std::string>>{
+            {A::kWriteStartEdit, start}, {A::kWriteCountEdit, count}, {A::kWriteDataEdit, data}};
     };
-    for (const auto& c : cases) {
-        view->Type(A::kWriteStartEdit, c.start);
-        view->Type(A::kWriteCountEdit, c.count);
-        view->Type(A::kWriteDataEdit, c.data);
-        const size_t boxes = Boxes().size();
-        Press(A::kWrite);
-        ASSERT_EQ(Boxes().size(), boxes + 1) << c.start << "/" << c.count << "/" << c.data;
-        EXPECT_EQ(Boxes().back(), c.message) << c.start << "/" << c.count << "/" << c.data;
-    }
-    EXPECT_TRUE(Sent(0xB2).empty());
-    EXPECT_TRUE(English().empty());
+    const test::TypedCase cases[] = {
+        // Any number of blanks between and around the values.
+        {row("41500", "2", "   1    2  "), A::kWrite, "", 0xB2, {0xA2, 0x1C, 0x00, 0x02, 0x00, 0x01, 0x00, 0x02}},
+        {row("41654", "1", "-1"), A::kWrite, "", 0xB2, {0xA2, 0xB6, 0x00, 0x01, 0xFF, 0xFF}},
+        {row("70000", "1", "1"), A::kWrite, "text of IDC_STATIC_START_ADRR is refused", 0xB2, {}},
+        {row("", "1", "1"), A::kWrite, "text of IDC_STATIC_START_ADRR is refused", 0xB2, {}},
+        {row("41500", "0", ""), A::kWrite, "text of IDC_STATIC_REG_LENG is refused", 0xB2, {}},
+        {row("41500", "124", "1"), A::kWrite, "text of IDC_STATIC_REG_LENG is refused", 0xB2, {}},
+        {row("41500", "2", "1 x"), A::kWrite, "text of IDC_STATIC_SET_DATA is refused", 0xB2, {}},
+        {row("41500", "1", "70000"), A::kWrite, "text of IDC_STATIC_SET_DATA is refused", 0xB2, {}},
+        {row("41500", "2", "1"), A::kWrite, "text of MSG_MODBUS_COUNT_MISMATCH", 0xB2, {}},
+        {row("41500", "1", "1 2"), A::kWrite, "text of MSG_MODBUS_COUNT_MISMATCH", 0xB2, {}},
+        {row("41500", "1", ""), A::kWrite, "text of MSG_MODBUS_COUNT_MISMATCH", 0xB2, {}},
+    };
+    ExpectTyped(cases);
+    EXPECT_EQ(English(), std::vector<std::string>(2, "Set VANTA Modbus Successfully!"));
+    EXPECT_EQ(Chinese(), std::vector<std::string>(2, "设置VANTA Modbus成功!"));
 }
 
 TEST_F(AddressPage, TheReadRowShowsTheRegisterText) {
@@ -369,10 +312,10 @@ TEST_F(AddressPage, TheReadRowShowsTheRegisterText) {
         const char* slave;
         const char* count;
         const char* message;
-    } refusals[] = {{"0", "3", "IDC_STATIC_VANTA_ADDR is refused"},
-                    {"248", "3", "IDC_STATIC_VANTA_ADDR is refused"},
-                    {"1", "126", "IDC_STATIC_REG_LENG2 is refused"},
-                    {"1", "0", "IDC_STATIC_REG_LENG2 is refused"}};
+    } refusals[] = {{"0", "3", "text of IDC_STATIC_VANTA_ADDR is refused"},
+                    {"248", "3", "text of IDC_STATIC_VANTA_ADDR is refused"},
+                    {"1", "126", "text of IDC_STATIC_REG_LENG2 is refused"},
+                    {"1", "0", "text of IDC_STATIC_REG_LENG2 is refused"}};
     for (const auto& c : refusals) {
         view->Type(A::kSlaveEdit, c.slave);
         view->Type(A::kReadCountEdit, c.count);

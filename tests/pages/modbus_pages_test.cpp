@@ -8,24 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/AppContext.h"
-#include "link/TarnDataLog.h"
-#include "link/lan_sim_session.h"
 #include "link/requests_modbus.h"
 #include "pages/plant/ModbusAddressRW.h"
 #include "sim/handlers_modbus.h"
-#include "support/FakePageView.h"
-#include "support/event_texts.h"
-#include "support/temp_dir.h"
+#include "support/PageFixture.h"
 
 namespace kelvora {
 namespace {
-
-struct CountingMainWindow : MainWindowLink {
-    void RefreshEventList() override { ++refreshes; }
-    void ClearEventLog() override {}
-    int refreshes = 0;
-};
 
 Bytes Words(std::initializer_list<int> words) {
     Bytes out;
@@ -33,7 +22,7 @@ Bytes Words(std::initializer_list<int> words) {
     return out;
 }
 
-class ModbusPages : public ::testing::Test {
+class ModbusPages : public test::PageFixture<ModbusAddressRW> {
 public:
     void SetUp() override {
         mkdir((program.path() + "/Language").c_str(), 0755);
@@ -61,22 +50,22 @@ public:
         app.SelectLanguage("English");
 
         ASSERT_TRUE(link.Connect());
-        context.app = &app;
-        context.session = link.session.get();
-        context.mainWindow = &mainWindow;
+        // The host's view comes from the page host, as the main window's do,
+        // so that its register pages live in its tab control.
         context.host = &host;
-        rw = std::make_unique<ModbusAddressRW>(context);
-        view = std::make_unique<test::FakePageView>(*rw);
-        rw->OnInitDialog();
+        page = std::make_unique<ModbusAddressRW>(context);
+        hostView = static_cast<test::FakePageView*>(host.CreatePageView(*page));
+        hostView->ShowWindow(true);
+        page->OnInitDialog();
         link.sim.ClearRequests();
     }
     void TearDown() override {
-        EXPECT_TRUE(view->UnknownIds().empty());
+        EXPECT_TRUE(hostView->UnknownIds().empty());
         for (int i = 0; i < 4; ++i) EXPECT_TRUE(Part(i).UnknownIds().empty()) << i;
     }
 
-    test::FakePageView& Part(int index) { return *host.ViewOf(rw->Part(index)); }
-    const modbus_maps::RegisterPageMap& Map(int index) { return rw->Part(index).Map(); }
+    test::FakePageView& Part(int index) { return *host.ViewOf(page->Part(index)); }
+    const modbus_maps::RegisterPageMap& Map(int index) { return page->Part(index).Map(); }
     void Press(int index, ControlId id) { ASSERT_TRUE(Part(index).Click(id)) << id; }
     void ReadPart(int index, const std::string& slave) {
         Part(index).Type(Map(index).addressEdit, slave);
@@ -84,44 +73,35 @@ public:
     }
     std::string Edit(int index, size_t field) { return Part(index).GetText(Map(index).fields[field].edit); }
     void SelectTab(int index) {
-        view->SetTabSelection(ModbusAddressRW::kTabs, index);
-        rw->OnCommand(ModbusAddressRW::kTabs, Notify::SelectionChanged);
+        hostView->SetTabSelection(ModbusAddressRW::kTabs, index);
+        page->OnCommand(ModbusAddressRW::kTabs, Notify::SelectionChanged);
     }
-    std::vector<sim::SimRequest> Sent(uint8_t function) { return link.RequestsOf(function); }
-    std::vector<std::string> English() const { return test::EnglishEventTexts(app); }
-    std::vector<std::string> Chinese() const { return test::ChineseEventTexts(app); }
     int ShownParts() {
         int shown = 0;
-        for (int i = 0; i < 4; ++i) shown += Part(i).IsWindowVisible() ? 1 : 0;
+        for (int i = 0; i < 4; ++i) shown += Part(i).OnScreen() ? 1 : 0;
         return shown;
     }
 
-    test::TempDir program;
-    AppContext app;
-    test::LanSimSession link;
-    CountingMainWindow mainWindow;
     test::FakePageHost host;
-    PageContext context;
-    std::unique_ptr<ModbusAddressRW> rw;
-    std::unique_ptr<test::FakePageView> view;
+    test::FakePageView* hostView = nullptr;
 };
 
 // ---------------------------------------------------------------- the host
 
 TEST_F(ModbusPages, TheHostShowsOneRegisterPageAtATimeAndHasNoOkOrCancel) {
-    EXPECT_EQ(view->Control(ModbusAddressRW::kTabs).tabs,
+    EXPECT_EQ(hostView->Control(ModbusAddressRW::kTabs).tabs,
               (std::vector<std::string>{"Part1", "Part2", "Part3", "Part4"}));
-    EXPECT_EQ(view->TabSelection(ModbusAddressRW::kTabs), 0);
-    EXPECT_EQ(host.Count(), 4u);
-    EXPECT_TRUE(Part(0).IsWindowVisible());
+    EXPECT_EQ(hostView->TabSelection(ModbusAddressRW::kTabs), 0);
+    EXPECT_EQ(host.Count(), 5u);  // the host and its four pages
+    EXPECT_TRUE(Part(0).OnScreen());
     EXPECT_EQ(ShownParts(), 1);
     // A child page's OK or Cancel would close it: the host has neither.
-    EXPECT_FALSE(view->HasControl(kIdOk));
-    EXPECT_FALSE(view->HasControl(kIdCancel));
+    EXPECT_FALSE(hostView->HasControl(kIdOk));
+    EXPECT_FALSE(hostView->HasControl(kIdCancel));
 
     for (int tab : {2, 3, 1, 0}) {
         SelectTab(tab);
-        EXPECT_TRUE(Part(tab).IsWindowVisible()) << tab;
+        EXPECT_TRUE(Part(tab).OnScreen()) << tab;
         EXPECT_EQ(ShownParts(), 1) << tab;
     }
 }
@@ -135,7 +115,7 @@ TEST_F(ModbusPages, EveryRegisterPageFollowsALanguageSwitch) {
     EXPECT_EQ(Part(0).GetText(1572), "en IDC_STATIC_PhaseVoltageUnderVoltage");
 
     app.SelectLanguage("Chinese");
-    rw->ApplyLanguage();  // as the main window's language switch does, Part1 still shown
+    page->ApplyLanguage();  // as the main window's language switch does, Part1 still shown
     for (int i = 0; i < 4; ++i) {
         for (const auto& f : Map(i).fields) EXPECT_EQ(Part(i).GetText(f.label), std::string("zh ") + f.key);
         EXPECT_EQ(Part(i).GetText(Map(i).addressLabel), std::string("zh ") + Map(i).addressKey) << i;

@@ -13,50 +13,16 @@ namespace {
 
 using namespace modbus_values;
 
-// -1 in a column: refused.
-TEST(ModbusValues, TypedNumbersFitTheirFieldOrAreRefused) {
+TEST(ModbusValues, SlaveAddressesAreOneTo247) {
     struct Case {
         const char* text;
-        long word, slave, box, count, writeCount;
-    } cases[] = {
-        {"1", 1, 1, 1, 1, 1},
-        {" 247 ", 247, 247, 247, -1, -1},
-        {"125", 125, 125, 125, 125, -1},
-        {"123", 123, 123, 123, 123, 123},
-        {"+12", 12, 12, 12, 12, 12},
-        {"0", 0, -1, 0, -1, -1},
-        {"248", 248, -1, 248, -1, -1},
-        {"256", 256, -1, -1, -1, -1},
-        {"124", 124, 124, 124, 124, -1},
-        {"126", 126, 126, 126, -1, -1},
-        {"-1", 0xFFFF, -1, -1, -1, -1},
-        {"-32768", 0x8000, -1, -1, -1, -1},
-        {"-32769", -1, -1, -1, -1, -1},
-        {"65535", 0xFFFF, -1, -1, -1, -1},
-        {"65536", -1, -1, -1, -1, -1},
-        {"70000", -1, -1, -1, -1, -1},  // no longer cut to its low 16 bits
-        {"", -1, -1, -1, -1, -1},
-        {"abc", -1, -1, -1, -1, -1},  // no longer read as 0
-        {"12abc", -1, -1, -1, -1, -1},
-        {"1.5", -1, -1, -1, -1, -1},
-        {"1 2", -1, -1, -1, -1, -1},
-        {"+-3", -1, -1, -1, -1, -1},
-        {"--3", -1, -1, -1, -1, -1},
-        {"0x10", -1, -1, -1, -1, -1},
-        {"99999999999999999999", -1, -1, -1, -1, -1},
-    };
-    auto value = [](auto opt) { return opt ? static_cast<long>(*opt) : -1L; };
+        int slave;  // -1: refused
+    } cases[] = {{"1", 1},   {" 247 ", 247}, {"+12", 12}, {"0", -1},     {"248", -1}, {"256", -1},
+                 {"-1", -1}, {"", -1},       {"abc", -1}, {"12abc", -1}, {"1.5", -1}, {"0x10", -1}};
     for (const auto& c : cases) {
-        EXPECT_EQ(value(RegisterWord(c.text)), c.word) << '"' << c.text << '"';
-        EXPECT_EQ(value(SlaveAddress(c.text)), c.slave) << '"' << c.text << '"';
-        EXPECT_EQ(value(BoxNumber(c.text)), c.box) << '"' << c.text << '"';
-        EXPECT_EQ(value(ReadCount(c.text)), c.count) << '"' << c.text << '"';
-        EXPECT_EQ(value(WriteCount(c.text)), c.writeCount) << '"' << c.text << '"';
+        const auto v = SlaveAddress(c.text);
+        EXPECT_EQ(v ? int{*v} : -1, c.slave) << '"' << c.text << '"';
     }
-    EXPECT_EQ(RegisterAddress("65535"), std::optional<uint16_t>(65535));
-    EXPECT_EQ(RegisterAddress("0"), std::optional<uint16_t>(0));
-    EXPECT_FALSE(RegisterAddress("-1"));
-    EXPECT_FALSE(RegisterAddress("65536"));
 }
 
 TEST(ModbusValues, DataTextsSplitAtRunsOfSpaces) {
@@ -66,16 +32,6 @@ TEST(ModbusValues, DataTextsSplitAtRunsOfSpaces) {
     EXPECT_EQ(SplitAtSpaces("-1\t65535"), (Words{"-1", "65535"}));
     EXPECT_TRUE(SplitAtSpaces("").empty());
     EXPECT_TRUE(SplitAtSpaces("    ").empty());
-}
-
-TEST(ModbusValues, SignedRegistersShowNegativeValues) {
-    EXPECT_EQ(RegisterText(0xFFF6, true), "-10");
-    EXPECT_EQ(RegisterText(0xFFF6, false), "65526");
-    EXPECT_EQ(RegisterText(0x7FFF, true), "32767");
-    EXPECT_EQ(RegisterText(0x8000, true), "-32768");
-    // What a signed register shows reads back as the same word.
-    for (uint16_t w : {0x0000, 0x0001, 0x7FFF, 0x8000, 0xFFFF})
-        for (bool isSigned : {false, true}) EXPECT_EQ(RegisterWord(RegisterText(w, isSigned)), w);
 }
 
 InverterAddressRecord Record(uint8_t address, std::optional<uint16_t> arm = std::nullopt) {

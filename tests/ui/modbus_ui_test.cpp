@@ -130,6 +130,15 @@ TEST_F(ModbusUiTest, RegisterPagesLiveInTheTabsInBothLanguages) {
     EXPECT_EQ(PartWidget<QLabel>(0, modbus_maps::Part1().fields[1].label)->text(),
               Text("IDC_STATIC_OverPressure_FirstOrder"));
     Screenshot("modbus-part1-english.png");
+    // Change it, set it, and read it back changed.
+    auto* level = PartWidget<QLineEdit>(0, modbus_maps::Part1().fields[1].edit);
+    level->setText(QStringLiteral("2600"));
+    PartWidget<QPushButton>(0, modbus_maps::Part1().setButton)->click();
+    level->clear();
+    PartWidget<QPushButton>(0, modbus_maps::Part1().readButton)->click();
+    EXPECT_EQ(level->text(), QStringLiteral("2600"));
+    EXPECT_EQ(app.englishEvents().back().text, "Read Part1 VANTA Modbus Successfully!");
+    EXPECT_EQ(app.englishEvents()[app.englishEvents().size() - 2].text, "Set Part1 VANTA Modbus Successfully!");
 
     // Chinese: the pages of the other tabs follow before they are chosen.
     MainWidget<ImageButtonWidget>(kChineseFlag)->click();

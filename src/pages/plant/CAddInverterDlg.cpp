@@ -1,16 +1,15 @@
 #include "pages/plant/CAddInverterDlg.h"
 
-#include <cstdio>
-
 #include "link/TarnDataLog.h"
 #include "link/requests_address.h"
+#include "link/text_format.h"
 #include "pages/plant/address_rules.h"
 #include "pages/plant/modbus_values.h"
 
 namespace kelvora {
 
 CAddInverterDlg::CAddInverterDlg(PageContext& context, Mode mode, int index)
-    : ModbusPageBase(context, kTemplateId), mode_(mode), index_(index) {
+    : Page(context, kTemplateId), mode_(mode), index_(index) {
     BindText(kSerialEdit, &serialText_);
     BindText(kBoxEdit, &boxText_);
     BindText(kAddressEdit, &addressText_);
@@ -19,8 +18,8 @@ CAddInverterDlg::CAddInverterDlg(PageContext& context, Mode mode, int index)
         if (index_ < static_cast<int>(list.size())) {
             const InverterAddressRecord& r = list[static_cast<size_t>(index_)];
             serialText_ = r.serialNumber;
-            boxText_ = std::to_string(r.boxNumber);
-            addressText_ = std::to_string(r.modbusAddress);
+            boxText_ = FormatText("%d", r.boxNumber);
+            addressText_ = FormatText("%d", r.modbusAddress);
         }
     }
 }

@@ -1,14 +1,14 @@
 #pragma once
 #include <string>
 
-#include "pages/plant/modbus_page_base.h"
+#include "pages/contract/Page.h"
 
 namespace kelvora {
 
 // Adds an inverter to the session's address list or edits one (template
 // 301). Accepting checks the serial number and the two numbers, changes the
 // list and gives every record the box number typed; nothing is sent.
-class CAddInverterDlg : public ModbusPageBase {
+class CAddInverterDlg : public Page {
 public:
     static constexpr int kTemplateId = 301;
     enum class Mode { Add, Edit };

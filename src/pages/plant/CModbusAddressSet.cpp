@@ -1,9 +1,8 @@
 #include "pages/plant/CModbusAddressSet.h"
 
-#include <cstdio>
-
 #include "link/TarnDataLog.h"
 #include "link/requests_modbus.h"
+#include "link/text_format.h"
 #include "pages/plant/CAddInverterDlg.h"
 #include "pages/plant/address_rules.h"
 #include "pages/plant/modbus_values.h"
@@ -60,15 +59,11 @@ constexpr ControlId kRowEdits[] = {CModbusAddressSet::kWriteStartEdit, CModbusAd
 const EventPair kConfigured{" Successfully!", "成功!"};
 const EventPair kNotConfigured{"Unsuccessfully!", "失败!"};
 
-std::string Decimal(int v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", v);
-    return text;
-}
+std::string Decimal(int v) { return FormatText("%d", v); }
 
 }  // namespace
 
-CModbusAddressSet::CModbusAddressSet(PageContext& context) : ModbusPageBase(context, kTemplateId) {
+CModbusAddressSet::CModbusAddressSet(PageContext& context) : Page(context, kTemplateId) {
     BindText(kWriteStartEdit, &writeStartText_);
     BindText(kWriteCountEdit, &writeCountText_);
     BindText(kWriteDataEdit, &writeDataText_);

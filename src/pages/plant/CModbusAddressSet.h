@@ -2,7 +2,7 @@
 #include <string>
 
 #include "link/requests_address.h"
-#include "pages/plant/modbus_page_base.h"
+#include "pages/contract/Page.h"
 
 namespace kelvora {
 
@@ -12,7 +12,7 @@ namespace kelvora {
 // write and read through the logger; the logger's acquisition options; and a
 // logger restart. The table lives in the session (AddressData); the list
 // control always shows what the session holds.
-class CModbusAddressSet : public ModbusPageBase {
+class CModbusAddressSet : public Page {
 public:
     static constexpr int kTemplateId = 300;
 

@@ -15,7 +15,7 @@ constexpr const char* kReadFirst = "请先读取";
 }  // namespace
 
 CModbusRWPart::CModbusRWPart(PageContext& context, const modbus_maps::RegisterPageMap& map)
-    : ModbusPageBase(context, map.templateId), map_(map), registerTexts_(map.fields.size()) {
+    : Page(context, map.templateId), map_(map), registerTexts_(map.fields.size()) {
     BindText(map_.addressEdit, &addressText_);
     for (size_t i = 0; i < map_.fields.size(); ++i) BindText(map_.fields[i].edit, &registerTexts_[i]);
     OnClick(map_.readButton, [this] { OnRead(); });

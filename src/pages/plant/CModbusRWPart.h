@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/plant/modbus_page_base.h"
+#include "pages/contract/Page.h"
 #include "pages/plant/modbus_register_maps.h"
 
 namespace kelvora {
@@ -11,7 +11,7 @@ namespace kelvora {
 // registers from the inverter at the typed Modbus address, shows each
 // register in its edit, and writes the whole block back. Set refuses to
 // write before a successful read of this page.
-class CModbusRWPart : public ModbusPageBase {
+class CModbusRWPart : public Page {
 public:
     CModbusRWPart(PageContext& context, const modbus_maps::RegisterPageMap& map);
 

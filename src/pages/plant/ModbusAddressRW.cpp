@@ -2,7 +2,7 @@
 
 namespace kelvora {
 
-ModbusAddressRW::ModbusAddressRW(PageContext& context) : ModbusPageBase(context, kTemplateId) {
+ModbusAddressRW::ModbusAddressRW(PageContext& context) : Page(context, kTemplateId) {
     parts_[0] = std::make_unique<CModbusRWPart1>(context);
     parts_[1] = std::make_unique<CModbusRWPart2>(context);
     parts_[2] = std::make_unique<CModbusRWPart3>(context);
@@ -15,12 +15,11 @@ ModbusAddressRW::~ModbusAddressRW() = default;
 PageLayout ModbusAddressRW::Layout() const {
     PageLayout l;
     l.templateId = kTemplateId;
-    // The template's 386 x 373 less the height of its OK/Cancel row, which
-    // this page leaves out: the tabs then fit the main window's page area.
-    l.widthDlu = 386;
-    l.heightDlu = 328;
+    // Only the bar of tabs: the register pages sit below it over the rest
+    // of the page, which grows with the page area (no fixed template size,
+    // and no OK/Cancel row).
     l.absolute = true;
-    l.Add(TabControl(kTabs)).At(7, 7, 372, 318);
+    l.Add(TabControl(kTabs)).At(7, 7, 372, 16);
     return l;
 }
 

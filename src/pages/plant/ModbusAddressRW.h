@@ -10,7 +10,7 @@ namespace kelvora {
 // Part1-Part4, one shown at a time. Every register page follows a language
 // switch, whichever tab is shown. The host has no OK or Cancel: on a page
 // of the main window they would only close it.
-class ModbusAddressRW : public ModbusPageBase {
+class ModbusAddressRW : public Page {
 public:
     static constexpr int kTemplateId = 255;
     static constexpr ControlId kTabs = 1525;

@@ -2,8 +2,7 @@
 #include <cstdint>
 #include <span>
 
-#include "pages/contract/PageView.h"
-#include "pages/plant/modbus_page_base.h"
+#include "pages/contract/Page.h"
 
 // The four register pages of the Modbus host: which block each reads and
 // writes, which edit shows which register, and the texts of each.

@@ -18,6 +18,8 @@ DecoderTable BuildDecoderTable() {
     RegisterSessionDecoders(t);
     RegisterLanDecoders(t);
     RegisterPowerDecoders(t);
+    RegisterModbusDecoders(t);
+    RegisterAddressDecoders(t);
     return t;
 }
 

@@ -34,7 +34,9 @@ DecoderTable BuildDecoderTable();
 
 // Registration functions, one per request file.
 void RegisterSessionDecoders(DecoderTable& table);
-void RegisterLanDecoders(DecoderTable& table);    // requests_lan.cpp
-void RegisterPowerDecoders(DecoderTable& table);  // requests_power.cpp
+void RegisterLanDecoders(DecoderTable& table);      // requests_lan.cpp
+void RegisterPowerDecoders(DecoderTable& table);    // requests_power.cpp
+void RegisterModbusDecoders(DecoderTable& table);   // requests_modbus.cpp
+void RegisterAddressDecoders(DecoderTable& table);  // requests_address.cpp
 
 }  // namespace kelvora

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "link/checksum/checksum.h"
+#include "sim/handlers_modbus.h"
 
 namespace kelvora::sim {
 
@@ -19,6 +20,7 @@ struct LoggerSimulator::Outgoing {
     std::vector<Bytes> frames;
     int delayMs = 0;
     End end = End::kKeep;
+    bool restart = false;
 };
 
 LoggerSimulator::LoggerSimulator() : handlers_(BuildHandlerTable()) {}
@@ -28,8 +30,27 @@ LoggerSimulator::~LoggerSimulator() { Stop(); }
 int LoggerSimulator::Start(uint16_t port) {
     std::lock_guard life(lifeMutex_);
     if (thread_.joinable()) return -1;
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    const uint16_t bound = Listen(port);
+    if (bound == 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return -1;
+    }
+    wakeRead_ = pipeFds[0];
+    wakeWrite_ = pipeFds[1];
+    stop_ = false;
+    dropRequest_ = 0;
+    restarting_ = false;
+    port_ = bound;
+    thread_ = std::thread(&LoggerSimulator::Serve, this);
+    return 0;
+}
+
+uint16_t LoggerSimulator::Listen(uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0) return 0;
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
@@ -37,21 +58,13 @@ int LoggerSimulator::Start(uint16_t port) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
     socklen_t size = sizeof address;
-    int pipeFds[2];
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
-        ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         ::close(fd);
-        return -1;
+        return 0;
     }
     listenFd_ = fd;
-    wakeRead_ = pipeFds[0];
-    wakeWrite_ = pipeFds[1];
-    stop_ = false;
-    dropRequest_ = 0;
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread(&LoggerSimulator::Serve, this);
-    return 0;
+    return ntohs(address.sin_port);
 }
 
 void LoggerSimulator::Stop() {
@@ -61,10 +74,11 @@ void LoggerSimulator::Stop() {
     Wake();
     thread_.join();
     for (int* fd : {&listenFd_, &wakeRead_, &wakeWrite_}) {
-        ::close(*fd);
+        if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
     port_ = 0;
+    restarting_ = false;
 }
 
 bool LoggerSimulator::Running() const {
@@ -100,9 +114,10 @@ bool LoggerSimulator::Pause(int ms) {
 void LoggerSimulator::Serve() {
     while (!stop_) {
         if (const int drop = dropRequest_.exchange(0)) CloseClient(drop == 2);
+        // First, as it may listen again; poll skips the entries of closed sockets (-1).
+        const int waitMs = ListenerWaitMs();
         pollfd fds[3] = {{wakeRead_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, POLLIN, 0}};
-        const nfds_t count = clientFd_ >= 0 ? 3 : 2;
-        if (::poll(fds, count, -1) < 0) {
+        if (::poll(fds, 3, waitMs) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -113,10 +128,37 @@ void LoggerSimulator::Serve() {
         }
         if (stop_) break;
         // The old connection's requests go first, then a newcomer replaces it.
-        if (count == 3 && fds[2].revents && !ReadClient()) CloseClient(false);
-        if (fds[1].revents & POLLIN) Accept();
+        if (fds[2].fd >= 0 && fds[2].revents && !ReadClient()) CloseClient(false);
+        if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) Accept();
     }
     CloseClient(false);
+}
+
+// While restarting the logger has no listening socket, so connecting is
+// refused as by a logger that is booting; afterwards it listens again on the
+// same port.
+void LoggerSimulator::BeginRestart() {
+    CloseClient(false);
+    if (listenFd_ >= 0) ::close(listenFd_);
+    listenFd_ = -1;
+    std::chrono::milliseconds delay;
+    {
+        std::lock_guard lock(modelMutex_);
+        delay = restartDelay_;
+    }
+    restartEnds_ = std::chrono::steady_clock::now() + delay;
+    restarting_ = true;
+}
+
+int LoggerSimulator::ListenerWaitMs() {
+    if (listenFd_ >= 0) return -1;
+    constexpr int kRetryMs = 50;  // the port may still be held for a moment
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(restartEnds_ - std::chrono::steady_clock::now());
+    if (left.count() > 0) return static_cast<int>(left.count()) + 1;
+    if (Listen(port_) == 0) return kRetryMs;
+    restarting_ = false;
+    return -1;
 }
 
 void LoggerSimulator::Accept() {
@@ -258,6 +300,10 @@ LoggerSimulator::Outgoing LoggerSimulator::Dispatch(const SimRequest& request) {
         }
         answer = ctx.replied() ? ctx.reply() : BuildFrame(request.function, Bytes{kAck});
         if (ctx.closeAfterReply()) out.end = End::kClose;
+        if (ctx.restartAfterReply()) {
+            out.end = End::kClose;
+            out.restart = true;
+        }
     }
 
     if (fault) {
@@ -296,10 +342,12 @@ void LoggerSimulator::Deliver(const Outgoing& out) {
     for (const Bytes& frame : out.frames) {
         if (!SendAll(frame)) {
             CloseClient(false);
+            if (out.restart) BeginRestart();
             return;
         }
     }
     if (out.end != Outgoing::End::kKeep) CloseClient(out.end == Outgoing::End::kReset);
+    if (out.restart) BeginRestart();
 }
 
 void LoggerSimulator::SetVersion(int version) {
@@ -315,7 +363,10 @@ void LoggerSimulator::SetFirmware(const std::string& firmware) {
 }
 
 void LoggerSimulator::SetInverters(std::vector<SimInverter> inverters) {
-    WithState<CoreState>([&](CoreState& s) { s.inverters = std::move(inverters); });
+    std::lock_guard lock(modelMutex_);
+    // The address table holds the same inverters, at addresses 1, 2, 3...
+    model_.State<ModbusState>().SetInverters(inverters);
+    model_.State<CoreState>().inverters = std::move(inverters);
 }
 
 void LoggerSimulator::SetRealTime(const std::array<int32_t, 11>& readings) {
@@ -356,6 +407,13 @@ void LoggerSimulator::ClearFaults() {
     std::lock_guard lock(modelMutex_);
     faults_.clear();
 }
+
+void LoggerSimulator::SetRestartDelay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(modelMutex_);
+    restartDelay_ = delay;
+}
+
+bool LoggerSimulator::Restarting() const { return restarting_; }
 
 void LoggerSimulator::DropConnection(bool reset) {
     std::lock_guard life(lifeMutex_);

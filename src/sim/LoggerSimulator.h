@@ -131,6 +131,8 @@ public:
     void SetVersion(int version);
     void SetSerial(const std::string& serial);
     void SetFirmware(const std::string& firmware);
+    // The inverter list and the address table (addresses 1, 2, 3... with
+    // factory registers) together.
     void SetInverters(std::vector<SimInverter> inverters);
     void SetRealTime(const std::array<int32_t, 11>& readings);
     // The last clock a client set (7 bytes), if any.
@@ -148,6 +150,12 @@ public:
     void ClearFaults();
     // Drops the current connection now (reset: with RST); accepting goes on.
     void DropConnection(bool reset = false);
+    // How long a restart (function 0x99) keeps the logger away: the
+    // connection drops after the acknowledgement and new ones are refused
+    // until the delay has passed. A few seconds, as a real logger takes.
+    void SetRestartDelay(std::chrono::milliseconds delay);
+    // True while a restart keeps the logger away.
+    bool Restarting() const;
 
     // --- what it received ---
     std::vector<SimRequest> Requests() const;
@@ -172,6 +180,11 @@ private:
     Outgoing Dispatch(const SimRequest& request);
     void Deliver(const Outgoing& out);
     bool SendAll(const Bytes& bytes);
+    // Opens the listening socket on `port` (0: any); the bound port, or 0.
+    uint16_t Listen(uint16_t port);
+    void BeginRestart();
+    // Poll time-out of the serving loop: -1 unless a restart is pending.
+    int ListenerWaitMs();
     bool Pause(int ms);
     void Wake();
 
@@ -180,7 +193,9 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> dropRequest_{0};  // 0 none, 1 close, 2 reset
     std::atomic<uint16_t> port_{0};
-    int listenFd_ = -1;
+    int listenFd_ = -1;  // -1 while a restart keeps the logger away
+    std::atomic<bool> restarting_{false};
+    std::chrono::steady_clock::time_point restartEnds_;  // serving thread only
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
     // Owned by the serving thread.
@@ -194,6 +209,7 @@ private:
     std::map<int, Fault> faults_;
     UnsupportedReply unsupported_ = UnsupportedReply::kRefuse;
     Bytes greeting_;
+    std::chrono::milliseconds restartDelay_{4000};
 
     mutable std::mutex recordMutex_;  // requests, connections, observer
     mutable std::condition_variable recorded_;

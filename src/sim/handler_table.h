@@ -72,11 +72,15 @@ public:
     // After the answer the logger drops the connection and accepts again, as
     // a real one does after a protocol change.
     void CloseAfterReply() { closeAfterReply_ = true; }
+    // After the answer the logger restarts: it drops the connection and
+    // refuses new ones for the simulator's restart delay.
+    void RestartAfterReply() { restartAfterReply_ = true; }
 
     // For the dispatcher.
     const std::optional<Bytes>& reply() const { return reply_; }
     bool replied() const { return replied_; }
     bool closeAfterReply() const { return closeAfterReply_; }
+    bool restartAfterReply() const { return restartAfterReply_; }
 
 private:
     uint8_t function_;
@@ -85,6 +89,7 @@ private:
     std::optional<Bytes> reply_;
     bool replied_ = false;
     bool closeAfterReply_ = false;
+    bool restartAfterReply_ = false;
 };
 
 using Handler = std::function<void(HandlerContext&)>;

@@ -101,6 +101,7 @@ void StartupRequest(HandlerContext& ctx) {
 void Restart(HandlerContext& ctx) {
     ++ctx.Core().restarts;
     ctx.ReplyAck();
+    ctx.RestartAfterReply();
 }
 
 }  // namespace

@@ -23,14 +23,8 @@ constexpr uint8_t kCodesWithoutSimulatorHandler[] = {
     fn::kEnvironment,             // environment pages
     fn::kSetProtocolSettings,     // protocol page
     fn::kGetProtocolSettings,     // protocol page (the LAN page sends it to loggers before version 5)
-    fn::kSetInverterAddressList,  // inverter address page
-    fn::kGetInverterAddressList,  // inverter address page
     fn::kSetRemoteControlItem,    // remote control page
     fn::kGetRemoteControlValues,  // remote control page
-    fn::kWriteModbusRegisters,    // Modbus register pages
-    fn::kReadModbusRegisters,     // Modbus register pages
-    fn::kSetAcquisitionOptions,   // inverter address page
-    fn::kGetAcquisitionOptions,   // inverter address page
     fn::kMeterConfig,             // meter configuration page
 };
 

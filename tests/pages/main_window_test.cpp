@@ -156,7 +156,8 @@ TEST_F(MainWindowTest, InitialisationBuildsTheWindowTheWayTheUserFirstSeesIt) {
 
     // Ten pages, placeholders where no presenter is registered; the LAN page shown.
     EXPECT_EQ(window->Pages().size(), 10u);
-    EXPECT_EQ(host.Count(), 10u);
+    // Their views, and those of the Modbus host's four register pages in its tab control.
+    EXPECT_EQ(host.Count(), 14u);
     EXPECT_EQ(VisiblePages(), 1);
     EXPECT_TRUE(window->PageAt(0)->View().IsWindowVisible());
     EXPECT_FALSE(window->PageByTemplate(221)->View().IsWindowVisible());

@@ -94,6 +94,8 @@ TEST(HarvoSimTool, BadArgumentsGiveOneLineAndExitCodeTwo) {
         {"--firmware", "V1.00.20-long-text"},
         {"--inverters", "121"},
         {"--unsupported", "maybe"},
+        {"--restart-delay", "600001"},
+        {"--restart-delay", "-5"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));

@@ -48,8 +48,9 @@ struct CountingMainWindow : MainWindowLink {
         ++clears;
         app.ClearEvents();
     }
+    void RefreshInverterStatusList() override { ++statusRefreshes; }
     AppContext& app;
-    int refreshes = 0, clears = 0;
+    int refreshes = 0, clears = 0, statusRefreshes = 0;
 };
 
 // One row of a "type, press, refused or sent" table: the texts typed into

@@ -17,6 +17,8 @@ public:
     virtual void RefreshEventList() = 0;
     // Empties the event list and both event logs, as the "Clear Log" button does.
     virtual void ClearEventLog() = 0;
+    // Reads the logger's inverter list into the status list, as its "Get" button does.
+    virtual void RefreshInverterStatusList() {}
 };
 
 // Everything a presenter reaches besides its own view. The objects outlive

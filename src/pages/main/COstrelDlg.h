@@ -79,7 +79,7 @@ public:
     // Logger panel and inverter status list.
     void EnableInfoPanel(bool enable);
     void UpdateConnectionDisplay();
-    void RefreshInverterStatusList();
+    void RefreshInverterStatusList() override;
     void SetTime();
 
     // Navigation and language.

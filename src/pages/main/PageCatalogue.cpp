@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "pages/main/PlaceholderPage.h"
+#include "pages/plant/CModbusAddressSet.h"
 #include "pages/plant/CPowerSetting.h"
+#include "pages/plant/ModbusAddressRW.h"
 #include "pages/settings/CLANDialog.h"
 
 namespace kelvora {
@@ -49,7 +51,7 @@ const PageEntry kCatalogue[] = {
      "环境监测"},
     {226, nullptr, PageSlot::Protocol, "Argument", "协议设置", 1196, 107, {229, 230, 227, 228}, "Protocol", "协议设置"},
     {300,
-     nullptr,
+     MakePage<CModbusAddressSet>,
      PageSlot::InverterAddress,
      "PLC Setting",
      "逆变器地址管理",
@@ -79,7 +81,7 @@ const PageEntry kCatalogue[] = {
      "Meter Config",
      "电表配置"},
     {255,
-     nullptr,
+     MakePage<ModbusAddressRW>,
      PageSlot::ModbusHost,
      "Modbus RW",
      "Modbus 读写",

@@ -28,6 +28,7 @@ const char kUsage[] =
     "  --inverters N     number of inverters 0-120, the last one offline\n"
     "  --greeting N      bytes sent right after a connection is accepted (0-64)\n"
     "  --unsupported M   answer to unknown function codes: nak (default) or silent\n"
+    "  --restart-delay MS  how long a restart keeps the logger away (default 4000)\n"
     "  --help            this text\n";
 
 struct Options {
@@ -38,6 +39,7 @@ struct Options {
     long inverters = -1;
     long greeting = 0;
     bool silentUnsupported = false;
+    long restartDelayMs = -1;
 };
 
 bool ParseNumber(const char* text, long low, long high, long* value) {
@@ -67,7 +69,7 @@ int Parse(int argc, char** argv, Options* options) {
         if (option == "--help" || option == "-h") return 1;
         const bool known = option == "--port" || option == "--version" || option == "--serial" ||
                            option == "--firmware" || option == "--inverters" || option == "--greeting" ||
-                           option == "--unsupported";
+                           option == "--unsupported" || option == "--restart-delay";
         if (!known) return fail(std::string("unknown option ") + argv[i]);
         if (i + 1 >= argc) return fail(option + " needs a value");
         const char* value = argv[++i];
@@ -91,6 +93,9 @@ int Parse(int argc, char** argv, Options* options) {
         } else if (option == "--greeting") {
             if (!ParseNumber(value, 0, 64, &options->greeting))
                 return fail(std::string("--greeting wants a number 0-64, not '") + value + "'");
+        } else if (option == "--restart-delay") {
+            if (!ParseNumber(value, 0, 600000, &options->restartDelayMs))
+                return fail(std::string("--restart-delay wants a number 0-600000, not '") + value + "'");
         } else {
             const std::string mode = value;
             if (mode != "nak" && mode != "silent")
@@ -116,6 +121,7 @@ void Configure(LoggerSimulator& sim, const Options& options) {
         sim.SetInverters(std::move(inverters));
     }
     if (options.greeting > 0) sim.SetGreeting(kelvora::sim::Bytes(static_cast<size_t>(options.greeting), 0));
+    if (options.restartDelayMs >= 0) sim.SetRestartDelay(std::chrono::milliseconds(options.restartDelayMs));
     if (options.silentUnsupported) sim.SetUnsupportedReply(kelvora::sim::UnsupportedReply::kSilent);
     sim.SetRequestObserver([](const kelvora::sim::SimRequest& request) {
         std::fprintf(stderr, "request 0x%02X payload [%s]%s\n", request.function,

@@ -18,6 +18,9 @@ DecoderTable BuildDecoderTable() {
     RegisterSessionDecoders(t);
     RegisterLanDecoders(t);
     RegisterPowerDecoders(t);
+    RegisterProtocolDecoders(t);
+    RegisterRemoteDecoders(t);
+    RegisterGprsDecoders(t);
     return t;
 }
 

@@ -37,4 +37,9 @@ void RegisterSessionDecoders(DecoderTable& table);
 void RegisterLanDecoders(DecoderTable& table);    // requests_lan.cpp
 void RegisterPowerDecoders(DecoderTable& table);  // requests_power.cpp
 
+// requests_protocol.cpp, requests_remote.cpp, requests_gprs.cpp
+void RegisterProtocolDecoders(DecoderTable& table);
+void RegisterRemoteDecoders(DecoderTable& table);
+void RegisterGprsDecoders(DecoderTable& table);
+
 }  // namespace kelvora

@@ -57,8 +57,6 @@ int SetProtocolSettings(TarnDataLog& session) {
 
 int GetProtocolSettings(TarnDataLog& session) { return session.QueryCommand(BuildGetProtocolSettings()); }
 
-void RegisterProtocolDecoders(DecoderTable& table) {
-    table.Register(fn::kGetProtocolSettings, DecodeProtocolSettings);
-}
+void RegisterProtocolDecoders(DecoderTable& table) { table.Register(fn::kGetProtocolSettings, DecodeProtocolSettings); }
 
 }  // namespace kelvora

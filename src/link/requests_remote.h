@@ -18,9 +18,9 @@ struct RemoteControlData {
 // The five commands: the logger forwards them to its telecontrol side as
 // that side's command types and object addresses.
 namespace remote {
-constexpr uint8_t kSingleCommand = 45;     // one byte
-constexpr uint8_t kScaledSetPoint = 49;    // 16-bit, least significant byte first
-constexpr uint8_t kFloatSetPoint = 50;     // single-precision float, least significant byte first
+constexpr uint8_t kSingleCommand = 45;   // one byte
+constexpr uint8_t kScaledSetPoint = 49;  // 16-bit, least significant byte first
+constexpr uint8_t kFloatSetPoint = 50;   // single-precision float, least significant byte first
 constexpr uint16_t kSubArraySwitch = 0x6003;
 constexpr uint16_t kActivePower = 0x6201;
 constexpr uint16_t kActivePowerPercent = 0x6202;  // carries the percentage x 10

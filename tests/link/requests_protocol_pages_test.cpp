@@ -51,23 +51,23 @@ TEST(ProtocolPagesRequests, FramesAreByteExact) {
          "00 23 01 01 52 00 05 09 64 00 01 09 65 00 02 00 01 00 02 00 03 00 04 03 02 01 0A 14 01 A8 C0 00 00 00 00 "
          "02 CE"},
         {"protocol Get", BuildGetProtocolSettings(), "00 05 01 01 53 00 55"},
-        {"sub-array switch 1", BuildSetRemoteControlItem(remote::kSingleCommand, remote::kSubArraySwitch,
-                                                         RemoteByteValue(1)),
+        {"sub-array switch 1",
+         BuildSetRemoteControlItem(remote::kSingleCommand, remote::kSubArraySwitch, RemoteByteValue(1)),
          "00 09 01 01 B0 2D 60 03 01 01 43"},
-        {"active power 300", BuildSetRemoteControlItem(remote::kScaledSetPoint, remote::kActivePower,
-                                                       RemoteScaledValue(300)),
+        {"active power 300",
+         BuildSetRemoteControlItem(remote::kScaledSetPoint, remote::kActivePower, RemoteScaledValue(300)),
          "00 0A 01 01 B0 31 62 01 2C 01 01 73"},
-        {"active power -2", BuildSetRemoteControlItem(remote::kScaledSetPoint, remote::kActivePower,
-                                                      RemoteScaledValue(-2)),
+        {"active power -2",
+         BuildSetRemoteControlItem(remote::kScaledSetPoint, remote::kActivePower, RemoteScaledValue(-2)),
          "00 0A 01 01 B0 31 62 01 FE FF 03 43"},
-        {"percentage 50 as 500.0", BuildSetRemoteControlItem(remote::kFloatSetPoint, remote::kActivePowerPercent,
-                                                             RemoteFloatValue(500.0f)),
+        {"percentage 50 as 500.0",
+         BuildSetRemoteControlItem(remote::kFloatSetPoint, remote::kActivePowerPercent, RemoteFloatValue(500.0f)),
          "00 0C 01 01 B0 32 62 02 00 00 FA 43 02 85"},
-        {"power factor 95", BuildSetRemoteControlItem(remote::kFloatSetPoint, remote::kPowerFactor,
-                                                      RemoteFloatValue(95.0f)),
+        {"power factor 95",
+         BuildSetRemoteControlItem(remote::kFloatSetPoint, remote::kPowerFactor, RemoteFloatValue(95.0f)),
          "00 0C 01 01 B0 32 62 03 00 00 BE 42 02 49"},
-        {"reactive power -100", BuildSetRemoteControlItem(remote::kFloatSetPoint, remote::kReactivePower,
-                                                          RemoteFloatValue(-100.0f)),
+        {"reactive power -100",
+         BuildSetRemoteControlItem(remote::kFloatSetPoint, remote::kReactivePower, RemoteFloatValue(-100.0f)),
          "00 0C 01 01 B0 32 62 04 00 00 C8 C2 02 D4"},
         {"remote control read", BuildGetRemoteControlValues(), "00 05 01 01 B1 00 B3"},
         {"APN of five characters", BuildSetApnConfig("cmnet", "", ""),
@@ -204,8 +204,7 @@ TEST_F(ProtocolPagesOnSimulator, ProtocolSettingsWrittenAreReadBack) {
 TEST_F(ProtocolPagesOnSimulator, RemoteCommandsChangeTheValuesRead) {
     ASSERT_EQ(SetRemoteControlItem(S(), remote::kSingleCommand, remote::kSubArraySwitch, RemoteByteValue(0)), 0);
     ASSERT_EQ(SetRemoteControlItem(S(), remote::kScaledSetPoint, remote::kActivePower, RemoteScaledValue(300)), 0);
-    ASSERT_EQ(SetRemoteControlItem(S(), remote::kFloatSetPoint, remote::kActivePowerPercent, RemoteFloatValue(505)),
-              0);
+    ASSERT_EQ(SetRemoteControlItem(S(), remote::kFloatSetPoint, remote::kActivePowerPercent, RemoteFloatValue(505)), 0);
     ASSERT_EQ(SetRemoteControlItem(S(), remote::kFloatSetPoint, remote::kPowerFactor, RemoteFloatValue(90)), 0);
     ASSERT_EQ(SetRemoteControlItem(S(), remote::kFloatSetPoint, remote::kReactivePower, RemoteFloatValue(-250)), 0);
     // A command type the object does not take is refused.

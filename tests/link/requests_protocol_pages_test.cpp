@@ -9,6 +9,7 @@
 #include "link/TarnDataLog.h"
 #include "link/checksum/checksum.h"
 #include "link/requests_gprs.h"
+#include "link/requests_lan.h"
 #include "link/requests_protocol.h"
 #include "link/requests_remote.h"
 #include "sim/handlers_gprs.h"
@@ -199,6 +200,26 @@ TEST_F(ProtocolPagesOnSimulator, ProtocolSettingsWrittenAreReadBack) {
     S().Store<ProtocolSettings>().Set(ProtocolSettings{});
     ASSERT_EQ(GetProtocolSettings(S()), 0);
     EXPECT_EQ(Protocol(), mine);
+}
+
+// The LAN page's connection watch sends the same 83 to loggers before
+// version 5: its answers land in protocolSettings.
+TEST_F(ProtocolPagesOnSimulator, TheLanWatchProtocolQueryFillsProtocolSettings) {
+    link.sim.WithState<sim::ProtocolState>([](sim::ProtocolState& s) { s.values[0] = 2410; });
+    ASSERT_EQ(GetScbProtocol(S()), 0);
+    EXPECT_EQ(link.RequestsOf(0x53).size(), 1u);
+    EXPECT_EQ(Protocol().values[protocol::kIecPort1], 2410);
+    EXPECT_EQ(Protocol().switches[protocol::kIec104], 1);
+}
+
+class ProtocolPagesOnVersion5 : public ProtocolPagesOnSimulator {
+protected:
+    ProtocolPagesOnVersion5() : ProtocolPagesOnSimulator(5) {}
+};
+
+TEST_F(ProtocolPagesOnVersion5, Version5RefusesTheProtocolSettingsQuery) {
+    EXPECT_EQ(GetProtocolSettings(S()), -1);
+    EXPECT_EQ(Protocol(), ProtocolSettings{});
 }
 
 TEST_F(ProtocolPagesOnSimulator, RemoteCommandsChangeTheValuesRead) {

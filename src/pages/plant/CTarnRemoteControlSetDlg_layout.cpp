@@ -23,7 +23,7 @@ PageLayout CTarnRemoteControlSetDlg::Layout() const {
               Label(0, "1~20 80~100"), Button(kSetPowerFactor, "Set")})
         .Row({Label(1439, "无功功率:").AlignRight(), Edit(kReactivePowerEdit).AlignRight().MinWidth(60),
               Label(0, "Kvar"), Button(kSetReactivePower, "Set")});
-    l.Group(GroupBox(0)).Row({ListControl(kValueList).MinWidth(200)}).Row({Button(kReadButton, "Read")});
+    l.Group(GroupBox(0)).Row({ListControl(kValueList).MinWidth(215)}).Row({Button(kReadButton, "Read")});
     return l;
 }
 

@@ -1,11 +1,73 @@
 #include "ui/widgets/IpAddressEdit.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QValidator>
+#include <functional>
+#include <memory>
 
 namespace kelvora {
+
+namespace {
+
+// Digits only, at most three, at most 255. An empty field is allowed while typing.
+class OctetValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        if (input.isEmpty()) return Intermediate;
+        if (input.size() > 3) return Invalid;
+        for (QChar c : input)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return Invalid;
+        return input.toInt() <= 255 ? Acceptable : Invalid;
+    }
+};
+
+// One field; its context menu's Paste goes through the box, so that a
+// whole address pasted there fills all four fields.
+class OctetField : public QLineEdit {
+public:
+    OctetField(QWidget* parent, std::function<bool(const QString&)> paste)
+        : QLineEdit(parent), paste_(std::move(paste)) {}
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        std::unique_ptr<QMenu> menu(createStandardContextMenu());
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() != QStringLiteral("edit-paste")) continue;
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, [this] {
+                if (!paste_(QApplication::clipboard()->text())) paste();
+            });
+        }
+        menu->exec(event->globalPos());
+    }
+
+private:
+    std::function<bool(const QString&)> paste_;
+};
+
+// "a.b.c.d" with four numbers 0..255 (surrounding blanks allowed).
+bool ParseAddress(const QString& text, std::array<int, 4>& octets) {
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    if (parts.size() != 4) return false;
+    OctetValidator validator;
+    for (int i = 0; i < 4; ++i) {
+        QString part = parts[i];
+        int position = 0;
+        if (validator.validate(part, position) != QValidator::Acceptable) return false;
+        octets[static_cast<size_t>(i)] = part.toInt();
+    }
+    return true;
+}
+
+}  // namespace
 
 IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("ipAddress"));
@@ -16,17 +78,20 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
     layout->setContentsMargins(2, 0, 2, 0);
     layout->setSpacing(0);
     for (size_t i = 0; i < fields_.size(); ++i) {
-        auto* field = new QLineEdit(this);
+        auto* field = new OctetField(this, [this](const QString& text) { return Paste(text); });
+        field->setObjectName(QStringLiteral("octet%1").arg(i));
         field->setFrame(false);
         field->setAlignment(Qt::AlignCenter);
         field->setMaxLength(3);
-        field->setValidator(new QIntValidator(0, 255, field));
+        field->setValidator(new OctetValidator(field));
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
+        // Three digits and a little room, so that the box stays compact.
+        field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 6);
         field->installEventFilter(this);
         connect(field, &QLineEdit::textEdited, this, [this, i](const QString& text) {
-            if (text.size() == 3 && i + 1 < fields_.size()) {
-                fields_[i + 1]->setFocus();
-                fields_[i + 1]->selectAll();
+            if (text.size() == 3 && fields_[i]->cursorPosition() == 3 && i + 1 < fields_.size()) {
+                MoveTo(static_cast<int>(i) + 1, true, false);
+                advancedInto_ = static_cast<int>(i) + 1;
             }
             emit FieldChanged();
         });
@@ -48,7 +113,8 @@ void IpAddressEdit::SetAddress(uint32_t address) {
 
 uint32_t IpAddressEdit::Address() const {
     uint32_t address = 0;
-    for (auto* field : fields_) address = (address << 8) | (static_cast<uint32_t>(field->text().toUInt()) & 0xFF);
+    // The validator keeps every field within 0..255; an empty field reads 0.
+    for (auto* field : fields_) address = (address << 8) | static_cast<uint32_t>(field->text().toUInt());
     return address;
 }
 
@@ -66,25 +132,120 @@ void IpAddressEdit::SetReadOnly(bool readOnly) {
     for (auto* field : fields_) field->setReadOnly(readOnly);
 }
 
+bool IpAddressEdit::SetText(const QString& text) {
+    std::array<int, 4> octets{};
+    if (!ParseAddress(text, octets)) return false;
+    for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->setText(QString::number(octets[i]));
+    return true;
+}
+
+QString IpAddressEdit::Text() const {
+    QStringList parts;
+    for (auto* field : fields_) parts << field->text();
+    return parts.join(QLatin1Char('.'));
+}
+
+int IpAddressEdit::IndexOf(QObject* field) const {
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i] == field) return static_cast<int>(i);
+    return -1;
+}
+
+void IpAddressEdit::MoveTo(int index, bool selectAll, bool atEnd) {
+    QLineEdit* field = fields_[static_cast<size_t>(index)];
+    field->setFocus(Qt::OtherFocusReason);
+    if (selectAll)
+        field->selectAll();
+    else
+        field->setCursorPosition(atEnd ? static_cast<int>(field->text().size()) : 0);
+}
+
+// A whole address fills the four fields; any other text with a dot is not
+// an address and changes nothing. Text without a dot is the field's own.
+bool IpAddressEdit::Paste(const QString& text) {
+    if (!text.contains(QLatin1Char('.'))) return false;
+    if (fields_[0]->isReadOnly()) return true;
+    if (SetText(text)) {
+        MoveTo(3, false, true);
+        emit FieldChanged();
+    }
+    return true;
+}
+
+bool IpAddressEdit::HandleKey(int index, QKeyEvent* key) {
+    const bool afterAdvance = advancedInto_ == index;
+    advancedInto_ = -1;
+    QLineEdit* field = fields_[static_cast<size_t>(index)];
+    const bool last = index + 1 == static_cast<int>(fields_.size());
+    if (key->matches(QKeySequence::Paste)) return Paste(QApplication::clipboard()->text());
+    switch (key->key()) {
+        case Qt::Key_Period:
+        case Qt::Key_Comma:
+            // The separator the user typed after three digits: the jump already made it.
+            if (afterAdvance) return true;
+            if (!field->text().isEmpty() && !last) MoveTo(index + 1, true, false);
+            return true;  // never a character of a field
+        case Qt::Key_Right:
+            if (!last && field->cursorPosition() == field->text().size() && !field->hasSelectedText() &&
+                key->modifiers() == Qt::NoModifier) {
+                MoveTo(index + 1, false, false);
+                return true;
+            }
+            return false;
+        case Qt::Key_Left:
+            if (index > 0 && field->cursorPosition() == 0 && !field->hasSelectedText() &&
+                key->modifiers() == Qt::NoModifier) {
+                MoveTo(index - 1, false, true);
+                return true;
+            }
+            return false;
+        case Qt::Key_Backspace:
+            if (index > 0 && field->cursorPosition() == 0 && !field->hasSelectedText()) {
+                MoveTo(index - 1, false, true);
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
 bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return QFrame::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        if (watched != fields_[i]) continue;
-        const bool atEnd = fields_[i]->cursorPosition() == fields_[i]->text().size();
-        if ((key->key() == Qt::Key_Period || (key->key() == Qt::Key_Right && atEnd)) && i + 1 < fields_.size()) {
-            fields_[i + 1]->setFocus();
-            fields_[i + 1]->selectAll();
-            return true;
-        }
-        if ((key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Left) && fields_[i]->cursorPosition() == 0 &&
-            i > 0) {
-            fields_[i - 1]->setFocus();
-            fields_[i - 1]->end(false);
-            return key->key() == Qt::Key_Left;
-        }
+    const int index = IndexOf(watched);
+    if (index < 0) return QFrame::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::KeyPress:
+            if (HandleKey(index, static_cast<QKeyEvent*>(event))) return true;
+            break;
+        case QEvent::ShortcutOverride:
+            // Paste belongs to the box, not to a window shortcut.
+            if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) event->accept();
+            break;
+        case QEvent::MouseButtonPress:
+            advancedInto_ = -1;
+            break;
+        case QEvent::FocusOut:
+            // Leaving the box, not moving between its fields.
+            if (IndexOf(QApplication::focusWidget()) < 0) Normalise();
+            break;
+        default:
+            break;
     }
     return QFrame::eventFilter(watched, event);
+}
+
+void IpAddressEdit::Normalise() {
+    advancedInto_ = -1;
+    if (IsBlank()) return;
+    bool changed = false;
+    for (auto* field : fields_) {
+        const QString shown = QString::number(field->text().toUInt());
+        if (field->text() != shown) {
+            field->setText(shown);
+            changed = true;
+        }
+    }
+    if (changed) emit FieldChanged();
 }
 
 void IpAddressEdit::changeEvent(QEvent* event) {

@@ -6,8 +6,16 @@
 
 namespace kelvora {
 
-// An IPv4 address box of four fields 0-255. Typing a dot or the third digit
-// moves to the next field; a field left empty makes the box blank.
+// An IPv4 address box of four fields, each 0-255 and nothing else, that
+// behaves as the address boxes users know:
+// - the third digit of a field moves on to the next one; a dot typed right
+//   after that jump is taken as the separator it was meant to be, not as a
+//   second jump;
+// - a dot in a field with digits moves on; Right at the end and Left at the
+//   start cross fields; Backspace at a field's start goes back;
+// - pasting a dotted address fills all four fields;
+// - leaving the box writes each field as the number the program reads from
+//   it (no leading zeros; an empty field beside filled ones shows 0).
 class IpAddressEdit : public QFrame {
     Q_OBJECT
 public:
@@ -17,6 +25,12 @@ public:
     void Clear();
     bool IsBlank() const;
     void SetReadOnly(bool readOnly);
+    // Fills the four fields from "a.b.c.d"; false (and nothing changes) for
+    // any other text.
+    bool SetText(const QString& text);
+    // The four fields as shown, joined by dots.
+    QString Text() const;
+    QLineEdit* Field(int index) const { return fields_[static_cast<size_t>(index)]; }
 
 signals:
     // A field was changed by the user.
@@ -27,7 +41,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    int IndexOf(QObject* field) const;
+    bool HandleKey(int index, QKeyEvent* key);
+    void MoveTo(int index, bool selectAll, bool atEnd);
+    bool Paste(const QString& text);
+    void Normalise();
+
     std::array<QLineEdit*, 4> fields_{};
+    // The field the cursor jumped into after a third digit, until the next key.
+    int advancedInto_ = -1;
 };
 
 }  // namespace kelvora

@@ -87,7 +87,9 @@ TEST(LanLayout, EveryControlOnceAndTheGroupsInOrder) {
         EXPECT_TRUE(seen.insert(c->id).second) << c->id;
         if (c->kind == ControlKind::Title) titles.push_back(c->id);
     }
-    EXPECT_EQ(titles, (std::vector<ControlId>{1192, 1193, 1257, 1258, 1263, 1264}));
+    // Reading order: the first column (LAN, ports, SCB), the second (export
+    // functions, RCR), then the real-time readings across the page.
+    EXPECT_EQ(titles, (std::vector<ControlId>{1192, 1263, 1264, 1257, 1258, 1193}));
     for (ControlId ip : {1151, 1153, 1154, 1156}) EXPECT_EQ(layout.Find(ip)->kind, ControlKind::IpAddress);
     EXPECT_EQ(layout.Find(1410)->kind, ControlKind::ThreeState);
 }

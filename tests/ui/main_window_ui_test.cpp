@@ -109,7 +109,7 @@ TEST_F(MainWindowUiTest, BuildsEveryNamedControlAtItsFixedSize) {
     for (ControlId id : kNamedControls) EXPECT_NE(window->View().Control(id), nullptr) << id;
     const DialogUnits units;
     EXPECT_EQ(window->ClientArea()->size(), units.ToPixels(kWidthDlu, kHeightDlu));
-    EXPECT_EQ(window->minimumSize(), window->maximumSize());  // fixed size
+    EXPECT_EQ(window->size(), window->minimumSize());  // opens at its designed size, the least it takes
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvora V2.0.19"));
     // Navigation buttons are image buttons placed as the template says.
@@ -186,6 +186,38 @@ TEST_F(MainWindowUiTest, DraggingAnEmptyPartOfTheClientAreaMovesTheWindow) {
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(client, &release);
     EXPECT_EQ(window->pos(), before + QPoint(40, 30));
+}
+
+// The system menu's Maximise (and the caption's button) maximises the window
+// and restores it; a larger window gives the page area the room.
+TEST_F(MainWindowUiTest, MaximisedThePageAreaTakesTheRoom) {
+    Open();
+    QMenu* menu = window->View().SystemMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* maximise = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == Text("SC_MAXIMIZE") || a->text() == Text("IDC_MAX")) maximise = a;
+    ASSERT_NE(maximise, nullptr);
+    maximise->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+    window->Caption()->MaximiseButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->windowState() & Qt::WindowMaximized);
+
+    auto* area = window->ClientArea()->findChild<QScrollArea*>(QStringLiteral("pageArea"));
+    ASSERT_NE(area, nullptr);
+    const QRect pageBefore = area->geometry();
+    const QRect panelBefore = window->View().Control(kStatusEdit)->geometry();
+    const QRect eventsBefore = window->View().Control(kEventList)->geometry();
+    window->resize(window->size() + QSize(300, 200));
+    QApplication::processEvents();
+    EXPECT_EQ(area->geometry(), pageBefore.adjusted(0, 0, 300, 200));
+    EXPECT_EQ(window->View().Control(kStatusEdit)->geometry(), panelBefore.translated(300, 0));
+    EXPECT_EQ(window->View().Control(kEventList)->geometry(), eventsBefore.translated(0, 200).adjusted(0, 0, 300, 0));
+    // The LAN page's groups spread over the wider area.
+    EXPECT_GT(area->widget()->width(), pageBefore.width() + 200);
+    Screenshot("main-larger.png");
 }
 
 TEST_F(MainWindowUiTest, SystemMenuSwitchKeepsTheImages) {

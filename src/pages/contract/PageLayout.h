@@ -55,6 +55,7 @@ struct ControlSpec {
     bool groupStart = false;  // first radio button of a group
     bool alignRight = false;  // numbers in edits and labels before their boxes
     bool centered = false;    // a label's text centred in its box
+    bool digitsOnly = false;  // an edit that takes the digits 0-9 and nothing else
     int minWidthDlu = 0;      // flow layouts: at least this wide
     // Own font and colour of a static text; 0 / empty keeps the dialog's.
     struct Font {
@@ -100,6 +101,10 @@ struct ControlSpec {
     }
     ControlSpec& Centered() {
         centered = true;
+        return *this;
+    }
+    ControlSpec& Digits() {
+        digitsOnly = true;
         return *this;
     }
     ControlSpec& MinWidth(int dlu) {
@@ -165,6 +170,9 @@ struct LayoutGroup {
 
 struct LayoutColumn {
     std::vector<LayoutGroup> groups;
+    // Across the whole page, below the columns before it; the columns after
+    // it start a new band below it.
+    bool wide = false;
 };
 
 struct PageLayout {

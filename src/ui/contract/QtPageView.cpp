@@ -18,10 +18,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <algorithm>
 
 #include "ui/images/Images.h"
@@ -79,15 +81,71 @@ void FitText(QLabel* label) {
     label->setFont(font);
 }
 
-// In a flow layout a static wraps only a text that is long or has line
-// breaks; short labels keep their width instead of being squeezed.
-void ChooseWrap(QLabel* label) {
-    if (label->property("fitText").toBool() || label->objectName() == QStringLiteral("sectionTitle") ||
-        label->objectName() == QStringLiteral("groupTitle"))
-        return;
-    const QString text = label->text();
-    label->setWordWrap(text.contains(QLatin1Char('\n')) || QFontMetrics(label->font()).horizontalAdvance(text) > 260);
-}
+// A static text. In a flow layout it asks for the width of its text on one
+// line and, where the layout cannot give that much, wraps at word
+// boundaries rather than being cut; in a placed layout it keeps its rectangle.
+class TextLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void SetFlow() {
+        flow_ = true;
+        setWordWrap(true);
+    }
+    QSize sizeHint() const override {
+        if (!flow_) return QLabel::sizeHint();
+        int widest = 0;
+        for (const QString& line : text().split(QLatin1Char('\n')))
+            widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+        return Wrapped(widest);
+    }
+    QSize minimumSizeHint() const override {
+        if (!flow_) return QLabel::minimumSizeHint();
+        // The longest piece that cannot be broken: a word, or a few
+        // characters of a text that breaks between any two (Chinese).
+        int widest = 0;
+        for (const QString& piece : text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+            const bool anywhere =
+                std::any_of(piece.begin(), piece.end(), [](QChar c) { return c.unicode() >= 0x2E80; });
+            widest = std::max(widest, fontMetrics().horizontalAdvance(anywhere ? piece.left(3) : piece));
+        }
+        // The height follows from the width the layout gives (height for
+        // width); the least it can be is one line.
+        return QSize(std::min(Wrapped(widest).width(), sizeHint().width()), sizeHint().height());
+    }
+
+private:
+    QSize Wrapped(int textWidth) const {
+        const QMargins m = contentsMargins();
+        const int width = textWidth + m.left() + m.right() + 2 * margin() + 1;
+        return QSize(width, heightForWidth(width));
+    }
+
+    bool flow_ = false;
+};
+
+// An edit box that asks for the room of a number rather than of a line of
+// text, so that in a flow layout the labels beside it keep theirs; it
+// grows when the page has room to spare.
+class CompactEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    QSize sizeHint() const override {
+        const QSize line = QLineEdit::sizeHint();
+        const int digits = fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 8;
+        return QSize(std::max(minimumWidth(), digits), line.height());
+    }
+};
+
+// Digits 0-9 only, as an edit box with the number style takes them.
+class DigitsValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        return std::all_of(input.begin(), input.end(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; })
+                   ? Acceptable
+                   : Invalid;
+    }
+};
 
 class ProgrammaticChange {
 public:
@@ -144,55 +202,72 @@ void QtPageView::Build(const PageLayout& layout) {
 }
 
 void QtPageView::BuildFlow(const PageLayout& layout) {
+    // Compact: a page shows all its controls in the page area beside the
+    // logger panel, in either language, without scrolling.
     auto* outer = new QVBoxLayout(root_);
-    outer->setContentsMargins(8, 8, 2, 8);  // the page area's scroll bar follows on the right
-    outer->setSpacing(8);
-    auto* columns = new QHBoxLayout;
-    columns->setSpacing(6);
-    outer->addLayout(columns, 1);
+    outer->setContentsMargins(4, 4, 4, 4);
+    outer->setSpacing(5);
+    QHBoxLayout* band = nullptr;  // columns side by side
     for (const LayoutColumn& column : layout.columns) {
-        auto* columnLayout = new QVBoxLayout;
-        columnLayout->setSpacing(8);
-        columns->addLayout(columnLayout, 1);
-        for (const LayoutGroup& group : column.groups) {
-            auto* frame = static_cast<QGroupBox*>(Create(group.frame, root_));
-            auto* groupLayout = new QVBoxLayout(frame);
-            groupLayout->setContentsMargins(8, group.title ? 4 : 8, 8, 8);
-            groupLayout->setSpacing(6);
-            if (group.title) {
-                QWidget* title = Create(*group.title, frame);
-                title->setObjectName(QStringLiteral("groupTitle"));
-                groupLayout->addWidget(title);
-            }
-            auto* grid = new QGridLayout;
-            grid->setHorizontalSpacing(6);
-            grid->setVerticalSpacing(5);
-            int widest = 0;
-            for (size_t r = 0; r < group.rows.size(); ++r) {
-                const auto& controls = group.rows[r].controls;
-                widest = std::max(widest, static_cast<int>(controls.size()));
-                for (size_t c = 0; c < controls.size(); ++c) {
-                    QWidget* w = Create(controls[c], frame);
-                    if (auto* label = qobject_cast<QLabel*>(w)) ChooseWrap(label);
-                    if (controls[c].minWidthDlu > 0) w->setMinimumWidth(units_.X(controls[c].minWidthDlu));
-                    // A note on a row of its own spans the group, so its length
-                    // does not widen the first column of every other row.
-                    const bool note = controls.size() == 1 && controls[c].kind == ControlKind::Label;
-                    grid->addWidget(w, static_cast<int>(r), static_cast<int>(c), 1, note ? -1 : 1);
-                }
-            }
-            grid->setColumnStretch(widest, 1);
-            groupLayout->addLayout(grid);
-            columnLayout->addWidget(frame);
+        if (!band || column.wide) {
+            band = new QHBoxLayout;
+            band->setSpacing(6);
+            outer->addLayout(band);
         }
+        auto* columnLayout = new QVBoxLayout;
+        columnLayout->setSpacing(5);
+        band->addLayout(columnLayout, 1);
+        for (const LayoutGroup& group : column.groups) columnLayout->addWidget(BuildGroup(group));
         columnLayout->addStretch(1);
+        if (column.wide) band = nullptr;
     }
+    outer->addStretch(1);
     if (!layout.buttonRow.empty()) {
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
         for (const ControlSpec& control : layout.buttonRow) buttons->addWidget(Create(control, root_));
         outer->addLayout(buttons);
     }
+}
+
+QWidget* QtPageView::BuildGroup(const LayoutGroup& group) {
+    auto* frame = static_cast<QGroupBox*>(Create(group.frame, root_));
+    // A frame whose title is drawn on its title bar keeps no room for a caption.
+    if (group.title && group.frame.caption.empty()) frame->setProperty("titleBar", true);
+    auto* groupLayout = new QVBoxLayout(frame);
+    groupLayout->setContentsMargins(6, group.title ? 3 : 6, 6, 5);
+    groupLayout->setSpacing(4);
+    if (group.title) {
+        QWidget* title = Create(*group.title, frame);
+        title->setObjectName(QStringLiteral("groupTitle"));
+        groupLayout->addWidget(title);
+    }
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(5);
+    grid->setVerticalSpacing(3);
+    int widest = 0;
+    for (size_t r = 0; r < group.rows.size(); ++r) {
+        const auto& controls = group.rows[r].controls;
+        widest = std::max(widest, static_cast<int>(controls.size()));
+        for (size_t c = 0; c < controls.size(); ++c) {
+            QWidget* w = Create(controls[c], frame);
+            if (auto* label = dynamic_cast<TextLabel*>(w); label && controls[c].kind == ControlKind::Label)
+                label->SetFlow();
+            if (controls[c].minWidthDlu > 0) w->setMinimumWidth(units_.X(controls[c].minWidthDlu));
+            // A control on a row of its own spans the group, so that its
+            // length does not widen the first column of every other row; a
+            // note wraps across the whole group, anything else keeps its width.
+            if (controls.size() == 1) {
+                const bool note = controls[c].kind == ControlKind::Label;
+                grid->addWidget(w, static_cast<int>(r), 0, 1, -1, note ? Qt::Alignment() : Qt::AlignLeft);
+                continue;
+            }
+            grid->addWidget(w, static_cast<int>(r), static_cast<int>(c));
+        }
+    }
+    grid->setColumnStretch(widest, 1);
+    groupLayout->addLayout(grid);
+    return frame;
 }
 
 QWidget* QtPageView::Create(const ControlSpec& control, QWidget* parent) {
@@ -202,7 +277,7 @@ QWidget* QtPageView::Create(const ControlSpec& control, QWidget* parent) {
     switch (control.kind) {
         case ControlKind::Label:
         case ControlKind::Title: {
-            auto* label = new QLabel(caption, parent);
+            auto* label = new TextLabel(caption, parent);
             label->setWordWrap(true);
             label->setAlignment((control.centered     ? Qt::AlignHCenter
                                  : control.alignRight ? Qt::AlignRight
@@ -222,10 +297,11 @@ QWidget* QtPageView::Create(const ControlSpec& control, QWidget* parent) {
             break;
         }
         case ControlKind::Edit: {
-            auto* edit = new QLineEdit(caption, parent);
+            auto* edit = new CompactEdit(caption, parent);
             edit->setReadOnly(control.readOnly);
             if (control.masked) edit->setEchoMode(QLineEdit::Password);
             if (control.alignRight) edit->setAlignment(Qt::AlignRight);
+            if (control.digitsOnly) edit->setValidator(new DigitsValidator(edit));
             w = edit;
             break;
         }
@@ -450,7 +526,6 @@ void QtPageView::SetText(ControlId id, const std::string& text) {
     if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(t);
         FitText(label);
-        ChooseWrap(label);
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         if (edit->text() != t) edit->setText(t);
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {

@@ -116,6 +116,7 @@ signals:
 private:
     void Build(const PageLayout& layout);
     void BuildFlow(const PageLayout& layout);
+    QWidget* BuildGroup(const LayoutGroup& group);
     QWidget* Create(const ControlSpec& control, QWidget* parent);
     void Connect(const ControlSpec& control, QWidget* widget);
     void Notify(ControlId id, kelvora::Notify notify);

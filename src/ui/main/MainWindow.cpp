@@ -76,10 +76,13 @@ CaptionBar::CaptionBar(QWidget* window) : QWidget(window) {
     minimise_ = new QToolButton(this);
     minimise_->setObjectName(QStringLiteral("captionMinimise"));
     minimise_->setText(QStringLiteral("\u2013"));
+    maximise_ = new QToolButton(this);
+    maximise_->setObjectName(QStringLiteral("captionMaximise"));
     close_ = new QToolButton(this);
     close_->setObjectName(QStringLiteral("captionClose"));
     close_->setText(QStringLiteral("\u2715"));
-    for (QToolButton* b : {minimise_, close_}) {
+    SetMaximised(false);
+    for (QToolButton* b : {minimise_, maximise_, close_}) {
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setFixedSize(34, kCaptionHeight - 4);
@@ -87,14 +90,20 @@ CaptionBar::CaptionBar(QWidget* window) : QWidget(window) {
     layout->addWidget(menu_);
     layout->addWidget(title_, 1);
     layout->addWidget(minimise_);
+    layout->addWidget(maximise_);
     layout->addWidget(close_);
     connect(menu_, &QToolButton::clicked, this,
             [this] { emit MenuRequested(menu_->mapToGlobal(QPoint(0, menu_->height()))); });
     connect(minimise_, &QToolButton::clicked, this, &CaptionBar::MinimiseRequested);
+    connect(maximise_, &QToolButton::clicked, this, &CaptionBar::MaximiseRequested);
     connect(close_, &QToolButton::clicked, this, &CaptionBar::CloseRequested);
 }
 
 void CaptionBar::SetTitle(const QString& title) { title_->setText(title); }
+
+void CaptionBar::SetMaximised(bool maximised) {
+    maximise_->setText(maximised ? QStringLiteral("\u2750") : QStringLiteral("\u2610"));
+}
 
 void CaptionBar::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
@@ -108,6 +117,10 @@ void CaptionBar::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CaptionBar::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+
+void CaptionBar::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) emit MaximiseRequested();
+}
 
 void CaptionBar::contextMenuEvent(QContextMenuEvent* event) { emit MenuRequested(event->globalPos()); }
 
@@ -133,6 +146,7 @@ MainWindow::MainWindow(PageContext& context, QWidget* parent)
 
     connect(caption_, &CaptionBar::MenuRequested, this, &MainWindow::ShowSystemMenu);
     connect(caption_, &CaptionBar::MinimiseRequested, this, [this] { view_->RunSysCommand(kScMinimize); });
+    connect(caption_, &CaptionBar::MaximiseRequested, this, [this] { view_->RunSysCommand(kScMaximize); });
     connect(caption_, &CaptionBar::CloseRequested, this, [this] { view_->RunSysCommand(kScClose); });
     connect(this, &QWidget::windowTitleChanged, caption_, &CaptionBar::SetTitle);
 
@@ -149,7 +163,13 @@ MainWindow::MainWindow(PageContext& context, QWidget* parent)
                       QPoint(client.left() + 150 + 610 - 1, client.bottom() - 150));
 
     presenter_->OnInitDialog();
-    setFixedSize(sizeHint());
+    // The designed size is the least; maximised, the page area grows.
+    designedClient_ = client_->size();
+    for (QObject* child : client_->children())
+        if (auto* w = qobject_cast<QWidget*>(child)) designed_.emplace_back(w, w->geometry());
+    client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setMinimumSize(sizeHint());
+    resize(sizeHint());
 }
 
 MainWindow::~MainWindow() {
@@ -231,8 +251,56 @@ void MainWindow::DefaultSysCommand(int command) {
         case kScMinimize:
             showMinimized();
             break;
+        case kScMaximize:
+            ToggleMaximised();
+            break;
         default:
-            break;  // a fixed-size window: Maximise and the rest change nothing
+            break;
+    }
+}
+
+void MainWindow::ToggleMaximised() {
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) caption_->SetMaximised(isMaximized());
+    QDialog::changeEvent(event);
+}
+
+void MainWindow::PlaceForSize() {
+    if (designedClient_.isEmpty()) return;
+    const int dx = std::max(0, client_->width() - designedClient_.width());
+    const int dy = std::max(0, client_->height() - designedClient_.height());
+    QWidget* frame = view_->Control(kFrameId);
+    QWidget* list = view_->Control(mainwin::kInverterList);
+    QRect listRect;
+    for (const auto& [widget, rect] : designed_)
+        if (widget == list) listRect = rect;
+    for (const auto& [widget, rect] : designed_) {
+        if (!widget) continue;
+        QRect r = rect;
+        if (widget == frame || widget->objectName().startsWith(QStringLiteral("pageArea"))) {
+            r.adjust(0, 0, dx, dy);  // grows with the window
+        } else if (rect.top() > pageRect_.bottom()) {
+            // The event section and the flags keep to the bottom; the event list widens.
+            r.translate(0, dy);
+            if (rect.width() > pageRect_.width()) r.adjust(0, 0, dx, 0);
+        } else if (rect.left() > pageRect_.center().x()) {
+            // The logger panel and the inverter list keep to the right; the
+            // list grows downwards, its counts and Get button stay below it.
+            r.translate(dx, 0);
+            if (widget == list || widget == view_->Control(mainwin::kInverterGroup))
+                r.adjust(0, 0, 0, dy);
+            else if (list && rect.top() >= listRect.bottom())
+                r.translate(0, dy);
+        } else if (rect.right() < pageRect_.left() && rect.height() > pageRect_.height()) {
+            r.adjust(0, 0, 0, dy);  // the navigation column's background
+        }
+        widget->setGeometry(r);
     }
 }
 
@@ -262,6 +330,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched != client_) return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::Resize) PlaceForSize();
     // Presses that no control took: an empty part of the client area moves the window.
     switch (event->type()) {
         case QEvent::MouseButtonPress: {

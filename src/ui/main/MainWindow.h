@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "pages/contract/Page.h"
@@ -23,31 +24,37 @@ public:
     explicit CaptionBar(QWidget* window);
     void SetTitle(const QString& title);
     QToolButton* MinimiseButton() const { return minimise_; }
+    QToolButton* MaximiseButton() const { return maximise_; }
+    // Shows the maximise or the restore symbol.
+    void SetMaximised(bool maximised);
     QToolButton* CloseButton() const { return close_; }
     QToolButton* MenuButton() const { return menu_; }
 
 signals:
     void MenuRequested(const QPoint& globalPos);
     void MinimiseRequested();
+    void MaximiseRequested();
     void CloseRequested();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QLabel* title_;
-    QToolButton *menu_, *minimise_, *close_;
+    QToolButton *menu_, *minimise_, *maximise_, *close_;
     QPoint dragOffset_;
     bool dragging_ = false;
 };
 
-// COstrelDlg on screen: a fixed-size frameless dialog with its own caption,
-// the client area built from the presenter's layout in dialog units, and
-// the hosted pages in the page area. It builds the views of hosted pages
-// (PageHost); Escape never closes it.
+// COstrelDlg on screen: a frameless dialog with its own caption, the client
+// area built from the presenter's layout in dialog units, and the hosted
+// pages in the page area. It opens at its designed size and can be
+// maximised, when the page area takes the extra room. It builds the views
+// of hosted pages (PageHost); Escape never closes it.
 class MainWindow : public QDialog, public PageHost {
     Q_OBJECT
 public:
@@ -69,19 +76,29 @@ public:
     void ShowSystemMenu(const QPoint& globalPos);
     void reject() override;
 
+    // Maximises the window, or restores a maximised one.
+    void ToggleMaximised();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void DefaultSysCommand(int command);
+    // Places the client area's controls for its present size: the page area
+    // and the event list grow, the logger panel keeps to the right edge and
+    // the event section to the bottom.
+    void PlaceForSize();
 
     PageContext& context_;
     DialogUnits units_;
     CaptionBar* caption_ = nullptr;
     QWidget* client_ = nullptr;
     QRect pageRect_;
+    QSize designedClient_;
+    std::vector<std::pair<QPointer<QWidget>, QRect>> designed_;  // the client area's controls at the designed size
     std::unique_ptr<COstrelDlg> presenter_;
     std::unique_ptr<QtPageView> view_;
     std::vector<std::unique_ptr<QtPageView>> pageViews_;

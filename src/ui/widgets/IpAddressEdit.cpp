@@ -36,6 +36,9 @@ public:
     OctetField(QWidget* parent, std::function<bool(const QString&)> paste)
         : QLineEdit(parent), paste_(std::move(paste)) {}
 
+    // Three digits, not a line of text: the box stays compact.
+    QSize sizeHint() const override { return QSize(minimumWidth(), QLineEdit::sizeHint().height()); }
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override {
         std::unique_ptr<QMenu> menu(createStandardContextMenu());
@@ -85,7 +88,6 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
         field->setMaxLength(3);
         field->setValidator(new OctetValidator(field));
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
-        // Three digits and a little room, so that the box stays compact.
         field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 6);
         field->installEventFilter(this);
         connect(field, &QLineEdit::textEdited, this, [this, i](const QString& text) {

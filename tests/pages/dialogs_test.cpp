@@ -31,7 +31,8 @@ struct DialogTest : ::testing::Test {
         test::WriteFile(dir.path() + "/Language/English.ini",
                         "[Setting]\nLanguage=English\n[String]\nIDD150_Title=Set Time\nIDC_SYNC_TIME_OK=OK\n"
                         "IDC_SYNC_TIME_CANCEL=Cancel\nIDC_STATIC_COMFIRM=Is the current time correct?\nIDOK=Yes\n"
-                        "IDCANCEL=No\nIDC_STATIC_WAIT=The logger is restarting,\\nplease wait...\n");
+                        "IDCANCEL=No\nIDD_TIME_CONFIRM_Title=Confirm\nIDC_STATIC_WAIT=The logger is "
+                        "restarting,\\nplease wait...\n");
         app.SetProgramDirectory(dir.path());
         app.SelectLanguage("English");
         context = PageContext{&app, &session, &modals, nullptr, nullptr, nullptr};
@@ -58,6 +59,7 @@ TEST_F(DialogTest, TimePickerStoresTheTimeOnlyAfterYes) {
     view.SetDateTime(TarnSyncTimeDlg::kPicker, DateTime{2031, 12, 31, 1, 2, 3, 3});
 
     modals.Answer(CTimeConfirm::kTemplateId, [](FakePageView& v) {
+        EXPECT_EQ(v.Title(), "Confirm");  // not the template's Chinese caption
         EXPECT_EQ(v.GetText(CTimeConfirm::kQuestion), "Is the current time correct?");
         EXPECT_EQ(v.GetText(kIdOk), "Yes");
         EXPECT_EQ(v.GetText(kIdCancel), "No");

@@ -16,6 +16,8 @@ namespace kelvora {
 namespace {
 
 constexpr ControlId kDred = 1095, kArcb = 1096, kHv = 1097, kRcr = 1251;
+// The IP box, its label, Scan and Connect: usable whatever the connection or DHCP.
+constexpr ControlId kAlwaysUsable[] = {1151, 1071, 1184, 1186};
 
 class LanPage : public test::PageFixture<CLANDialog> {
 public:
@@ -329,6 +331,11 @@ TEST_F(LanPage, TypedTextsThatAreNoNumberOrDoNotFitSendNothing) {
         {{{1181, "2147483648"}}, 1183, "Meter CT Ratio: no number", 29, {}},
         {{{1181, "12abc"}}, 1183, "Meter CT Ratio: no number", 29, {}},
         {{{1074, "5"}, {1259, ""}}, 1266, "Power Limit: no number", 66, {}},
+        // A capacity that is not a number, or more watts than the request
+        // carries, went out as 0 W or 2147483647 W.
+        {{{1074, "nan"}, {1259, "1"}}, 1266, "Total Capacity: no number", 66, {}},
+        {{{1074, "inf"}, {1259, "1"}}, 1266, "Total Capacity: no number", 66, {}},
+        {{{1074, "2147484"}, {1259, "1"}}, 1266, "Total Capacity: no number", 66, {}},
         {{{1074, "5"}, {1259, "3000000"}}, 1266, "Power Limit: no number", 66, {}},
     };
     ExpectTyped(cases);
@@ -435,10 +442,16 @@ TEST_F(LanPageV5, ProtocolChangeWaitsInTheWaitDialogUntilTheLoggerIsBack) {
 
 // ---------------------------------------------------------------- connection watch
 
-constexpr ControlId kAlwaysUsable[] = {1151, 1071, 1184, 1186};
 constexpr ControlId kGroupSample[] = {1155, 1153, 1154, 1156, 1132, 1229, 1205, 1228, 1117, 1131};
 
 TEST_F(LanPage, TimerDisablesGroupsWhileDisconnectedAndReportsTheFailureOnce) {
+    // Nothing tried yet: no advice about the PC's address.
+    Tick();
+    EXPECT_TRUE(English().empty());
+    // Attempts that really fail (nothing listens on port 1).
+    S().SetPort(1);
+    S().StartScanThread();
+    ASSERT_TRUE(test::WaitUntil([&] { return S().ConnectAttempt() >= 2; }));
     Tick();
     Tick();
     for (ControlId id : kGroupSample) EXPECT_FALSE(view->IsEnabled(id)) << id;
@@ -449,6 +462,7 @@ TEST_F(LanPage, TimerDisablesGroupsWhileDisconnectedAndReportsTheFailureOnce) {
     EXPECT_EQ(environment.received[0], (std::vector<int>{1228, 0, 0}));
     EXPECT_TRUE(page->ReloadAddresses());
 
+    S().SetPort(link.sim.Port());  // the next attempt finds the logger
     ASSERT_TRUE(link.Connect());
     ASSERT_TRUE(test::WaitUntil([&] { return dispatcher.Pump() > 0; }));
     view->ClearAddress(1151);
@@ -544,7 +558,11 @@ TEST_F(LanPage, DhcpOnAndOffWithFailuresRestoringBoxAndFlag) {
     Press(1155);
     EXPECT_EQ(view->GetCheck(1155), kChecked);
     EXPECT_TRUE(S().Core().dhcpEnabled);
-    for (ControlId id : {1151, 1153, 1154, 1156, 1132}) EXPECT_FALSE(view->IsEnabled(id)) << id;
+    for (ControlId id : {1153, 1154, 1156, 1132}) EXPECT_FALSE(view->IsEnabled(id)) << id;
+    // The IP box is also where to connect to: it stays usable, as do Scan and Connect.
+    for (ControlId id : kAlwaysUsable) EXPECT_TRUE(view->IsEnabled(id)) << id;
+    Tick();
+    for (ControlId id : kAlwaysUsable) EXPECT_TRUE(view->IsEnabled(id)) << id;
 
     Refuse(22);
     Press(1155);
@@ -591,6 +609,48 @@ TEST_F(LanPage, FirstConnectKeepsTheLinkLaterOnesResetIt) {
     EXPECT_EQ(English(), (std::vector<std::string>{"Connecting,please wait...", "Connecting,please wait..."}));
 }
 
+// The address typed is connected to on the logger's port, unless it is the
+// address the session was given a port with; the IP box shows the target
+// while nothing is connected.
+TEST_F(LanPage, ConnectUsesTheDefaultPortUnlessOneWasGivenWithTheAddress) {
+    EXPECT_EQ(view->Address(1151), 0x7F000001u);  // where the session tries, not 192.168.1.200
+    Connect();
+    view->SetAddress(1151, 0x7F000002);  // 127.0.0.2
+    Press(1186);
+    EXPECT_EQ(S().IpAddress(), "127.0.0.2");
+    EXPECT_EQ(S().Port(), 1234);
+    view->SetAddress(1151, 0x7F000001);
+    Press(1186);
+    EXPECT_EQ(S().IpAddress(), "127.0.0.1");
+    EXPECT_EQ(S().Port(), link.sim.Port());
+    ASSERT_TRUE(test::WaitUntil([&] { return S().GetConnectionState() == kConnected && link.sim.Connections() == 2; }));
+
+    // Lost: the IP box shows the address tried again, once, and keeps what is typed after.
+    S().Shutdown();  // no keep-alive brings the link back under the test's feet
+    S().SetIpAddress("127.0.0.3");
+    S().SetConnectionState(kDisconnected);
+    Tick();
+    EXPECT_EQ(view->Address(1151), 0x7F000003u);
+    view->SetAddress(1151, 0x7F000004);
+    Tick();
+    EXPECT_EQ(view->Address(1151), 0x7F000004u);
+}
+
+// Capacity, power limit, CT and PT need the logger like the other groups.
+TEST_F(LanPage, ExportValuesFollowTheConnection) {
+    constexpr ControlId kExportValues[] = {1074, 1259, 1181, 1191, 1266, 1183, 1194, 1256};
+    Tick();
+    for (ControlId id : kExportValues) EXPECT_FALSE(view->IsEnabled(id)) << id;
+    Connect();
+    for (ControlId id : kExportValues) EXPECT_TRUE(view->IsEnabled(id)) << id;
+    S().Shutdown();
+    S().SetConnectionState(kDisconnected);
+    Tick();
+    for (ControlId id : kExportValues) EXPECT_FALSE(view->IsEnabled(id)) << id;
+    // The switches themselves stay usable and refuse on their own.
+    for (ControlId id : {kDred, kArcb, kRcr}) EXPECT_TRUE(view->IsEnabled(id)) << id;
+}
+
 TEST_F(LanPage, ScanCopiesTheFoundAddressOrKeepsTheTarget) {
     Connect();
     S().SetIpAddress("127.0.0.1");
@@ -606,6 +666,7 @@ TEST_F(LanPage, ScanCopiesTheFoundAddressOrKeepsTheTarget) {
     });
     Press(1184);
     EXPECT_EQ(S().IpAddress(), "127.0.0.9");
+    EXPECT_EQ(S().Port(), 1234);  // a logger found on the network listens on its own port
     EXPECT_EQ(English(), (std::vector<std::string>{"Scan Unsuccessfully! Please try again.",
                                                    "Scan Successfully! IP= 127.0.0.9！Connecting,please wait..."}));
     EXPECT_EQ(Chinese()[1], "扫描成功! IP= 127.0.0.9！正在连接，请稍等......");

@@ -68,6 +68,7 @@ const char* const kMainKeys[] = {"IDC_ABOUTBOX",
 void WriteLanguage(const std::string& dir, const std::string& name, const std::string& prefix) {
     std::string text = "[Setting]\nLanguage=" + name + "\n[String]\n";
     for (const char* key : kMainKeys) text += std::string(key) + "=" + prefix + " " + key + "\n";
+    text += "IDC_CONNECTING_STATUS=" + prefix + " to %1 attempt %2\n";
     test::WriteFile(dir + "/Language/" + name + ".ini", text);
 }
 
@@ -151,7 +152,8 @@ TEST_F(MainWindowTest, InitialisationBuildsTheWindowTheWayTheUserFirstSeesIt) {
     EXPECT_TRUE(view->IsEnabled(kInverterList));
     EXPECT_FALSE(view->IsShown(kParaSet));
     EXPECT_FALSE(view->IsShown(kLoggerReset));
-    EXPECT_EQ(view->Timers(), (std::map<int, unsigned>{{kPanelTimer, 3000}}));
+    EXPECT_EQ(view->Timers(), (std::map<int, unsigned>{{kPanelTimer, 3000}, {kConnectionWatchTimer, 250}}));
+    EXPECT_EQ(view->GetText(kAddressText), "192.168.1.200:1234");
     EXPECT_EQ(EventTexts(), std::vector<std::string>{"Welcome to use Kelvora!"});
     EXPECT_EQ(app.chineseEvents().back().text, "欢迎使用Kelvora!");
 
@@ -343,6 +345,51 @@ TEST_F(MainWindowTest, PanelFollowsTheConnectionOnEveryTick) {
     session->SetConnectionState(kConnected);
     window->OnTimer(7);
     EXPECT_FALSE(view->IsEnabled(kGet));
+}
+
+// While nothing answers the panel says where it connects and counts the
+// attempts; between the panel's ticks the watch redraws it on a change only.
+TEST_F(MainWindowTest, PanelShowsEachRetryAndTheAddressWithItsPort) {
+    Open();
+    session->SetIpAddress("127.0.0.1");
+    session->SetPort(1);  // nothing listens there
+    session->StartScanThread();
+    auto attemptShown = [&] {
+        const std::string text = view->GetText(kStatusEdit);
+        const std::string head = "en to 127.0.0.1 attempt ";
+        return text.rfind(head, 0) == 0 ? std::stoi(text.substr(head.size())) : 0;
+    };
+    ASSERT_TRUE(WaitFor([&] { return session->ConnectAttempt() >= 2; }));
+    window->OnTimer(kConnectionWatchTimer);
+    const int first = attemptShown();
+    EXPECT_GE(first, 2);
+    EXPECT_EQ(view->GetText(kAddressText), "127.0.0.1:1");
+    ASSERT_TRUE(WaitFor([&] {
+        window->OnTimer(kConnectionWatchTimer);
+        return attemptShown() > first;
+    }));
+    session->Shutdown();
+
+    // No change, no redraw; a new target is shown at the next look.
+    view->SetText(kStatusEdit, "unchanged");
+    window->OnTimer(kConnectionWatchTimer);
+    EXPECT_EQ(view->GetText(kStatusEdit), "unchanged");
+    session->SetIpAddress("127.0.0.5");
+    window->OnTimer(kConnectionWatchTimer);
+    EXPECT_EQ(view->GetText(kAddressText), "127.0.0.5:1");
+    EXPECT_EQ(view->GetText(kStatusEdit).rfind("en to 127.0.0.5 attempt ", 0), 0u);
+    // Connected: the status says so at the next look, not three seconds later.
+    session->SetConnectionState(kConnected);
+    window->OnTimer(kConnectionWatchTimer);
+    EXPECT_EQ(view->GetText(kStatusEdit), "en IDC_CONNECT_SUCCESS_STATUS1");
+    EXPECT_TRUE(view->IsEnabled(kGet));
+}
+
+TEST(ConnectingTextTest, PlaceholdersAreFilledOnceAndNothingElseIsRead) {
+    EXPECT_EQ(ConnectingText("Connecting to %1 … attempt %2", "10.0.0.1", 3), "Connecting to 10.0.0.1 … attempt 3");
+    EXPECT_EQ(ConnectingText("第%2次 %1", "a", 12), "第12次 a");
+    // A format directive in a language file is text, not an instruction.
+    EXPECT_EQ(ConnectingText("%s %d %n %1", "x", 1), "%s %d %n x");
 }
 
 TEST(VersionDisplayTextTest, LastTwoCharactersAfterV1) {

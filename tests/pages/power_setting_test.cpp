@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,27 @@ TEST_F(PowerPage, Message1225DrivesTheSwitchAndTheGroup) {
         EXPECT_EQ(view->GetCheck(1251), c.check) << c.wParam << "," << c.lParam;
         for (ControlId id : kNeverDisabled) EXPECT_TRUE(view->IsEnabled(id)) << id;
     }
+}
+
+// A read shows what it read and leaves what the installer typed elsewhere
+// and has not Set yet.
+TEST_F(PowerPage, AReadFillsOnlyTheFieldsItRead) {
+    std::map<ControlId, std::string> shown = {{1205, "80"}, {1206, "0.9"}, {1207, "300"}, {1208, "0.91"},
+                                              {1210, "12"}, {1211, "9.5"}, {1212, "45"}};
+    for (const auto& [id, text] : shown) view->Type(id, text);
+    struct Case {
+        ControlId button;
+        std::vector<ControlId> filled;
+    } cases[] = {{1003, {1207, 1208}}, {1004, {1209}}, {1011, {1210, 1211}}, {1012, {}}, {1013, {1212}}};
+    for (const auto& c : cases) {
+        Press(c.button);
+        for (ControlId id : c.filled) {
+            EXPECT_NE(view->GetText(id), shown[id]) << "the logger's value in " << id;
+            shown[id] = view->GetText(id);
+        }
+        for (const auto& [id, text] : shown) EXPECT_EQ(view->GetText(id), text) << "after " << c.button << ": " << id;
+    }
+    EXPECT_EQ(English().size(), std::size(cases));
 }
 
 // ---------------------------------------------------------------- validation tables
@@ -515,14 +537,29 @@ TEST_F(PowerCompensation, RefusedSwitchesLogFailureAndRestoreTheFlag) {
     EXPECT_EQ(mainWindow.refreshes, 2);
 }
 
-// The logger's own interlock: compensation is refused while DRED runs there,
-// even when the session's flags were stale.
-TEST_F(PowerCompensation, LoggerWithDredOnRefusesTheSwitch) {
-    link.sim.WithState<sim::CoreState>([](sim::CoreState& c) { c.exportMode = 2; });
-    Press(1251);
-    EXPECT_TRUE(S().Core().dredEnabled);  // refreshed by the export state query
-    EXPECT_EQ(English(), std::vector<std::string>{"Open Power Compensation Function Unsuccessfully!"});
-    EXPECT_EQ(view->GetCheck(1251), kUnchecked);
+// The session's flags were stale: DRED, ARCB or RCR runs at the logger. The
+// page checks again after the export state query and sends no switch-on.
+TEST_F(PowerCompensation, FunctionsOnAtTheLoggerRefuseTheSwitchAfterTheRefresh) {
+    struct Case {
+        uint8_t exportMode;
+        const char* message;
+    } cases[] = {{2, "text of MSG_DRED_OPEN"}, {1, "text of MSG_ARCB_OPEN"}, {8, "text of MSG_RCR_OPEN"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        SetFlags(false, false, false);
+        link.sim.WithState<sim::CoreState>([&](sim::CoreState& core) {
+            core.exportMode = c.exportMode;
+            return 0;
+        });
+        view->SetCheck(1251, kUnchecked);
+        Press(1251);
+        ASSERT_FALSE(view->MessageBoxes().empty());
+        EXPECT_EQ(view->MessageBoxes().back().text, c.message);
+        EXPECT_EQ(view->GetCheck(1251), kUnchecked);
+    }
+    EXPECT_EQ(Sent(0x34).size(), std::size(cases));
+    EXPECT_TRUE(Sent(0x47).empty());
+    EXPECT_TRUE(English().empty());
 }
 
 }  // namespace

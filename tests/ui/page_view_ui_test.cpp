@@ -197,7 +197,9 @@ struct ModalUiTest : ::testing::Test {
 TEST_F(ModalUiTest, ConfirmationEndsWithTheButtonPressed) {
     for (auto [button, result] : {std::pair{"c1", kIdOk}, {"c2", kIdCancel}}) {
         CTimeConfirm confirm(context);
-        WhenShown([button](QWidget* dialog) {
+        WhenShown([this, button](QWidget* dialog) {
+            EXPECT_EQ(dialog->windowTitle().toStdString(), app.LookupString("IDD_TIME_CONFIRM_Title"));
+            EXPECT_EQ(dialog->windowTitle().toStdString(), "Confirm");
             Screenshot(dialog, "time-confirm.png");
             dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click();
         });

@@ -16,6 +16,8 @@ PageLayout CTimeConfirm::Layout() const {
 }
 
 void CTimeConfirm::OnInitDialog() {
+    // The caption follows the language like the rest of the dialog.
+    View().SetTitle(Text("IDD_TIME_CONFIRM_Title"));
     View().SetText(kQuestion, Text("IDC_STATIC_COMFIRM"));
     View().SetText(kIdOk, Text("IDOK"));
     View().SetText(kIdCancel, Text("IDCANCEL"));

@@ -1,6 +1,8 @@
 #include "pages/main/COstrelDlg.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "app/AppContext.h"
 #include "link/text_format.h"
@@ -53,6 +55,17 @@ std::vector<InverterEntry> MergeInverterReports(const std::vector<InverterEntry>
         if (!found) merged.push_back(e);
     }
     return merged;
+}
+
+std::string ConnectingText(const std::string& format, const std::string& address, int attempt) {
+    // Placeholders, not a printf format: the text comes from a language file.
+    std::string text = format;
+    const std::pair<std::string, std::string> fields[] = {{"%1", address}, {"%2", std::to_string(attempt)}};
+    for (const auto& [mark, value] : fields) {
+        const size_t at = text.find(mark);
+        if (at != std::string::npos) text.replace(at, mark.size(), value);
+    }
+    return text;
 }
 
 COstrelDlg::COstrelDlg(PageContext& context) : Page(context, kTemplateId) {
@@ -125,6 +138,9 @@ void COstrelDlg::OnInitDialog() {
     LogEventPair("Welcome to use Kelvora!", "欢迎使用Kelvora!");
     EnableInfoPanel(false);
     View().SetTimer(kPanelTimer, kPanelPeriodMs);
+    if (TarnDataLog* session = Context().session)
+        View().SetText(kAddressText, session->IpAddress() + ":" + std::to_string(session->Port()));
+    View().SetTimer(kConnectionWatchTimer, kConnectionWatchPeriodMs);
 }
 
 void COstrelDlg::CreatePages() {
@@ -276,10 +292,7 @@ void COstrelDlg::RelabelMainWindow() {
 
     if (TarnDataLog* session = Context().session) {
         const int state = session->GetConnectionState();
-        if (state == kDisconnected)
-            View().SetText(kStatusEdit, Text("IDC_CONNECT_FAIL_STATUS1"));
-        else if (state == kConnected)
-            View().SetText(kStatusEdit, Text("IDC_CONNECT_SUCCESS_STATUS1"));
+        if (state == kDisconnected || state == kConnected) View().SetText(kStatusEdit, ConnectionStatus(state));
         // The session's raw entries, duplicates included; the counts stay.
         FillInverterRows(session->Core().inverterList);
     }
@@ -337,9 +350,26 @@ void COstrelDlg::EnableInfoPanel(bool enable) {
 }
 
 void COstrelDlg::OnTimer(int timerId) {
-    if (timerId != kPanelTimer) return;
+    if (timerId == kConnectionWatchTimer) {
+        // Only a change redraws the panel between its ticks.
+        TarnDataLog* session = Context().session;
+        if (!session) return;
+        const auto now = std::make_tuple(session->GetConnectionState(), session->ConnectAttempt(), session->IpAddress(),
+                                         session->Port());
+        if (now == shownConnection_) return;
+    } else if (timerId != kPanelTimer) {
+        return;
+    }
     UpdateConnectionDisplay();
     UpdateData(false);
+}
+
+std::string COstrelDlg::ConnectionStatus(int state) const {
+    TarnDataLog* session = Context().session;
+    if (state == kConnected) return Text("IDC_CONNECT_SUCCESS_STATUS1");
+    const int attempt = session ? session->ConnectAttempt() : 0;
+    if (attempt <= 0) return Text("IDC_CONNECT_FAIL_STATUS1");
+    return ConnectingText(Text("IDC_CONNECTING_STATUS"), session->IpAddress(), attempt);
 }
 
 void COstrelDlg::UpdateConnectionDisplay() {
@@ -347,13 +377,16 @@ void COstrelDlg::UpdateConnectionDisplay() {
     if (!session) return;
     View().Enable(kGprsButton, session->LoggerVersion() == 2);
     const int state = session->GetConnectionState();
+    shownConnection_ = std::make_tuple(state, session->ConnectAttempt(), session->IpAddress(), session->Port());
+    // Where the session connects, with the port: the user sees what is tried.
+    View().SetText(kAddressText, session->IpAddress() + ":" + std::to_string(session->Port()));
     if (state == kDisconnected) {
-        View().SetText(kStatusEdit, Text("IDC_CONNECT_FAIL_STATUS1"));
+        View().SetText(kStatusEdit, ConnectionStatus(state));
         serialText_ = " ";
         versionText_ = " ";
         EnableInfoPanel(false);
     } else if (state == kConnected) {
-        View().SetText(kStatusEdit, Text("IDC_CONNECT_SUCCESS_STATUS1"));
+        View().SetText(kStatusEdit, ConnectionStatus(state));
         serialText_ = session->SerialNumber();
         versionText_ = VersionDisplayText(session->FirmwareVersion());
         EnableInfoPanel(true);

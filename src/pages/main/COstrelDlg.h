@@ -2,6 +2,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "link/TarnDataLog.h"
@@ -25,6 +26,8 @@ inline constexpr ControlId kFrame = 1045, kClearLog = 3000, kLogTitle = 1190, kL
 inline constexpr ControlId kStatusLabel = 2002, kSerialLabel = 1067, kVersionLabel = 1092;
 inline constexpr ControlId kStatusEdit = 1205, kSerialEdit = 1206, kVersionEdit = 1207;
 inline constexpr ControlId kSetTime = 3001, kParaSet = 1223, kLoggerReset = 1186;
+// The address and port the session connects to, beside the status label.
+inline constexpr ControlId kAddressText = 2003;
 inline constexpr ControlId kInverterGroup = 1083, kInverterList = 1041, kCountsLabel = 2000, kCounts = 1259,
                            kGet = 1038;
 inline constexpr ControlId kEventGroup = 1046, kEventList = 1008;
@@ -37,6 +40,10 @@ inline constexpr int kLanguageMenu = 0x7F00;
 
 inline constexpr int kPanelTimer = 1;
 inline constexpr unsigned kPanelPeriodMs = 3000;
+// Between the panel's ticks: redraws the panel as soon as the connection,
+// the connection attempt or the address changes.
+inline constexpr int kConnectionWatchTimer = 2;
+inline constexpr unsigned kConnectionWatchPeriodMs = 250;
 
 // Images (resource numbers): navigation background, section title bar, flags.
 inline constexpr int kNavigationBackground = 195, kTitleBar = 197;
@@ -52,6 +59,10 @@ std::string VersionDisplayText(const std::string& firmwareVersion);
 // earlier report of the same inverter and moves it to the end; a later
 // report with any other status never replaces an earlier one.
 std::vector<InverterEntry> MergeInverterReports(const std::vector<InverterEntry>& reports);
+
+// The status while the session retries: `format` with %1 replaced by the
+// address and %2 by the attempt number.
+std::string ConnectingText(const std::string& format, const std::string& address, int attempt);
 
 // The main window: navigation column, hosted pages, logger panel, inverter
 // status list, event list and the language switches.
@@ -102,6 +113,8 @@ private:
     void SetFlagImages();
     void FillInverterRows(const std::vector<InverterEntry>& entries);
     std::string StatusText(int status) const;
+    // What the session is doing, for the status edit.
+    std::string ConnectionStatus(int state) const;
     void SetInverterHeaders();
     long OnEnvironmentMode(EnvironmentMode mode);
 
@@ -109,6 +122,8 @@ private:
     std::vector<Page*> pageTable_;              // NavigationPages() order
     int currentPage_ = 0;
     std::string serialText_, versionText_;  // edits 1206 and 1207
+    // The connection as the panel last showed it: state, attempt, address, port.
+    std::tuple<int, int, std::string, int> shownConnection_{};
 };
 
 }  // namespace kelvora

@@ -40,8 +40,11 @@ PageLayout COstrelDlg::Layout() const {
     l.Add(TitleLabel(kLogTitle, "LOG INFO")).At(161, 340, 33, 8);
 
     // Logger panel.
-    l.Add(Label(kStatusLabel, "Status")).At(507, 24, 90, 8);
-    l.Add(Edit(kStatusEdit).ReadOnly()).At(506, 33, 90, 12);
+    // The status edit takes the room of the reset button beside it, which is
+    // never shown: the retry status and the address fit on its line.
+    l.Add(Label(kStatusLabel, "Status")).At(507, 24, 42, 8);
+    l.Add(Label(kAddressText, "").AlignRight()).At(551, 24, 102, 8);
+    l.Add(Edit(kStatusEdit).ReadOnly()).At(506, 33, 147, 12);
     l.Add(Label(kSerialLabel, "Harvo SN")).At(507, 48, 90, 8);
     l.Add(Edit(kSerialEdit).ReadOnly()).At(506, 58, 90, 12);
     l.Add(Label(kVersionLabel, "Software Version")).At(507, 73, 90, 8);

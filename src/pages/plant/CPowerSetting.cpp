@@ -1,5 +1,7 @@
 #include "pages/plant/CPowerSetting.h"
 
+#include <initializer_list>
+#include <utility>
 #include <iterator>
 
 #include "link/TarnDataLog.h"
@@ -140,6 +142,18 @@ void CPowerSetting::SetCompensationFlag(bool on) {
     Session().UpdateCore([on](CoreData& core) { core.PowerCompensationFlag = on; });
 }
 
+void CPowerSetting::ShowFields(std::initializer_list<ControlId> ids) {
+    // Only these: what was typed into the other fields and not yet Set stays.
+    const std::pair<ControlId, const std::string*> texts[] = {
+        {kActivePowerEdit, &activePowerText_}, {kPfOutputEdit, &pfOutputText_},
+        {kCtEdit, &ctText_},                   {kPfEdit, &pfText_},
+        {kPfFeedbackEdit, &pfFeedbackText_},   {kCapacityEdit, &capacityText_},
+        {kLimitCurrentEdit, &limitCurrentText_}, {kTimeoutEdit, &timeoutText_}};
+    for (ControlId id : ids)
+        for (const auto& [edit, text] : texts)
+            if (edit == id) View().SetText(id, *text);
+}
+
 void CPowerSetting::ShowCompensationFlag() { SetChecked(kCompensationCheck, CompensationFlag()); }
 
 // ---------------------------------------------------------------- active power and PF output
@@ -186,7 +200,7 @@ void CPowerSetting::OnReadCtAndPowerFactor() {
         const PowerData data = Session().Store<PowerData>().Get();
         ctText_ = data.ctText;
         pfText_ = data.powerFactorText;
-        UpdateData(false);
+        ShowFields({kCtEdit, kPfEdit});
     }
     LogOutcome(result, {"Get CT Rate and Power Factor Data Successfully!", "获取CT比率和功率因素数据成功!"},
                {"Get CT Rate and Power Factor Data unsuccessfully!", "获取CT比率和功率因素数据失败!"});
@@ -196,7 +210,7 @@ void CPowerSetting::OnReadFeedback() {
     const int result = GetPowerFactorFeedback(Session());
     if (result == 0) {
         pfFeedbackText_ = Session().Store<PowerData>().Get().feedbackText;
-        UpdateData(false);
+        ShowFields({kPfFeedbackEdit});
     }
     LogOutcome(result, {"Get grid power factor feedback value Successfully!", "获取并网点功率因素反馈值成功!"},
                {"Get grid power factor feedback value unsuccessfully!", "获取并网点功率因素反馈值失败!"});
@@ -229,6 +243,17 @@ void CPowerSetting::SwitchCompensationOn() {
         SetCompensationFlag(false);
         return SetChecked(kCompensationCheck, false);
     }
+    // Once more with what the logger has just reported: a function switched
+    // on since the last look excludes compensation as well.
+    const CoreData reported = Session().Core();
+    const char* excluded = reported.dredEnabled   ? "MSG_DRED_OPEN"
+                           : reported.arcbEnabled ? "MSG_ARCB_OPEN"
+                           : reported.rcrEnabled  ? "MSG_RCR_OPEN"
+                                                  : nullptr;
+    if (excluded) {
+        ShowMessageByKey(excluded);
+        return ShowCompensationFlag();
+    }
     if (CompensationFlag()) {
         UpdateData(false);
         return ShowMessageByKey("MSG_POWER_SETTING_OPEN");
@@ -241,7 +266,7 @@ void CPowerSetting::SwitchCompensationOn() {
     const PowerData data = Session().Store<PowerData>().Get();
     ctText_ = data.ctText;
     pfText_ = data.powerFactorText;
-    UpdateData(false);
+    ShowFields({kCtEdit, kPfEdit});
 
     // The logger's own texts ("%u", "%.2f"): always numbers.
     const int64_t ct = ReadWholeNumber(ctText_).value_or(0);
@@ -294,7 +319,7 @@ void CPowerSetting::OnReadUkSafety() {
     const bool high = environment_ == power::kEnvironmentHigh || environment_ == 0;
     SetChecked(kLowVoltageRadio, !high);
     SetChecked(kHighVoltageRadio, high);
-    UpdateData(false);
+    ShowFields({kCapacityEdit, kLimitCurrentEdit});
     LogEventPair("Get UK Safety Regulations Successfully!", "获取英国安规成功!");
 }
 
@@ -325,7 +350,6 @@ void CPowerSetting::OnReadWiring() {
     if (wiring_ < std::size(radios)) {
         for (size_t i = 0; i < std::size(radios); ++i) SetChecked(radios[i], i == wiring_);
     }
-    UpdateData(false);
     LogEventPair("Get Meter Wiring Method Successfully!", "获取电表接线方式成功!");
 }
 
@@ -346,7 +370,7 @@ void CPowerSetting::OnReadTimeout() {
     timeoutText_ = data.timeoutText;
     timeoutEnable_ = data.timeoutEnable;
     SetChecked(kTimeoutEnableCheck, timeoutEnable_ != 0);
-    UpdateData(false);
+    ShowFields({kTimeoutEdit});
     LogEventPair("Get Communication Timeout Successfully!", "获取通讯超时成功!");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "pages/contract/Page.h"
@@ -84,6 +85,8 @@ private:
 
     bool CompensationFlag() const;
     void SetCompensationFlag(bool on);
+    // Writes the page texts of these edits into them, and no others.
+    void ShowFields(std::initializer_list<ControlId> ids);
     // Check box 1251 follows the session's PowerCompensationFlag.
     void ShowCompensationFlag();
 

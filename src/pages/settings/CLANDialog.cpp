@@ -48,6 +48,10 @@ constexpr ControlId kRealtimeGroupIds[] = {1120, 1139, 1140, 1117, 1118, 1119, 1
                                            1115, 1116, 1144, 1145, 1146, 1110, 1134, 1135, 1109, 1111, 1112, 1141, 1142,
                                            1143, 1126, 1127, 1128, 1125, 1124, 1149, 1129, 1130, 1148, 1131};
 constexpr ControlId kNetworkGroupIds[] = {1155, 1072, 1073, 1075, 1153, 1154, 1156, 1132};
+constexpr ControlId kExportValueIds[] = {1102, 1074, 1103, 1265, 1259, 1104, 1266,
+                                         1182, 1181, 1183, 1256, 1190, 1191, 1194};
+// What DHCP takes over: the IP box stays usable, it is also where to connect to.
+constexpr ControlId kDhcpControlled[] = {1153, 1154, 1156, 1132};
 constexpr ControlId kRealtimeFrame[] = {1193, 1262, 1108};
 
 // Switches and buttons.
@@ -114,6 +118,9 @@ constexpr Relabel kRelabels[] = {
     {"IDC_BUTTON_OVGR_RPR_WRITE", 1240},
     {"IDC_STATIC_CONTACT_INIT_STATE_EXPLAIN", 1414},
 };
+
+// The logger's own port: an address typed or found comes without one.
+constexpr int kLoggerPort = 1234;
 
 // The capacity guards compare the single-precision reading with 0.000001.
 bool CapacityTooSmall(float kw) { return static_cast<double>(kw) <= 0.000001; }
@@ -183,7 +190,11 @@ CLANDialog::CLANDialog(PageContext& context) : Page(context, kTemplateId) {
     };
 
     // The connection thread calls LoadNetworkSettings through the session.
-    if (TarnDataLog* session = Context().session) session->RegisterNetworkSettingsReceiver(this);
+    if (TarnDataLog* session = Context().session) {
+        session->RegisterNetworkSettingsReceiver(this);
+        givenAddress_ = session->IpAddress();
+        givenPort_ = session->Port();
+    }
 }
 
 CLANDialog::~CLANDialog() {
@@ -230,6 +241,7 @@ void CLANDialog::LoadNetworkSettings() {
     EnableGroup(kPortGroup, false);
     EnableGroup(kRealtimeGroup, false);
     EnableGroup(kNetworkGroup, false);
+    EnableGroup(kExportValueGroup, false);
     if (core.dhcpEnabled) {
         View().SetCheck(kDhcpBox, kChecked);
         return;
@@ -252,6 +264,9 @@ void CLANDialog::EnableGroup(int group, bool enable) {
         case kNetworkGroup:
             apply(kNetworkGroupIds);
             break;
+        case kExportValueGroup:
+            apply(kExportValueIds);
+            break;
         default:
             break;
     }
@@ -269,16 +284,21 @@ void CLANDialog::PollConnection() {
         EnableGroup(kPortGroup, false);
         EnableGroup(kRealtimeGroup, false);
         EnableGroup(kNetworkGroup, false);
+        EnableGroup(kExportValueGroup, false);
         Windows().TellPower(LanToPower::EnableGroup, false);
         Windows().TellEnvironment(false);
         reloadAddresses_ = true;
-        // Shared with the GPRS page: the notice is logged once per run.
-        const bool shown = session.Store<ConnectionNotices>().Update([](ConnectionNotices& n) {
+        if (session.IpAddress() != shownTarget_) ShowTargetAddress();
+        // The advice about the PC's address only once an attempt has really
+        // failed, not while the first one is still under way. Shared with the
+        // GPRS page: the notice is logged once per run.
+        const bool failed = session.ConnectAttempt() >= 2;
+        const bool shown = failed && session.Store<ConnectionNotices>().Update([](ConnectionNotices& n) {
             const bool was = n.failureNoticeShown;
             n.failureNoticeShown = true;
             return was;
         });
-        if (!shown) {
+        if (failed && !shown) {
             LogEventPair(
                 "DataLogger connection failure! Please reconfirm the IP addresses of the computer is 192.168.1.X "
                 "(0<X<254 and X≠200),if not,Please set it!",
@@ -338,6 +358,8 @@ void CLANDialog::FinishConnectedTick(bool exportStateRead, bool protocolRead) {
     EnableGroup(kPortGroup, true);
     EnableGroup(kRealtimeGroup, true);
     EnableGroup(kNetworkGroup, true);
+    EnableGroup(kExportValueGroup, true);
+    shownTarget_.clear();  // once the link is lost, the box shows the target again
     Windows().TellPower(LanToPower::EnableGroup, true);
     Windows().TellEnvironment(true);
     if (protocolRead) {
@@ -422,8 +444,7 @@ void CLANDialog::OnDhcp() {
         session.UpdateCore([](CoreData& c) { c.dhcpEnabled = false; });
         LogEventPair("Open DHCP unsuccessfully!", "打开DHCP失败!");
     } else {
-        for (ControlId id : kAddressBoxes) View().Enable(id, false);
-        View().Enable(kSetAddressButton, false);
+        for (ControlId id : kDhcpControlled) View().Enable(id, false);
         LogEventPair("Open DHCP Successfully!", "打开DHCP成功!");
     }
 }
@@ -442,7 +463,8 @@ void CLANDialog::OnScan() {
     const bool ended = search_ ? search_(*this) : false;
     const std::string found = Session().FoundAddress();
     if (ended && !found.empty()) {
-        Session().SetIpAddress(found);
+        Target(found);
+        ShowTargetAddress();
         LogEventPair(FormatText("Scan Successfully! IP= %s！Connecting,please wait...", found.c_str()),
                      FormatText("扫描成功! IP= %s！正在连接，请稍等......", found.c_str()));
     } else {
@@ -450,8 +472,14 @@ void CLANDialog::OnScan() {
     }
 }
 
+void CLANDialog::Target(const std::string& address) {
+    Session().SetIpAddress(address);
+    Session().SetPort(address == givenAddress_ ? givenPort_ : kLoggerPort);
+}
+
 void CLANDialog::OnConnect() {
-    Session().SetIpAddress(AddressText(1151));
+    Target(AddressText(1151));
+    shownTarget_ = Session().IpAddress();
     LogEventPair("Connecting,please wait...", "正在连接，请稍等......");
     if (firstConnect_) {
         // A connection the program made at start-up is kept; the address
@@ -531,6 +559,14 @@ void CLANDialog::LoadAddressBoxes() {
         addressTexts_[i] = core.networkTexts[i];
         LoadAddressBox(kAddressBoxes[i], addressTexts_[i]);
     }
+    // Until a logger answers, the addresses it reported are not there to
+    // show; the IP box shows where the session is trying to connect.
+    if (Session().GetConnectionState() != kConnected) ShowTargetAddress();
+}
+
+void CLANDialog::ShowTargetAddress() {
+    shownTarget_ = Session().IpAddress();
+    LoadAddressBox(1151, shownTarget_);
 }
 
 // A text that is not an address leaves the box blank rather than showing

@@ -22,7 +22,9 @@ public:
     static constexpr unsigned kPollPeriodMs = 3000;
 
     // Groups of EnableGroup.
-    enum Group : int { kPortGroup = 1, kRealtimeGroup = 2, kNetworkGroup = 3 };
+    // kExportValueGroup: the capacity, power limit, CT and PT boxes with their
+    // Set and Read buttons, which need the logger like the other groups.
+    enum Group : int { kPortGroup = 1, kRealtimeGroup = 2, kNetworkGroup = 3, kExportValueGroup = 4 };
 
     // Finds the logger on the local network: true when the search ran to its
     // end (the dialog ended with OK); the address found is the session's
@@ -73,6 +75,11 @@ private:
     void OnRealtimeEdited(size_t index);
     void OnEditableChanged();
     void LoadAddressBoxes();
+    // The IP box shows the address the session tries while it is not connected.
+    void ShowTargetAddress();
+    // Points the session at `address`: with the port given together with
+    // that address at start-up, otherwise the logger's own port.
+    void Target(const std::string& address);
     void LoadAddressBox(ControlId id, const std::string& text);
     std::string AddressText(ControlId id) const;
     void EnableExportSwitches();
@@ -108,6 +115,12 @@ private:
     std::string capacityText_, ctText_, ptText_, limitText_;
     std::array<std::string, 3> portAmountTexts_;
     std::string scbCountText_, scbBoxText_, recoveryText_;
+
+    // The address and port the session was given at start-up, and the
+    // target the IP box last showed.
+    std::string givenAddress_;
+    int givenPort_ = 0;
+    std::string shownTarget_;
 
     bool firstConnect_ = true;
     bool reloadAddresses_ = false;

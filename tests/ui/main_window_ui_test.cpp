@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <chrono>
@@ -17,12 +18,14 @@
 #include "app/AppContext.h"
 #include "link/TarnDataLog.h"
 #include "pages/main/COstrelDlg.h"
+#include "pages/settings/CLANDialog.h"
 #include "sim/LoggerSimulator.h"
 #include "support/fast_link.h"
 #include "ui/contract/QtModalRunner.h"
 #include "ui/contract/QtUiDispatcher.h"
 #include "ui/main/MainWindow.h"
 #include "ui/widgets/ImageButton.h"
+#include "ui/widgets/IpAddressEdit.h"
 #include "ui_support.h"
 
 namespace kelvora {
@@ -318,6 +321,60 @@ TEST_F(MainWindowUiTest, APageHostedOnATabSitsBelowTheTabsAndFollowsItsHost) {
     host.ShowWindow(true);
     EXPECT_TRUE(partView->Control(53)->isVisible());
     window.reset();  // the views go before the pages
+}
+
+// The installer types the logger's new addresses key by key and presses
+// Set: the logger receives exactly what was typed.
+TEST_F(MainWindowUiTest, TypedAddressesReachTheLoggerByteForByte) {
+    Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ConnectToSimulator();
+    Page* lan = window->Presenter().PageAt(0);
+    ASSERT_NE(lan, nullptr);
+    lan->OnTimer(CLANDialog::kPollTimer);  // the connection watch enables the network group
+    QtPageView* view = window->PageViewOf(*lan);
+    ASSERT_NE(view, nullptr);
+    const std::pair<ControlId, const char*> typed[] = {
+        {1151, "192.168.1.201"}, {1153, "255.255.255.0"}, {1154, "192.168.1.1"}, {1156, "192.168.1.1"}};
+    for (const auto& [id, text] : typed) {
+        auto* box = qobject_cast<IpAddressEdit*>(view->Control(id));
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isEnabled()) << id;
+        QTest::mouseClick(box->Field(0), Qt::LeftButton);
+        QTest::keyClick(box->Field(0), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(static_cast<QWidget*>(nullptr), QString::fromLatin1(text));
+        EXPECT_EQ(box->Text().toStdString(), text);
+    }
+    logger.ClearRequests();
+    auto* set = qobject_cast<QPushButton*>(view->Control(1132));
+    ASSERT_NE(set, nullptr);
+    QTest::mouseClick(set, Qt::LeftButton);
+    ASSERT_TRUE(logger.WaitForRequests(1, std::chrono::seconds(5), uint8_t{2}));
+    std::vector<sim::SimRequest> sets;
+    for (const auto& r : logger.Requests())
+        if (r.function == 2) sets.push_back(r);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_TRUE(sets[0].checksumOk);
+    EXPECT_EQ(sets[0].payload,
+              (Bytes{0xC0, 0xA8, 0x01, 0xC9, 0xFF, 0xFF, 0xFF, 0x00, 0xC0, 0xA8, 0x01, 0x01, 0xC0, 0xA8, 0x01, 0x01}));
+    EXPECT_EQ(app.englishEvents().back().text, "Set IP Successfully!");
+}
+
+// The SCB boxes take digits only, as designed: "-1" cannot be typed.
+TEST_F(MainWindowUiTest, ScbBoxesTakeDigitsOnly) {
+    Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QtPageView* view = window->PageViewOf(*window->Presenter().PageAt(0));
+    for (ControlId id : {1076, 1500}) {
+        auto* edit = qobject_cast<QLineEdit*>(view->Control(id));
+        ASSERT_NE(edit, nullptr);
+        edit->setEnabled(true);
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("-1a.2 "));
+        EXPECT_EQ(edit->text().toStdString(), "12") << id;
+    }
 }
 
 TEST(UiDispatcherTest, PostedWorkRunsOnTheUiThreadInOrder) {

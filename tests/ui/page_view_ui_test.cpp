@@ -228,12 +228,15 @@ TEST_F(ModalUiTest, WaitDialogIgnoresEscapeAndClosesWhenTheLoggerIsBack) {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(dialog, &escape);
         EXPECT_TRUE(dialog->isVisible());
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         Screenshot(dialog, "wait.png");
         session.SetConnectionState(kConnected);  // the next tick closes it
     });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(modals.RunModal(wait), kIdOk);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // The search dialog as the user sees it while a sweep runs; Escape stops it.

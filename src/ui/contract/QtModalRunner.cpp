@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "pages/contract/Page.h"
+#include "pages/dialogs/CWaitDlg.h"
 #include "ui/contract/QtPageView.h"
 #include "ui/images/Images.h"
 
@@ -43,7 +44,12 @@ int QtModalRunner::RunModal(Page& dialog) {
     PageDialog window(dialog, *units_, parent);
     dialog.OnInitDialog();
     if (window.View().Ended()) return window.View().Result();
-    return window.exec();
+    // While the logger restarts the program waits, and the pointer says so.
+    const bool waiting = dynamic_cast<CWaitDlg*>(&dialog) != nullptr;
+    if (waiting) QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int result = window.exec();
+    if (waiting) QApplication::restoreOverrideCursor();
+    return result;
 }
 
 }  // namespace kelvora

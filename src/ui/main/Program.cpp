@@ -34,6 +34,30 @@ void FillDemoLogger(sim::LoggerSimulator& logger) {
                          {"HVI2301A00000005", 0}});
 }
 
+// Without a display Qt ends the program with an abort and advice to
+// reinstall it; the real cause is that there is no graphical session.
+constexpr const char* kNoDisplay =
+    "kelvora: a graphical session is needed: no display could be opened (DISPLAY or WAYLAND_DISPLAY)\n"
+    "run it from a desktop session; kelvora --help lists the options\n";
+
+QtMessageHandler previousHandler = nullptr;
+
+void OpeningTheDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (previousHandler) previousHandler(type, context, message);
+        return;
+    }
+    std::fputs(kNoDisplay, stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+bool DisplayNamed() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!platform::EnvOr(name, "").empty()) return true;
+    return false;
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
@@ -53,7 +77,13 @@ int RunProgram(int argc, char** argv) {
             break;
     }
 
+    if (!DisplayNamed()) {
+        std::fputs(kNoDisplay, stderr);
+        return 1;
+    }
+    previousHandler = qInstallMessageHandler(OpeningTheDisplay);
     QApplication app(argc, argv);
+    qInstallMessageHandler(previousHandler);
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
     QApplication::setApplicationVersion(QStringLiteral("2.0.19"));
     QApplication::setFont(DialogUnits::DialogFont());

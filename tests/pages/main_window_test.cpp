@@ -359,12 +359,12 @@ TEST_F(MainWindowTest, PanelShowsEachRetryAndTheAddressWithItsPort) {
         const std::string head = "en to 127.0.0.1 attempt ";
         return text.rfind(head, 0) == 0 ? std::stoi(text.substr(head.size())) : 0;
     };
-    ASSERT_TRUE(WaitFor([&] { return session->ConnectAttempt() >= 2; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return session->ConnectAttempt() >= 2; }));
     window->OnTimer(kConnectionWatchTimer);
     const int first = attemptShown();
     EXPECT_GE(first, 2);
     EXPECT_EQ(view->GetText(kAddressText), "127.0.0.1:1");
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(test::WaitUntil([&] {
         window->OnTimer(kConnectionWatchTimer);
         return attemptShown() > first;
     }));

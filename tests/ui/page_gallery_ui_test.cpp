@@ -18,6 +18,7 @@
 #include "app/AppContext.h"
 #include "link/TarnDataLog.h"
 #include "pages/main/COstrelDlg.h"
+#include "pages/main/PageCatalogue.h"
 #include "pages/settings/CLANDialog.h"
 #include "ui/contract/QtModalRunner.h"
 #include "ui/contract/QtUiDispatcher.h"
@@ -133,10 +134,11 @@ TEST_F(PageGalleryUiTest, EveryPageFitsInBothLanguages) {
     for (const char* language : {"English", "Chinese"}) {
         window->Presenter().SwitchLanguageByFlag(language);
         const std::string suffix = std::string("-") + (std::string(language) == "English" ? "en" : "zh");
-        for (int index = 0; index < static_cast<int>(kNavigationButtons.size()); ++index) {
+        const auto pages = NavigationPages();
+        for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
             window->Presenter().Navigate(index);
             char name[64];
-            std::snprintf(name, sizeof name, "page-%d-%d", index + 1, kPageTable[index]);
+            std::snprintf(name, sizeof name, "page-%d-%d", index + 1, pages[static_cast<size_t>(index)]->templateId);
             Check(name + suffix);
         }
         // The LAN page with its real-time group, as DRED or ARCB show it.

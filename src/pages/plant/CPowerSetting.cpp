@@ -1,8 +1,8 @@
 #include "pages/plant/CPowerSetting.h"
 
 #include <initializer_list>
-#include <utility>
 #include <iterator>
+#include <utility>
 
 #include "link/TarnDataLog.h"
 #include "link/requests_power.h"
@@ -144,11 +144,14 @@ void CPowerSetting::SetCompensationFlag(bool on) {
 
 void CPowerSetting::ShowFields(std::initializer_list<ControlId> ids) {
     // Only these: what was typed into the other fields and not yet Set stays.
-    const std::pair<ControlId, const std::string*> texts[] = {
-        {kActivePowerEdit, &activePowerText_}, {kPfOutputEdit, &pfOutputText_},
-        {kCtEdit, &ctText_},                   {kPfEdit, &pfText_},
-        {kPfFeedbackEdit, &pfFeedbackText_},   {kCapacityEdit, &capacityText_},
-        {kLimitCurrentEdit, &limitCurrentText_}, {kTimeoutEdit, &timeoutText_}};
+    const std::pair<ControlId, const std::string*> texts[] = {{kActivePowerEdit, &activePowerText_},
+                                                              {kPfOutputEdit, &pfOutputText_},
+                                                              {kCtEdit, &ctText_},
+                                                              {kPfEdit, &pfText_},
+                                                              {kPfFeedbackEdit, &pfFeedbackText_},
+                                                              {kCapacityEdit, &capacityText_},
+                                                              {kLimitCurrentEdit, &limitCurrentText_},
+                                                              {kTimeoutEdit, &timeoutText_}};
     for (ControlId id : ids)
         for (const auto& [edit, text] : texts)
             if (edit == id) View().SetText(id, *text);

@@ -20,6 +20,9 @@ DecoderTable BuildDecoderTable() {
     RegisterPowerDecoders(t);
     RegisterModbusDecoders(t);
     RegisterAddressDecoders(t);
+    RegisterProtocolDecoders(t);
+    RegisterRemoteDecoders(t);
+    RegisterGprsDecoders(t);
     return t;
 }
 

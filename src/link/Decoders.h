@@ -39,4 +39,9 @@ void RegisterPowerDecoders(DecoderTable& table);    // requests_power.cpp
 void RegisterModbusDecoders(DecoderTable& table);   // requests_modbus.cpp
 void RegisterAddressDecoders(DecoderTable& table);  // requests_address.cpp
 
+// requests_protocol.cpp, requests_remote.cpp, requests_gprs.cpp
+void RegisterProtocolDecoders(DecoderTable& table);
+void RegisterRemoteDecoders(DecoderTable& table);
+void RegisterGprsDecoders(DecoderTable& table);
+
 }  // namespace kelvora

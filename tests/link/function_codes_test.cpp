@@ -18,13 +18,7 @@ namespace {
 // brings its handlers takes its codes out of this table; a code listed here
 // that has gained a handler fails the test below.
 constexpr uint8_t kCodesWithoutSimulatorHandler[] = {
-    fn::kSetApn,                  // GPRS page
-    fn::kGetSignalIntensity,      // GPRS page
     fn::kEnvironment,             // environment pages
-    fn::kSetProtocolSettings,     // protocol page
-    fn::kGetProtocolSettings,     // protocol page (the LAN page sends it to loggers before version 5)
-    fn::kSetRemoteControlItem,    // remote control page
-    fn::kGetRemoteControlValues,  // remote control page
     fn::kMeterConfig,             // meter configuration page
 };
 

@@ -7,6 +7,7 @@
 
 #include "app/AppContext.h"
 #include "link/TarnDataLog.h"
+#include "link/requests_lan.h"
 #include "pages/dialogs/CTimeConfirm.h"
 #include "pages/dialogs/TarnSyncTimeDlg.h"
 #include "pages/main/COstrelDlg.h"
@@ -210,19 +211,21 @@ TEST_F(MainWindowTest, PagesFollowTheCatalogue) {
 }
 
 TEST_F(MainWindowTest, PlaceholdersSayWhatTheyAreInTheCurrentLanguage) {
-    Open();
-    // The remote control page has no presenter in this build yet.
-    auto* remote = dynamic_cast<PlaceholderPage*>(window->PageByTemplate(238));
-    ASSERT_NE(remote, nullptr);
-    FakePageView* page = host.ViewOf(*remote);
-    EXPECT_EQ(page->GetText(PlaceholderPage::kTitleId), "Remote Control Set");
-    EXPECT_EQ(page->GetText(PlaceholderPage::kMessageId), "This page is not available in this build.");
-    window->SwitchLanguageByFlag("Chinese");
-    EXPECT_EQ(page->GetText(PlaceholderPage::kTitleId), "远程控制设置");
+    // A page of the table standing in for a presenter this build lacks.
+    PlaceholderPage remote(context, 238);
+    FakePageView page(remote);
+    remote.OnInitDialog();
+    EXPECT_EQ(page.GetText(PlaceholderPage::kTitleId), "Remote Control Set");
+    EXPECT_EQ(page.GetText(PlaceholderPage::kMessageId), "This page is not available in this build.");
+    app.SelectLanguage("Chinese");
+    remote.ApplyLanguage();
+    EXPECT_EQ(page.GetText(PlaceholderPage::kTitleId), "远程控制设置");
 }
 
 TEST_F(MainWindowTest, ExactlyOneNavigationButtonIsSelectedAndOnePageShown) {
     Open();
+    // The GPRS page's watch, run when it is shown, has no notice left to give.
+    session->Store<ConnectionNotices>().Update([](ConnectionNotices& n) { n.failureNoticeShown = true; });
     view->Enable(kGprsButton, true);
     const auto navigation = NavigationPages();
     for (size_t k = 0; k < navigation.size(); ++k) {
@@ -265,6 +268,7 @@ TEST_F(MainWindowTest, AnyOtherVersionStartsOnTheLanPageWithEveryImageSet) {
 
 TEST_F(MainWindowTest, FlagSwitchRedrawsImagesButMenuSwitchLeavesThem) {
     Open();
+    session->Store<ConnectionNotices>().Update([](ConnectionNotices& n) { n.failureNoticeShown = true; });
     view->Enable(kGprsButton, true);
     view->Click(kGprsButton);
     ASSERT_TRUE(view->Click(kChineseFlag));

@@ -30,6 +30,7 @@ struct FakeControl {
     bool enabled = true;
     bool shown = true;
     bool readOnly = false;
+    bool masked = false;
     int check = kUnchecked;
     std::vector<std::string> comboEntries;
     int comboSelection = -1;
@@ -167,6 +168,13 @@ public:
     bool IsShown(ControlId id) const override {
         auto* c = Find(id);
         return c && c->shown;
+    }
+    void SetMasked(ControlId id, bool masked) override {
+        if (auto* c = Find(id)) c->masked = masked;
+    }
+    bool IsMasked(ControlId id) const override {
+        auto* c = Find(id);
+        return c && c->masked;
     }
     void SetReadOnly(ControlId id, bool readOnly) override {
         if (auto* c = Find(id)) c->readOnly = readOnly;
@@ -390,6 +398,7 @@ private:
             c.shown = !control->hidden;
             c.enabled = !control->disabled;
             c.readOnly = control->readOnly;
+            c.masked = control->masked;
             c.image = control->image;
             c.comboEntries = control->entries;
         }

@@ -25,6 +25,8 @@ public:
     void Show(ControlId, bool) override {}
     bool IsShown(ControlId) const override { return false; }
     void SetReadOnly(ControlId, bool) override {}
+    void SetMasked(ControlId, bool) override {}
+    bool IsMasked(ControlId) const override { return false; }
     void SetCheck(ControlId, int) override {}
     int GetCheck(ControlId) const override { return kUnchecked; }
     void ResetCombo(ControlId) override {}

@@ -50,6 +50,7 @@ struct ControlSpec {
     bool hidden = false;
     bool disabled = false;
     bool readOnly = false;
+    bool masked = false;  // an edit box holding a secret (SetMasked)
     bool defaultButton = false;
     bool groupStart = false;  // first radio button of a group
     bool alignRight = false;  // numbers in edits and labels before their boxes
@@ -79,6 +80,10 @@ struct ControlSpec {
     }
     ControlSpec& ReadOnly() {
         readOnly = true;
+        return *this;
+    }
+    ControlSpec& Masked() {
+        masked = true;
         return *this;
     }
     ControlSpec& Default() {

@@ -92,6 +92,9 @@ public:
     virtual void Show(ControlId id, bool show) = 0;
     virtual bool IsShown(ControlId id) const = 0;
     virtual void SetReadOnly(ControlId id, bool readOnly) = 0;
+    // Edit boxes that hold a secret: a masked box shows bullets in place of its text.
+    virtual void SetMasked(ControlId id, bool masked) = 0;
+    virtual bool IsMasked(ControlId id) const = 0;
 
     // --- check boxes and radio buttons: kUnchecked, kChecked, kIndeterminate
     virtual void SetCheck(ControlId id, int state) = 0;

@@ -7,6 +7,9 @@
 #include "pages/plant/CModbusAddressSet.h"
 #include "pages/plant/CPowerSetting.h"
 #include "pages/plant/ModbusAddressRW.h"
+#include "pages/plant/CTarnRemoteControlSetDlg.h"
+#include "pages/settings/CAgreementSetDlg.h"
+#include "pages/settings/CGPRSDialog.h"
 #include "pages/settings/CLANDialog.h"
 
 namespace kelvora {
@@ -27,7 +30,16 @@ const PageEntry kCatalogue[] = {
      {194, 194, 193, 193},
      "Harvo LAN",
      "Harvo LAN"},
-    {900, nullptr, std::nullopt, "Harvo GPRS", "Harvo GPRS", 1189, 34, {212, 192, 213, 191}, "Harvo GPRS", "GPRS设置"},
+    {900,
+     MakePage<CGPRSDialog>,
+     std::nullopt,
+     "Harvo GPRS",
+     "Harvo GPRS",
+     1189,
+     34,
+     {212, 192, 213, 191},
+     "Harvo GPRS",
+     "GPRS设置"},
     {216,
      MakePage<CPowerSetting>,
      PageSlot::Power,
@@ -49,7 +61,16 @@ const PageEntry kCatalogue[] = {
      {224, 225, 222, 223},
      "Environment",
      "环境监测"},
-    {226, nullptr, PageSlot::Protocol, "Argument", "协议设置", 1196, 107, {229, 230, 227, 228}, "Protocol", "协议设置"},
+    {226,
+     MakePage<CAgreementSetDlg>,
+     PageSlot::Protocol,
+     "Argument",
+     "协议设置",
+     1196,
+     107,
+     {229, 230, 227, 228},
+     "Protocol",
+     "协议设置"},
     {300,
      MakePage<CModbusAddressSet>,
      PageSlot::InverterAddress,
@@ -61,7 +82,7 @@ const PageEntry kCatalogue[] = {
      "Inverter Address",
      "逆变器地址"},
     {238,
-     nullptr,
+     MakePage<CTarnRemoteControlSetDlg>,
      PageSlot::RemoteControl,
      "Remote Control Set",
      "远程控制设置",

@@ -224,6 +224,7 @@ QWidget* QtPageView::Create(const ControlSpec& control, QWidget* parent) {
         case ControlKind::Edit: {
             auto* edit = new QLineEdit(caption, parent);
             edit->setReadOnly(control.readOnly);
+            if (control.masked) edit->setEchoMode(QLineEdit::Password);
             if (control.alignRight) edit->setAlignment(Qt::AlignRight);
             w = edit;
             break;
@@ -495,6 +496,16 @@ void QtPageView::Show(ControlId id, bool show) {
 bool QtPageView::IsShown(ControlId id) const {
     QWidget* w = Control(id);
     return w && !w->isHidden();
+}
+
+void QtPageView::SetMasked(ControlId id, bool masked) {
+    if (auto* edit = qobject_cast<QLineEdit*>(Control(id)))
+        edit->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+bool QtPageView::IsMasked(ControlId id) const {
+    auto* edit = qobject_cast<QLineEdit*>(Control(id));
+    return edit && edit->echoMode() == QLineEdit::Password;
 }
 
 void QtPageView::SetReadOnly(ControlId id, bool readOnly) {

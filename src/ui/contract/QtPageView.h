@@ -60,6 +60,8 @@ public:
     void Show(ControlId id, bool show) override;
     bool IsShown(ControlId id) const override;
     void SetReadOnly(ControlId id, bool readOnly) override;
+    void SetMasked(ControlId id, bool masked) override;
+    bool IsMasked(ControlId id) const override;
     void SetCheck(ControlId id, int state) override;
     int GetCheck(ControlId id) const override;
     void ResetCombo(ControlId id) override;

@@ -9,6 +9,7 @@
 
 #include "pages/main/COstrelDlg.h"
 #include "pages/main/PageCatalogue.h"
+#include "pages/settings/CGPRSDialog.h"
 #include "ui/contract/DialogUnits.h"
 #include "ui/images/ProgramIcon.h"
 
@@ -251,6 +252,34 @@ QPixmap DrawApplicationIcon(QSize size) {
     return pixmap;
 }
 
+// The GPRS page's signal icon: five bars rising left to right, `level` of
+// them lit; no signal at all adds a red cross.
+QPixmap DrawSignalBars(int level, QSize size) {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    constexpr int kBars = 5;
+    const qreal gap = std::max<qreal>(1, size.width() / 24.0);
+    const qreal barWidth = (size.width() - gap * (kBars + 1)) / kBars;
+    const qreal bottom = size.height() - 1;
+    for (int k = 0; k < kBars; ++k) {
+        const qreal height = (size.height() - 2) * (k + 1) / kBars;
+        const QRectF bar(gap + k * (barWidth + gap), bottom - height, barWidth, height);
+        const bool lit = k < level;
+        p.setPen(QPen(lit ? QColor(22, 110, 40) : QColor(150, 158, 170), 1));
+        p.setBrush(lit ? QColor(52, 170, 72) : QColor(222, 226, 232));
+        p.drawRect(bar);
+    }
+    if (level == 0) {
+        p.setPen(QPen(QColor(200, 30, 30), std::max<qreal>(1.5, size.height() / 8.0), Qt::SolidLine, Qt::RoundCap));
+        const qreal s = std::min(size.width(), size.height()) * 0.45;
+        p.drawLine(QPointF(2, 2), QPointF(2 + s, 2 + s));
+        p.drawLine(QPointF(2 + s, 2), QPointF(2, 2 + s));
+    }
+    return pixmap;
+}
+
 }  // namespace
 
 QPixmap Greyed(const QPixmap& pixmap) {
@@ -273,6 +302,9 @@ QPixmap Pixmap(int imageId, QSize size) {
     QPixmap pixmap;
     if (const NavigationImage n = FindNavigationImage(imageId); n.index >= 0) {
         pixmap = DrawNavigation(n, size);
+    } else if (imageId >= CGPRSDialog::kSignalIconFirst &&
+               imageId < CGPRSDialog::kSignalIconFirst + CGPRSDialog::kSignalIconLevels) {
+        pixmap = DrawSignalBars(imageId - CGPRSDialog::kSignalIconFirst, size);
     } else {
         switch (imageId) {
             case mainwin::kChineseFlagActive:

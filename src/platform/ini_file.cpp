@@ -20,6 +20,7 @@ struct Document {
     Encoding encoding = Encoding::Utf8;
     std::string eol = "\n";
     std::vector<std::string> lines;  // without their line ends
+    std::string original;            // the file's bytes as read
 };
 
 enum class LineKind { Blank, Comment, Section, Entry, Other };
@@ -28,6 +29,18 @@ struct ParsedLine {
     LineKind kind = LineKind::Blank;
     std::string name;   // section name or key
     std::string value;  // entry value
+};
+
+// Keeps the errno of the first failure across the clean-up calls after it.
+class KeepErrno {
+public:
+    KeepErrno() : saved_(errno) {}
+    ~KeepErrno() { errno = saved_; }
+    KeepErrno(const KeepErrno&) = delete;
+    KeepErrno& operator=(const KeepErrno&) = delete;
+
+private:
+    int saved_;
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -102,7 +115,10 @@ int Load(const std::string& path, Document& doc) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool statOk = fstat(fd, &st) == 0;
+    if (!statOk || !S_ISREG(st.st_mode)) {
+        if (statOk) errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        KeepErrno keep;
         close(fd);
         return -1;
     }
@@ -112,6 +128,7 @@ int Load(const std::string& path, Document& doc) {
         ssize_t n = read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            KeepErrno keep;
             close(fd);
             return -1;
         }
@@ -119,6 +136,7 @@ int Load(const std::string& path, Document& doc) {
         bytes.append(buf, static_cast<size_t>(n));
     }
     close(fd);
+    doc.original = bytes;
 
     std::string text;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
@@ -166,14 +184,75 @@ bool WriteAll(int fd, const std::string& bytes) {
     while (done < bytes.size()) {
         ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         done += static_cast<size_t>(n);
     }
     return true;
 }
 
+bool WriteAllAt(int fd, const std::string& bytes, off_t offset) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAllAt(int fd, std::string& bytes) {
+    char buf[65536];
+    for (off_t offset = 0;;) {
+        ssize_t n = pread(fd, buf, sizeof buf, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        bytes.append(buf, static_cast<size_t>(n));
+        offset += n;
+    }
+}
+
+// For a directory that takes no new file: rewrites the file itself. Room for
+// a longer text is reserved before the first byte changes, so a full disk
+// leaves the file as it was; a write that fails anyway puts the old bytes back.
+bool RewriteInPlace(int fd, const std::string& bytes) {
+    struct stat st {};
+    std::string old;
+    if (fstat(fd, &st) != 0 || !ReadAllAt(fd, old)) return false;
+    const off_t oldSize = st.st_size;
+    const off_t newSize = static_cast<off_t>(bytes.size());
+    if (newSize > oldSize) {
+        if (int rc = posix_fallocate(fd, 0, newSize); rc != 0) {
+            (void)ftruncate(fd, oldSize);  // an emulated reservation may have grown it
+            errno = rc;
+            return false;
+        }
+    }
+    if (!WriteAllAt(fd, bytes, 0) || (newSize < oldSize && ftruncate(fd, newSize) != 0) || fdatasync(fd) != 0) {
+        KeepErrno keep;
+        (void)WriteAllAt(fd, old, 0);
+        (void)ftruncate(fd, oldSize);
+        return false;
+    }
+    return true;
+}
+
+// Writes the text to a temporary file beside the target and renames it over
+// the target: the target is either the old file or the new one, never a part.
+// False (errno set) when it fails; then the target is exactly as it was.
 bool Save(const std::string& path, const Document& doc) {
     const std::string bytes = Serialize(doc);
+    // Nothing to change: no write that a full disk could refuse.
+    if (bytes == doc.original && !doc.original.empty()) return true;
 
     // Replace the file a symbolic link points to, not the link.
     std::string target = path;
@@ -183,18 +262,25 @@ bool Save(const std::string& path, const Document& doc) {
     }
     struct stat st {};
     if (stat(target.c_str(), &st) != 0) {
+        if (errno != ENOENT) return false;
         // A new file: nothing to lose if the write stops half-way.
         int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) return false;
         bool ok = WriteAll(fd, bytes);
         ok = close(fd) == 0 && ok;
-        if (!ok) unlink(target.c_str());
+        if (!ok) {
+            KeepErrno keep;
+            unlink(target.c_str());
+        }
         return ok;
     }
-    if (!S_ISREG(st.st_mode)) return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
 
     // A file the user cannot write stays as it is, even in a writable directory.
-    int existing = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    int existing = open(target.c_str(), O_RDWR | O_CLOEXEC);
     if (existing < 0) return false;
 
     size_t slash = target.rfind('/');
@@ -202,23 +288,26 @@ bool Save(const std::string& path, const Document& doc) {
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string temp = dir + "/." + base + ".XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd >= 0) {
-        bool ok = WriteAll(fd, bytes);
-        if (ok) {
-            (void)fchmod(fd, st.st_mode & 07777);
-            if (geteuid() == 0) (void)fchown(fd, st.st_uid, st.st_gid);
-            ok = fdatasync(fd) == 0;
-        }
-        ok = close(fd) == 0 && ok;
-        if (ok && rename(temp.c_str(), target.c_str()) == 0) {
-            close(existing);
-            return true;
-        }
-        unlink(temp.c_str());
+    if (fd < 0) {
+        // Only a directory that refuses new files sends the write to the file
+        // itself; a full disk or any other trouble leaves it alone.
+        bool ok = false;
+        if (errno == EACCES || errno == EPERM) ok = RewriteInPlace(existing, bytes);
+        KeepErrno keep;
+        close(existing);
+        return ok;
     }
-    // Read-only directory, writable file: rewrite in place.
-    bool ok = ftruncate(existing, 0) == 0 && WriteAll(existing, bytes);
-    ok = close(existing) == 0 && ok;
+    bool ok = WriteAll(fd, bytes);
+    if (ok) {
+        (void)fchmod(fd, st.st_mode & 07777);
+        if (geteuid() == 0) (void)fchown(fd, st.st_uid, st.st_gid);
+        ok = fdatasync(fd) == 0;
+    }
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    KeepErrno keep;
+    if (!ok) unlink(temp.c_str());
+    close(existing);
     return ok;
 }
 
@@ -256,11 +345,13 @@ std::string ReadIniString(const std::string& path, const std::string& section, c
 
 bool WriteIniString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value) {
-    if (path.empty() || Trim(section).empty() || Trim(key).empty()) return false;
-    if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value)) return false;
-    if (section.find(']') != std::string::npos || key.find('=') != std::string::npos) return false;
-    std::string trimmedKey = Trim(key);
-    if (trimmedKey[0] == '[' || trimmedKey[0] == ';' || trimmedKey[0] == '#') return false;
+    const std::string trimmedKey = Trim(key);
+    if (path.empty() || Trim(section).empty() || trimmedKey.empty() || HasLineBreakOrNul(section) ||
+        HasLineBreakOrNul(key) || HasLineBreakOrNul(value) || section.find(']') != std::string::npos ||
+        key.find('=') != std::string::npos || trimmedKey[0] == '[' || trimmedKey[0] == ';' || trimmedKey[0] == '#') {
+        errno = EINVAL;
+        return false;
+    }
 
     Document doc;
     if (Load(path, doc) < 0) return false;

@@ -24,10 +24,12 @@ std::string ReadIniString(const std::string& path, const std::string& section, c
 // they are missing and keeping every other line as it was. The file is
 // replaced through a temporary file in the same directory, so a crash never
 // leaves half a file; when the directory is read-only but the file is
-// writable, the file is rewritten in place. False when nothing was written:
-// the file cannot be written or created, or a name or value would break the
-// file's structure (line breaks anywhere, '=' in a key, ']' in a section,
-// an empty name, a key starting with '[', ';' or '#').
+// writable, the file is rewritten in place, with room for it reserved first.
+// False when nothing was written, the file then exactly as it was, errno
+// telling why: the file cannot be read, written or created, the disk is full,
+// or (EINVAL) a name or value would break the file's structure (line breaks
+// anywhere, '=' in a key, ']' in a section, an empty name, a key starting
+// with '[', ';' or '#').
 bool WriteIniString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value);
 

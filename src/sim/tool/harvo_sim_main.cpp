@@ -59,9 +59,9 @@ const char kUsage[] =
     "                    END seconds after harvo-sim started, as requests arrive\n"
     "  --help            this text\n"
     "Every request is logged to stderr as #N, with the fault it met.\n"
-    "Example: harvo-sim --fault no-answer@9,delay:2000@any --fault-window 60s:150s\n"
-    "  leaves the version polls unanswered and answers everything else 2 s late\n"
-    "  from one to two and a half minutes after the start.\n";
+    "Example: harvo-sim --fault refuse@9,delay:1500@any --fault-window 20s:120s\n"
+    "  refuses the version polls and answers everything else 1.5 s late from\n"
+    "  20 s to 2 minutes after the start.\n";
 
 // One --fault item, and the text the request log shows for it.
 struct FaultSpec {

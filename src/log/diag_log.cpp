@@ -142,7 +142,8 @@ void WriteLine(const std::string& message) {
     WriteAll(s.fd, out);
 }
 
-std::string Format(const char* format, va_list args) {
+// Checked like printf at every caller through WriteLog's own attribute.
+__attribute__((format(printf, 1, 0))) std::string Format(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     int n = vsnprintf(nullptr, 0, format, copy);

@@ -330,13 +330,16 @@ std::string ReadIniString(const std::string& path, const std::string& section, c
     };
     Document doc;
     if (path.empty() || Load(path, doc) <= 0) return fit(defaultValue);
+    // Names in the file never keep blanks around them, so neither do these.
+    const std::string sectionName = Trim(section);
+    const std::string keyName = Trim(key);
     bool inSection = false;
     for (const auto& raw : doc.lines) {
         ParsedLine p = ParseLine(raw);
         if (p.kind == LineKind::Section) {
             if (inSection) break;  // only the first section of a name counts
-            inSection = IniNamesEqual(p.name, section);
-        } else if (inSection && p.kind == LineKind::Entry && IniNamesEqual(p.name, key)) {
+            inSection = IniNamesEqual(p.name, sectionName);
+        } else if (inSection && p.kind == LineKind::Entry && IniNamesEqual(p.name, keyName)) {
             return fit(p.value);
         }
     }
@@ -345,8 +348,9 @@ std::string ReadIniString(const std::string& path, const std::string& section, c
 
 bool WriteIniString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value) {
+    const std::string trimmedSection = Trim(section);
     const std::string trimmedKey = Trim(key);
-    if (path.empty() || Trim(section).empty() || trimmedKey.empty() || HasLineBreakOrNul(section) ||
+    if (path.empty() || trimmedSection.empty() || trimmedKey.empty() || HasLineBreakOrNul(section) ||
         HasLineBreakOrNul(key) || HasLineBreakOrNul(value) || section.find(']') != std::string::npos ||
         key.find('=') != std::string::npos || trimmedKey[0] == '[' || trimmedKey[0] == ';' || trimmedKey[0] == '#') {
         errno = EINVAL;
@@ -360,14 +364,14 @@ bool WriteIniString(const std::string& path, const std::string& section, const s
     size_t header = doc.lines.size();
     for (size_t i = 0; i < doc.lines.size(); ++i) {
         ParsedLine p = ParseLine(doc.lines[i]);
-        if (p.kind == LineKind::Section && IniNamesEqual(p.name, section)) {
+        if (p.kind == LineKind::Section && IniNamesEqual(p.name, trimmedSection)) {
             header = i;
             break;
         }
     }
     if (header == doc.lines.size()) {
         if (!doc.lines.empty() && !Trim(doc.lines.back()).empty()) doc.lines.emplace_back();
-        doc.lines.push_back("[" + Trim(section) + "]");
+        doc.lines.push_back("[" + trimmedSection + "]");
         doc.lines.push_back(entry);
         return Save(path, doc);
     }
@@ -375,7 +379,7 @@ bool WriteIniString(const std::string& path, const std::string& section, const s
     for (size_t i = header + 1; i < doc.lines.size(); ++i) {
         ParsedLine p = ParseLine(doc.lines[i]);
         if (p.kind == LineKind::Section) break;
-        if (p.kind == LineKind::Entry && IniNamesEqual(p.name, key)) {
+        if (p.kind == LineKind::Entry && IniNamesEqual(p.name, trimmedKey)) {
             // Keep the spelling the file already uses for the key.
             doc.lines[i] = p.name + "=" + value;
             return Save(path, doc);

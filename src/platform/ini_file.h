@@ -6,7 +6,8 @@ namespace kelvora::platform {
 
 // Private-profile (INI) files: "[Section]" lines followed by "key=value"
 // lines. Section and key names match without regard to case; spaces and tabs
-// around names and values are not part of them; a value wrapped in a matching
+// around names and values are not part of them (nor of the names a caller
+// asks for); a value wrapped in a matching
 // pair of single or double quotes loses the quotes; lines starting with ';' or
 // '#' are comments. Only the first section of a name is used, and in it the
 // first line of a key. Files are UTF-8 (a byte-order mark is skipped); files

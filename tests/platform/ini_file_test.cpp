@@ -187,6 +187,17 @@ TEST(IniFileWrite, FailsWithoutWritingWhereItMayNot) {
     chmod(sub.c_str(), 0755);
 }
 
+TEST(IniFileWrite, BlanksAroundTheNamesAskedForAreNotPartOfThem) {
+    TempDir dir;
+    std::string path = dir.File("test.ini");
+    WriteFile(path, "[S]\nk=0\n[T]\n");
+    ASSERT_TRUE(WriteIniString(path, " S\t", " k ", "1"));
+    ASSERT_TRUE(WriteIniString(path, "T ", "\tnew", "2"));
+    EXPECT_EQ(ReadFile(path), "[S]\nk=1\n[T]\nnew=2\n");
+    EXPECT_EQ(ReadIniString(path, " S", "k\t", "", 1000), "1");
+    EXPECT_EQ(ReadIniString(path, "T", " new ", "", 1000), "2");
+}
+
 TEST(IniFileWrite, ReplacementKeepsTheFileMode) {
     TempDir dir;
     std::string path = dir.File("test.ini");

@@ -72,7 +72,8 @@ std::vector<std::pair<std::string, std::string>> NamesIn(const std::string& text
         std::string line = Trim(text.substr(start, end - start));
         if (!line.empty() && line.back() == '\r') line = Trim(line.substr(0, line.size() - 1));
         if (!line.empty() && line[0] == '[') {
-            section = Trim(line.substr(1, line.find(']') == std::string::npos ? std::string::npos : line.find(']') - 1));
+            section =
+                Trim(line.substr(1, line.find(']') == std::string::npos ? std::string::npos : line.find(']') - 1));
         } else if (size_t eq = line.find('='); eq != std::string::npos && !section.empty()) {
             names.emplace_back(section, Trim(line.substr(0, eq)));
         }

@@ -27,8 +27,15 @@ namespace {
 
 constexpr size_t kWholeValue = 1 << 20;
 
+// The finding, with every byte outside printable ASCII as \xHH.
 [[noreturn]] void Fail(const std::string& what) {
-    std::fprintf(stderr, "%s\n", what.c_str());
+    std::string shown;
+    for (unsigned char c : what) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        shown += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : std::string(hex);
+    }
+    std::fprintf(stderr, "%s\n", shown.c_str());
     std::abort();
 }
 

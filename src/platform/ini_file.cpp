@@ -20,7 +20,10 @@ struct Document {
     Encoding encoding = Encoding::Utf8;
     std::string eol = "\n";
     std::vector<std::string> lines;  // without their line ends
-    std::string original;            // the file's bytes as read
+    // Each line's own end as read, so a file that mixes them keeps them; an
+    // empty one (a new line, or a last line without an end) gets `eol`.
+    std::vector<std::string> ends;
+    std::string original;  // the file's bytes as read
 };
 
 enum class LineKind { Blank, Comment, Section, Entry, Other };
@@ -158,8 +161,13 @@ int Load(const std::string& path, Document& doc) {
         size_t lf = text.find('\n', start);
         size_t end = lf == std::string::npos ? text.size() : lf;
         std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string lineEnd = lf == std::string::npos ? "" : "\n";
+        if (!lineEnd.empty() && !line.empty() && line.back() == '\r') {
+            line.pop_back();
+            lineEnd = "\r\n";
+        }
         doc.lines.push_back(std::move(line));
+        doc.ends.push_back(std::move(lineEnd));
         start = end + 1;
     }
     return 1;
@@ -167,7 +175,8 @@ int Load(const std::string& path, Document& doc) {
 
 std::string Serialize(const Document& doc) {
     std::string text;
-    for (const auto& line : doc.lines) text += line + doc.eol;
+    for (size_t i = 0; i < doc.lines.size(); ++i)
+        text += doc.lines[i] + (i < doc.ends.size() && !doc.ends[i].empty() ? doc.ends[i] : doc.eol);
     switch (doc.encoding) {
         case Encoding::Utf8:
             return text;
@@ -369,10 +378,15 @@ bool WriteIniString(const std::string& path, const std::string& section, const s
             break;
         }
     }
+    // New lines take the file's own line end.
+    auto insert = [&doc](size_t at, std::string line) {
+        doc.lines.insert(doc.lines.begin() + static_cast<long>(at), std::move(line));
+        doc.ends.insert(doc.ends.begin() + static_cast<long>(at), std::string());
+    };
     if (header == doc.lines.size()) {
-        if (!doc.lines.empty() && !Trim(doc.lines.back()).empty()) doc.lines.emplace_back();
-        doc.lines.push_back("[" + trimmedSection + "]");
-        doc.lines.push_back(entry);
+        if (!doc.lines.empty() && !Trim(doc.lines.back()).empty()) insert(doc.lines.size(), "");
+        insert(doc.lines.size(), "[" + trimmedSection + "]");
+        insert(doc.lines.size(), entry);
         return Save(path, doc);
     }
     size_t insertAt = header + 1;
@@ -386,7 +400,7 @@ bool WriteIniString(const std::string& path, const std::string& section, const s
         }
         if (p.kind == LineKind::Entry || p.kind == LineKind::Other) insertAt = i + 1;
     }
-    doc.lines.insert(doc.lines.begin() + static_cast<long>(insertAt), entry);
+    insert(insertAt, entry);
     return Save(path, doc);
 }
 

@@ -198,6 +198,18 @@ TEST(IniFileWrite, BlanksAroundTheNamesAskedForAreNotPartOfThem) {
     EXPECT_EQ(ReadIniString(path, "T", " new ", "", 1000), "2");
 }
 
+TEST(IniFileWrite, OtherLinesKeepTheirOwnLineEnds) {
+    TempDir dir;
+    std::string path = dir.File("test.ini");
+    // Mostly CR LF, one bare LF, and a value that ends in a CR of its own.
+    WriteFile(path, "[S]\r\nk=0\n[T]\r\nv=x\r\r\nlast=1");
+    ASSERT_EQ(ReadIniString(path, "T", "v", "", 1000), "x\r");
+    ASSERT_TRUE(WriteIniString(path, "S", "k2", "2"));
+    ASSERT_TRUE(WriteIniString(path, "U", "u", "3"));
+    EXPECT_EQ(ReadFile(path), "[S]\r\nk=0\nk2=2\r\n[T]\r\nv=x\r\r\nlast=1\r\n\r\n[U]\r\nu=3\r\n");
+    EXPECT_EQ(ReadIniString(path, "T", "v", "", 1000), "x\r");
+}
+
 TEST(IniFileWrite, ReplacementKeepsTheFileMode) {
     TempDir dir;
     std::string path = dir.File("test.ini");

@@ -1,6 +1,20 @@
 if(KELVORA_ASAN AND KELVORA_TSAN)
   message(FATAL_ERROR "KELVORA_ASAN and KELVORA_TSAN cannot be combined")
 endif()
+if(KELVORA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KELVORA_FUZZ needs clang: configure with CXX=clang++ (scripts/fuzz does)")
+  endif()
+  if(KELVORA_TSAN OR KELVORA_ASAN)
+    message(FATAL_ERROR "KELVORA_FUZZ brings its own sanitizers; leave KELVORA_ASAN and KELVORA_TSAN off")
+  endif()
+  # Qt is not instrumented: the fuzz build has no window.
+  set(KELVORA_BUILD_UI OFF)
+  # Coverage for the fuzzer everywhere; the fuzz targets alone link its main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 if(KELVORA_ASAN)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

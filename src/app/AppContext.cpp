@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "i18n/language.h"
 #include "link/checksum/checksum.h"
+#include "log/diag_log.h"
 #include "platform/ini_file.h"
 
 namespace kelvora {
@@ -24,8 +27,9 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool IsWritableFile(const std::string& path) {
-    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+// Settings that cannot be read back would lose every choice at the next start.
+bool IsReadableAndWritable(const std::string& path) {
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
     close(fd);
     return true;
@@ -59,7 +63,7 @@ void AppContext::SetProgramDirectory(const std::string& directory) {
 void AppContext::PrepareSettingsFile(const std::string& configHome) {
     if (settingsFilePath_.empty()) return;
     const bool exists = IsRegularFile(settingsFilePath_);
-    if (exists ? IsWritableFile(settingsFilePath_)
+    if (exists ? IsReadableAndWritable(settingsFilePath_)
                : platform::WriteIniString(settingsFilePath_, i18n::kSettingSection, i18n::kLanguageKey, "Chinese"))
         return;
     // A read-only program directory would lose every language choice.
@@ -96,8 +100,13 @@ void AppContext::SelectLanguage(const std::string& name) {
                                     : name;
     std::string file = i18n::FindLanguageFile(LanguageDirectory(), currentLanguage_);
     if (!file.empty()) languageFilePath_ = file;
-    // A failed write is silent: the choice then lasts until exit only.
-    platform::WriteIniString(settingsFilePath_, i18n::kSettingSection, i18n::kLanguageKey, currentLanguage_);
+    // A failed write leaves the file as it was: the choice then lasts until exit only.
+    if (!settingsFilePath_.empty() &&
+        !platform::WriteIniString(settingsFilePath_, i18n::kSettingSection, i18n::kLanguageKey, currentLanguage_)) {
+        const int error = errno;
+        TARN_LOG(2, "Language %s not saved in %s: %s", currentLanguage_.c_str(), settingsFilePath_.c_str(),
+                 std::strerror(error));
+    }
 }
 
 std::string AppContext::LookupString(const std::string& key) const {

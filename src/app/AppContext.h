@@ -22,10 +22,11 @@ public:
     void SetProgramDirectory(const std::string& directory);
 
     // Start-up: makes sure setting.ini exists, written with Language=Chinese
-    // on a first start. When it cannot be kept beside the program (a system
-    // install), the user's copy "<configHome>/kelvora/setting.ini" is used from
-    // then on, started from the language of the program's read-only copy if
-    // it names one. An empty configHome keeps the file beside the program.
+    // on a first start. When it cannot be read and written beside the program
+    // (a system install, a file of another user), the user's copy
+    // "<configHome>/kelvora/setting.ini" is used from then on, started from
+    // the language of the program's read-only copy if it names one. An empty
+    // configHome keeps the file beside the program.
     void PrepareSettingsFile(const std::string& configHome);
     // Start-up of a system install: setting.ini lives in the user's copy only,
     // never beside the program (not even where it could be written, as for
@@ -35,7 +36,8 @@ public:
     // An empty name takes the language from setting.ini ("English" when the
     // key is missing). Then the first language file declaring that name
     // becomes languageFilePath (kept as it was when none does), and the name is
-    // written to setting.ini.
+    // written to setting.ini. When that write fails (a full disk), the file
+    // stays as it was, one diagnostic line says so, and the name holds in memory.
     void SelectLanguage(const std::string& name);
 
     // The text of `key` in the current language file; "Not found" when absent.

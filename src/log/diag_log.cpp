@@ -40,7 +40,24 @@ bool MakeDirs(const std::string& dir) {
     return true;
 }
 
-int OpenLog(const std::string& path) { return open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644); }
+// Opens only a regular file of that very name: a symbolic link or a named
+// pipe planted there is never followed or waited on. A new file is readable
+// by its owner only; the lines may name the user's plant.
+int OpenLog(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 // The log in the user's state directory, under the same file name.
 int OpenInStateDirectory(LogState& s) {
@@ -68,15 +85,16 @@ int OpenWithFallback(LogState& s) {
 void Rotate(LogState& s) {
     close(s.fd);
     s.fd = -1;
+    // Only our own regular files move; anything else planted among them stays.
     std::string oldest = s.path + "." + std::to_string(diaglog::kKeptFiles);
-    unlink(oldest.c_str());
+    if (IsRegularFile(oldest)) unlink(oldest.c_str());
     for (int n = diaglog::kKeptFiles; n >= 2; --n) {
         std::string from = s.path + "." + std::to_string(n - 1);
         std::string to = s.path + "." + std::to_string(n);
-        rename(from.c_str(), to.c_str());
+        if (IsRegularFile(from)) rename(from.c_str(), to.c_str());
     }
     std::string first = s.path + ".1";
-    rename(s.path.c_str(), first.c_str());
+    if (IsRegularFile(s.path)) rename(s.path.c_str(), first.c_str());
     s.fd = OpenLog(s.path);
 }
 
@@ -124,7 +142,8 @@ void WriteLine(const std::string& message) {
     WriteAll(s.fd, out);
 }
 
-std::string Format(const char* format, va_list args) {
+// Checked like printf at every caller through WriteLog's own attribute.
+__attribute__((format(printf, 1, 0))) std::string Format(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     int n = vsnprintf(nullptr, 0, format, copy);

@@ -20,6 +20,10 @@ struct Document {
     Encoding encoding = Encoding::Utf8;
     std::string eol = "\n";
     std::vector<std::string> lines;  // without their line ends
+    // Each line's own end as read, so a file that mixes them keeps them; an
+    // empty one (a new line, or a last line without an end) gets `eol`.
+    std::vector<std::string> ends;
+    std::string original;  // the file's bytes as read
 };
 
 enum class LineKind { Blank, Comment, Section, Entry, Other };
@@ -28,6 +32,18 @@ struct ParsedLine {
     LineKind kind = LineKind::Blank;
     std::string name;   // section name or key
     std::string value;  // entry value
+};
+
+// Keeps the errno of the first failure across the clean-up calls after it.
+class KeepErrno {
+public:
+    KeepErrno() : saved_(errno) {}
+    ~KeepErrno() { errno = saved_; }
+    KeepErrno(const KeepErrno&) = delete;
+    KeepErrno& operator=(const KeepErrno&) = delete;
+
+private:
+    int saved_;
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -102,7 +118,10 @@ int Load(const std::string& path, Document& doc) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool statOk = fstat(fd, &st) == 0;
+    if (!statOk || !S_ISREG(st.st_mode)) {
+        if (statOk) errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        KeepErrno keep;
         close(fd);
         return -1;
     }
@@ -112,6 +131,7 @@ int Load(const std::string& path, Document& doc) {
         ssize_t n = read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            KeepErrno keep;
             close(fd);
             return -1;
         }
@@ -119,6 +139,7 @@ int Load(const std::string& path, Document& doc) {
         bytes.append(buf, static_cast<size_t>(n));
     }
     close(fd);
+    doc.original = bytes;
 
     std::string text;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
@@ -140,8 +161,13 @@ int Load(const std::string& path, Document& doc) {
         size_t lf = text.find('\n', start);
         size_t end = lf == std::string::npos ? text.size() : lf;
         std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string lineEnd = lf == std::string::npos ? "" : "\n";
+        if (!lineEnd.empty() && !line.empty() && line.back() == '\r') {
+            line.pop_back();
+            lineEnd = "\r\n";
+        }
         doc.lines.push_back(std::move(line));
+        doc.ends.push_back(std::move(lineEnd));
         start = end + 1;
     }
     return 1;
@@ -149,7 +175,8 @@ int Load(const std::string& path, Document& doc) {
 
 std::string Serialize(const Document& doc) {
     std::string text;
-    for (const auto& line : doc.lines) text += line + doc.eol;
+    for (size_t i = 0; i < doc.lines.size(); ++i)
+        text += doc.lines[i] + (i < doc.ends.size() && !doc.ends[i].empty() ? doc.ends[i] : doc.eol);
     switch (doc.encoding) {
         case Encoding::Utf8:
             return text;
@@ -166,14 +193,75 @@ bool WriteAll(int fd, const std::string& bytes) {
     while (done < bytes.size()) {
         ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         done += static_cast<size_t>(n);
     }
     return true;
 }
 
+bool WriteAllAt(int fd, const std::string& bytes, off_t offset) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAllAt(int fd, std::string& bytes) {
+    char buf[65536];
+    for (off_t offset = 0;;) {
+        ssize_t n = pread(fd, buf, sizeof buf, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        bytes.append(buf, static_cast<size_t>(n));
+        offset += n;
+    }
+}
+
+// For a directory that takes no new file: rewrites the file itself. Room for
+// a longer text is reserved before the first byte changes, so a full disk
+// leaves the file as it was; a write that fails anyway puts the old bytes back.
+bool RewriteInPlace(int fd, const std::string& bytes) {
+    struct stat st {};
+    std::string old;
+    if (fstat(fd, &st) != 0 || !ReadAllAt(fd, old)) return false;
+    const off_t oldSize = st.st_size;
+    const off_t newSize = static_cast<off_t>(bytes.size());
+    if (newSize > oldSize) {
+        if (int rc = posix_fallocate(fd, 0, newSize); rc != 0) {
+            (void)ftruncate(fd, oldSize);  // an emulated reservation may have grown it
+            errno = rc;
+            return false;
+        }
+    }
+    if (!WriteAllAt(fd, bytes, 0) || (newSize < oldSize && ftruncate(fd, newSize) != 0) || fdatasync(fd) != 0) {
+        KeepErrno keep;
+        (void)WriteAllAt(fd, old, 0);
+        (void)ftruncate(fd, oldSize);
+        return false;
+    }
+    return true;
+}
+
+// Writes the text to a temporary file beside the target and renames it over
+// the target: the target is either the old file or the new one, never a part.
+// False (errno set) when it fails; then the target is exactly as it was.
 bool Save(const std::string& path, const Document& doc) {
     const std::string bytes = Serialize(doc);
+    // Nothing to change: no write that a full disk could refuse.
+    if (bytes == doc.original && !doc.original.empty()) return true;
 
     // Replace the file a symbolic link points to, not the link.
     std::string target = path;
@@ -183,18 +271,25 @@ bool Save(const std::string& path, const Document& doc) {
     }
     struct stat st {};
     if (stat(target.c_str(), &st) != 0) {
+        if (errno != ENOENT) return false;
         // A new file: nothing to lose if the write stops half-way.
         int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) return false;
         bool ok = WriteAll(fd, bytes);
         ok = close(fd) == 0 && ok;
-        if (!ok) unlink(target.c_str());
+        if (!ok) {
+            KeepErrno keep;
+            unlink(target.c_str());
+        }
         return ok;
     }
-    if (!S_ISREG(st.st_mode)) return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
 
     // A file the user cannot write stays as it is, even in a writable directory.
-    int existing = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    int existing = open(target.c_str(), O_RDWR | O_CLOEXEC);
     if (existing < 0) return false;
 
     size_t slash = target.rfind('/');
@@ -202,23 +297,26 @@ bool Save(const std::string& path, const Document& doc) {
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string temp = dir + "/." + base + ".XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd >= 0) {
-        bool ok = WriteAll(fd, bytes);
-        if (ok) {
-            (void)fchmod(fd, st.st_mode & 07777);
-            if (geteuid() == 0) (void)fchown(fd, st.st_uid, st.st_gid);
-            ok = fdatasync(fd) == 0;
-        }
-        ok = close(fd) == 0 && ok;
-        if (ok && rename(temp.c_str(), target.c_str()) == 0) {
-            close(existing);
-            return true;
-        }
-        unlink(temp.c_str());
+    if (fd < 0) {
+        // Only a directory that refuses new files sends the write to the file
+        // itself; a full disk or any other trouble leaves it alone.
+        bool ok = false;
+        if (errno == EACCES || errno == EPERM) ok = RewriteInPlace(existing, bytes);
+        KeepErrno keep;
+        close(existing);
+        return ok;
     }
-    // Read-only directory, writable file: rewrite in place.
-    bool ok = ftruncate(existing, 0) == 0 && WriteAll(existing, bytes);
-    ok = close(existing) == 0 && ok;
+    bool ok = WriteAll(fd, bytes);
+    if (ok) {
+        (void)fchmod(fd, st.st_mode & 07777);
+        if (geteuid() == 0) (void)fchown(fd, st.st_uid, st.st_gid);
+        ok = fdatasync(fd) == 0;
+    }
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    KeepErrno keep;
+    if (!ok) unlink(temp.c_str());
+    close(existing);
     return ok;
 }
 
@@ -241,13 +339,16 @@ std::string ReadIniString(const std::string& path, const std::string& section, c
     };
     Document doc;
     if (path.empty() || Load(path, doc) <= 0) return fit(defaultValue);
+    // Names in the file never keep blanks around them, so neither do these.
+    const std::string sectionName = Trim(section);
+    const std::string keyName = Trim(key);
     bool inSection = false;
     for (const auto& raw : doc.lines) {
         ParsedLine p = ParseLine(raw);
         if (p.kind == LineKind::Section) {
             if (inSection) break;  // only the first section of a name counts
-            inSection = IniNamesEqual(p.name, section);
-        } else if (inSection && p.kind == LineKind::Entry && IniNamesEqual(p.name, key)) {
+            inSection = IniNamesEqual(p.name, sectionName);
+        } else if (inSection && p.kind == LineKind::Entry && IniNamesEqual(p.name, keyName)) {
             return fit(p.value);
         }
     }
@@ -256,11 +357,14 @@ std::string ReadIniString(const std::string& path, const std::string& section, c
 
 bool WriteIniString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value) {
-    if (path.empty() || Trim(section).empty() || Trim(key).empty()) return false;
-    if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value)) return false;
-    if (section.find(']') != std::string::npos || key.find('=') != std::string::npos) return false;
-    std::string trimmedKey = Trim(key);
-    if (trimmedKey[0] == '[' || trimmedKey[0] == ';' || trimmedKey[0] == '#') return false;
+    const std::string trimmedSection = Trim(section);
+    const std::string trimmedKey = Trim(key);
+    if (path.empty() || trimmedSection.empty() || trimmedKey.empty() || HasLineBreakOrNul(section) ||
+        HasLineBreakOrNul(key) || HasLineBreakOrNul(value) || section.find(']') != std::string::npos ||
+        key.find('=') != std::string::npos || trimmedKey[0] == '[' || trimmedKey[0] == ';' || trimmedKey[0] == '#') {
+        errno = EINVAL;
+        return false;
+    }
 
     Document doc;
     if (Load(path, doc) < 0) return false;
@@ -269,29 +373,34 @@ bool WriteIniString(const std::string& path, const std::string& section, const s
     size_t header = doc.lines.size();
     for (size_t i = 0; i < doc.lines.size(); ++i) {
         ParsedLine p = ParseLine(doc.lines[i]);
-        if (p.kind == LineKind::Section && IniNamesEqual(p.name, section)) {
+        if (p.kind == LineKind::Section && IniNamesEqual(p.name, trimmedSection)) {
             header = i;
             break;
         }
     }
+    // New lines take the file's own line end.
+    auto insert = [&doc](size_t at, std::string line) {
+        doc.lines.insert(doc.lines.begin() + static_cast<long>(at), std::move(line));
+        doc.ends.insert(doc.ends.begin() + static_cast<long>(at), std::string());
+    };
     if (header == doc.lines.size()) {
-        if (!doc.lines.empty() && !Trim(doc.lines.back()).empty()) doc.lines.emplace_back();
-        doc.lines.push_back("[" + Trim(section) + "]");
-        doc.lines.push_back(entry);
+        if (!doc.lines.empty() && !Trim(doc.lines.back()).empty()) insert(doc.lines.size(), "");
+        insert(doc.lines.size(), "[" + trimmedSection + "]");
+        insert(doc.lines.size(), entry);
         return Save(path, doc);
     }
     size_t insertAt = header + 1;
     for (size_t i = header + 1; i < doc.lines.size(); ++i) {
         ParsedLine p = ParseLine(doc.lines[i]);
         if (p.kind == LineKind::Section) break;
-        if (p.kind == LineKind::Entry && IniNamesEqual(p.name, key)) {
+        if (p.kind == LineKind::Entry && IniNamesEqual(p.name, trimmedKey)) {
             // Keep the spelling the file already uses for the key.
             doc.lines[i] = p.name + "=" + value;
             return Save(path, doc);
         }
         if (p.kind == LineKind::Entry || p.kind == LineKind::Other) insertAt = i + 1;
     }
-    doc.lines.insert(doc.lines.begin() + static_cast<long>(insertAt), entry);
+    insert(insertAt, entry);
     return Save(path, doc);
 }
 

@@ -6,7 +6,8 @@ namespace kelvora::platform {
 
 // Private-profile (INI) files: "[Section]" lines followed by "key=value"
 // lines. Section and key names match without regard to case; spaces and tabs
-// around names and values are not part of them; a value wrapped in a matching
+// around names and values are not part of them (nor of the names a caller
+// asks for); a value wrapped in a matching
 // pair of single or double quotes loses the quotes; lines starting with ';' or
 // '#' are comments. Only the first section of a name is used, and in it the
 // first line of a key. Files are UTF-8 (a byte-order mark is skipped); files
@@ -24,10 +25,12 @@ std::string ReadIniString(const std::string& path, const std::string& section, c
 // they are missing and keeping every other line as it was. The file is
 // replaced through a temporary file in the same directory, so a crash never
 // leaves half a file; when the directory is read-only but the file is
-// writable, the file is rewritten in place. False when nothing was written:
-// the file cannot be written or created, or a name or value would break the
-// file's structure (line breaks anywhere, '=' in a key, ']' in a section,
-// an empty name, a key starting with '[', ';' or '#').
+// writable, the file is rewritten in place, with room for it reserved first.
+// False when nothing was written, the file then exactly as it was, errno
+// telling why: the file cannot be read, written or created, the disk is full,
+// or (EINVAL) a name or value would break the file's structure (line breaks
+// anywhere, '=' in a key, ']' in a section, an empty name, a key starting
+// with '[', ';' or '#').
 bool WriteIniString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value);
 

@@ -209,13 +209,12 @@ bool LoggerSimulator::ReadClient() {
     if (n < 0) return errno == EINTR || errno == EAGAIN;
     if (n == 0) return false;
     inbox_.insert(inbox_.end(), buffer, buffer + n);
-    while (clientFd_ >= 0 && inbox_.size() >= 2) {
-        const size_t length = static_cast<size_t>(inbox_[0] << 8 | inbox_[1]);
+    Bytes frame;
+    while (clientFd_ >= 0) {
+        const RequestSplit split = TakeRequest(inbox_, &frame);
         // A length no request can have leaves no way to find the next frame.
-        if (length < kMinBody || length > kMaxBody) return false;
-        if (inbox_.size() < length + 2) break;
-        Bytes frame(inbox_.begin(), inbox_.begin() + static_cast<long>(length) + 2);
-        inbox_.erase(inbox_.begin(), inbox_.begin() + static_cast<long>(length) + 2);
+        if (split == RequestSplit::kBadLength) return false;
+        if (split == RequestSplit::kIncomplete) break;
         try {
             HandleFrame(frame);
         } catch (...) {

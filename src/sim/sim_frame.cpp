@@ -92,6 +92,16 @@ std::string PayloadReader::Text(size_t width) {
     return text;
 }
 
+RequestSplit TakeRequest(Bytes& inbox, Bytes* frame) {
+    if (inbox.size() < 2) return RequestSplit::kIncomplete;
+    const size_t length = static_cast<size_t>(inbox[0] << 8 | inbox[1]);
+    if (length < kMinBody || length > kMaxBody) return RequestSplit::kBadLength;
+    if (inbox.size() < length + 2) return RequestSplit::kIncomplete;
+    frame->assign(inbox.begin(), inbox.begin() + static_cast<long>(length) + 2);
+    inbox.erase(inbox.begin(), inbox.begin() + static_cast<long>(length) + 2);
+    return RequestSplit::kFrame;
+}
+
 std::string HexText(const Bytes& bytes) {
     std::string text;
     char cell[4];

@@ -75,6 +75,15 @@ private:
     bool ok_ = true;
 };
 
+// Cutting requests out of the bytes a client sends.
+enum class RequestSplit {
+    kFrame,       // the first request was moved out of the inbox into *frame
+    kIncomplete,  // the inbox holds only the start of a request
+    kBadLength,   // the length field fits no request: the stream cannot be followed
+};
+// Takes the first request (length bytes through checksum) off the front of `inbox`.
+RequestSplit TakeRequest(Bytes& inbox, Bytes* frame);
+
 // "01 01 09" style hexadecimal text, for logs.
 std::string HexText(const Bytes& bytes);
 

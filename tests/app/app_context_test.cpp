@@ -4,8 +4,11 @@
 #include <string>
 
 #include "app/AppContext.h"
+#include "log/diag_log.h"
+#include "platform/codepage.h"
 #include "platform/ini_file.h"
 #include "support/file_modes.h"
+#include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 
 namespace kelvora {
@@ -215,6 +218,66 @@ TEST_F(AppContextTest, ReadOnlySettingsBesideTheProgramSeedTheUsersCopy) {
     ctx.SelectLanguage("Chinese");
     EXPECT_EQ(SettingsLanguage(config.File("kelvora/setting.ini")), "Chinese");
     EXPECT_EQ(ReadFile(program.File("setting.ini")), "[Setting]\nLanguage=English\n");
+}
+
+// Readable by nobody but writable: every start would read "English" and
+// every choice would be lost, so the user's copy takes over.
+TEST_F(AppContextTest, UnreadableSettingsBesideTheProgramKeepTheChoiceInTheUsersCopy) {
+    test::ScopedFileModesApply modes;
+    for (mode_t mode : {0200, 0000}) {
+        SCOPED_TRACE(mode);
+        TempDir userConfig;
+        WriteFile(program.File("setting.ini"), "[Setting]\nLanguage=English\n");
+        chmod(program.File("setting.ini").c_str(), mode);
+        {
+            AppContext ctx;
+            ctx.SetProgramDirectory(program.path());
+            ctx.PrepareSettingsFile(userConfig.path());
+            ctx.SelectLanguage("");
+            EXPECT_EQ(ctx.settingsFilePath(), userConfig.File("kelvora/setting.ini"));
+            EXPECT_EQ(ctx.currentLanguage(), "Chinese");  // nothing could be read: a first start
+            ctx.SelectLanguage("English");
+            ctx.SelectLanguage("Chinese");
+        }
+        AppContext restarted;
+        restarted.SetProgramDirectory(program.path());
+        restarted.PrepareSettingsFile(userConfig.path());
+        restarted.SelectLanguage("");
+        EXPECT_EQ(restarted.currentLanguage(), "Chinese");
+        chmod(program.File("setting.ini").c_str(), 0644);
+        EXPECT_EQ(ReadFile(program.File("setting.ini")), "[Setting]\nLanguage=English\n");
+    }
+}
+
+// On a full disk the choice holds until exit, setting.ini keeps every byte,
+// and one diagnostic line tells why.
+TEST(AppContextFullDisk, FailedWriteKeepsTheFileAndTheChoiceInMemory) {
+    test::SmallTmpfs disk(64 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+    TempDir logDir;
+    diaglog::Redirect(logDir.File("kelvora.log"));
+    std::string original = "[Setting]\r\nLanguage=Chinese\r\n[Notes]\r\n";
+    while (original.size() < 4090) original += "n=0123456789\r\n";
+    WriteFile(disk.File("setting.ini"), original);
+    ASSERT_TRUE(disk.Fill());
+
+    AppContext ctx;
+    ctx.SetProgramDirectory(disk.path());
+    ctx.PrepareSettingsFile("");
+    ctx.SelectLanguage("");  // the same name again: nothing to write
+    EXPECT_EQ(ctx.currentLanguage(), "Chinese");
+    ctx.SelectLanguage("English (United Kingdom)");
+    EXPECT_EQ(ctx.currentLanguage(), "English (United Kingdom)");
+    EXPECT_EQ(ReadFile(disk.File("setting.ini")), original);
+    EXPECT_EQ(disk.Listing(), "setting.ini ");
+
+    diaglog::Redirect("");
+    const std::string raw = ReadFile(logDir.File("kelvora.log"));
+    const std::string log = raw.size() >= 2 ? platform::Utf16LeToUtf8(raw.substr(2)) : std::string();
+    const std::string line =
+        "Language English (United Kingdom) not saved in " + disk.File("setting.ini") + ": No space left on device\r\n";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find("\r\n"), log.size() - 2) << log;  // that one line only
 }
 
 TEST_F(AppContextTest, WithoutAnywhereToWriteTheLanguageReadsAsEnglish) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <optional>
@@ -143,6 +144,73 @@ TEST(DiagLogFallback, UnwritableDirectoryMovesTheLogToTheStateDirectory) {
     unsetenv("XDG_STATE_HOME");
     std::string raw = test::ReadFile(state + "/kelvora/kelvora.log");
     EXPECT_NE(platform::Utf16LeToUtf8(raw).find("kept"), std::string::npos);
+}
+
+// A line for a log name where something else was planted goes to the state
+// directory; what was planted, and what a link points to, stay untouched.
+TEST(DiagLogPlanted, SymbolicLinkOrPipeAtTheLogsNameIsNeverWrittenThrough) {
+    const struct {
+        const char* name;
+        bool fifo;
+    } cases[] = {{"symbolic link", false}, {"named pipe", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string target = dir.File("precious.txt");
+        const std::string path = dir.File("kelvora.log");
+        test::WriteFile(target, "keep me");
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+        } else {
+            ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        }
+        setenv("XDG_STATE_HOME", dir.File("state").c_str(), 1);
+        diaglog::Redirect(path);
+        WriteLog("planted line");
+        const std::string landed = diaglog::CurrentPath();
+        diaglog::Redirect("");
+        unsetenv("XDG_STATE_HOME");
+
+        EXPECT_EQ(test::ReadFile(target), "keep me");
+        struct stat st {};
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(c.fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode), true);
+        EXPECT_EQ(landed, dir.File("state/kelvora/kelvora.log"));
+        EXPECT_NE(platform::Utf16LeToUtf8(test::ReadFile(landed)).find("planted line"), std::string::npos);
+    }
+}
+
+TEST_F(DiagLog, NewFileIsForItsOwnerOnly) {
+    const mode_t saved = umask(0);
+    WriteLog("private");
+    umask(saved);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(DiagLog, RotationMovesOnlyRegularFiles) {
+    test::TempDir elsewhere;
+    const std::string target = elsewhere.File("precious.txt");
+    test::WriteFile(target, "keep me");
+    MakeFileOfSize(diaglog::kRotateSize);
+    test::WriteFile(path + ".2", "older");
+    // Links among the older files: one where the newest goes, one in the middle, the oldest.
+    for (const char* suffix : {".1", ".3", ".16"}) ASSERT_EQ(symlink(target.c_str(), (path + suffix).c_str()), 0);
+    WriteLog("after rotation");
+
+    EXPECT_EQ(test::ReadFile(target), "keep me");
+    struct stat st {};
+    // The old log replaced the link at ".1" (the link, not its target, went).
+    ASSERT_EQ(lstat((path + ".1").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, diaglog::kRotateSize);
+    // ".2" moved over the link at ".3"; the link at ".16" was neither moved nor removed.
+    EXPECT_EQ(test::ReadFile(path + ".3"), "older");
+    ASSERT_EQ(lstat((path + ".16").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_FALSE(test::FileExists(path + ".17"));
+    EXPECT_NE(Text(path).find("after rotation"), std::string::npos);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "support/file_modes.h"
+#include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 
 namespace kelvora::platform {
@@ -185,6 +187,29 @@ TEST(IniFileWrite, FailsWithoutWritingWhereItMayNot) {
     chmod(sub.c_str(), 0755);
 }
 
+TEST(IniFileWrite, BlanksAroundTheNamesAskedForAreNotPartOfThem) {
+    TempDir dir;
+    std::string path = dir.File("test.ini");
+    WriteFile(path, "[S]\nk=0\n[T]\n");
+    ASSERT_TRUE(WriteIniString(path, " S\t", " k ", "1"));
+    ASSERT_TRUE(WriteIniString(path, "T ", "\tnew", "2"));
+    EXPECT_EQ(ReadFile(path), "[S]\nk=1\n[T]\nnew=2\n");
+    EXPECT_EQ(ReadIniString(path, " S", "k\t", "", 1000), "1");
+    EXPECT_EQ(ReadIniString(path, "T", " new ", "", 1000), "2");
+}
+
+TEST(IniFileWrite, OtherLinesKeepTheirOwnLineEnds) {
+    TempDir dir;
+    std::string path = dir.File("test.ini");
+    // Mostly CR LF, one bare LF, and a value that ends in a CR of its own.
+    WriteFile(path, "[S]\r\nk=0\n[T]\r\nv=x\r\r\nlast=1");
+    ASSERT_EQ(ReadIniString(path, "T", "v", "", 1000), "x\r");
+    ASSERT_TRUE(WriteIniString(path, "S", "k2", "2"));
+    ASSERT_TRUE(WriteIniString(path, "U", "u", "3"));
+    EXPECT_EQ(ReadFile(path), "[S]\r\nk=0\nk2=2\r\n[T]\r\nv=x\r\r\nlast=1\r\n\r\n[U]\r\nu=3\r\n");
+    EXPECT_EQ(ReadIniString(path, "T", "v", "", 1000), "x\r");
+}
+
 TEST(IniFileWrite, ReplacementKeepsTheFileMode) {
     TempDir dir;
     std::string path = dir.File("test.ini");
@@ -194,6 +219,49 @@ TEST(IniFileWrite, ReplacementKeepsTheFileMode) {
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// setting.ini just under one page on a disk with no byte left: whatever the
+// write cannot do, the file stays exactly as it was.
+TEST(IniFileWrite, FullDiskLeavesTheFileAsItWas) {
+    std::string original = "; settings\r\n[Setting]\r\nLanguage=Chinese\r\n[Other]\r\n";
+    for (int k = 0; original.size() < 4000; ++k) original += "key" + std::to_string(k) + "=some value\r\n";
+    const std::string longName(600, 'E');
+    const struct {
+        const char* name;
+        bool readOnlyDirectory;  // the write goes to the file itself
+        std::string language;
+        bool written;
+    } cases[] = {
+        {"grows past its page", false, longName, false},
+        {"same size, the new copy finds no room", false, "English", false},
+        {"unchanged value needs no write", false, "Chinese", true},
+        {"in place, grows past its page", true, longName, false},
+        {"in place, same size", true, "English", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SmallTmpfs disk(64 * 1024);
+        if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+        ScopedFileModesApply modes;
+        const std::string path = disk.File("setting.ini");
+        WriteFile(path, original);
+        ASSERT_TRUE(disk.Fill());
+        if (c.readOnlyDirectory) chmod(disk.path().c_str(), 0555);
+
+        errno = 0;
+        EXPECT_EQ(WriteIniString(path, "Setting", "Language", c.language), c.written);
+        const int error = errno;
+        chmod(disk.path().c_str(), 0755);
+        if (c.written) {
+            EXPECT_EQ(ReadIniString(path, "Setting", "Language", "", 1000), c.language);
+            EXPECT_EQ(ReadIniString(path, "Other", "key7", "", 1000), "some value");
+        } else {
+            EXPECT_EQ(error, ENOSPC);
+            EXPECT_EQ(ReadFile(path), original);
+        }
+        EXPECT_EQ(disk.Listing(), "setting.ini ");  // no temporary file left behind
+    }
 }
 
 }  // namespace

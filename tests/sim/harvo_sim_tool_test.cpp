@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,9 +98,27 @@ TEST(HarvoSimTool, BadArgumentsGiveOneLineAndExitCodeTwo) {
         {"--unsupported", "maybe"},
         {"--restart-delay", "600001"},
         {"--restart-delay", "-5"},
+        {"--fault", "refuse"},
+        {"--fault", "bogus@9"},
+        {"--fault", "refuse:3@9"},
+        {"--fault", "delay@9"},
+        {"--fault", "delay:0@9"},
+        {"--fault", "refuse@256"},
+        {"--fault", "refuse@0x100"},
+        {"--fault", "refuse@9,close@0x09"},
+        {"--fault", "refuse@9,"},
+        {"--fault", "oversized:2056@9"},
+        {"--fault", "stale-first:0G@9"},
+        {"--fault", "stale-first:123@9"},
+        {"--fault-window", "1:2"},  // no fault to hold
+        {"--fault", "refuse@9", "--fault-window", "5:2"},
+        {"--fault", "refuse@9", "--fault-window", "1s:5"},
+        {"--fault", "refuse@9", "--fault-window", "5"},
     };
     for (const auto& args : cases) {
-        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        SCOPED_TRACE(joined);
         SimProcess sim(args);
         ASSERT_TRUE(sim.started());
         EXPECT_EQ(2, sim.Wait());
@@ -113,7 +133,156 @@ TEST(HarvoSimTool, HelpPrintsUsage) {
     SimProcess sim({"--help"});
     ASSERT_TRUE(sim.started());
     EXPECT_EQ(0, sim.Wait());
-    EXPECT_NE(std::string::npos, sim.Stdout().find("--serial"));
+    const std::string help = sim.Stdout();
+    for (const char* word : {"--serial", "--greeting", "--fault LIST", "--fault-window START:END", "\n      refuse ",
+                             "\n      bad-checksum ", "\n      delay:MS ", "\n      no-answer ", "\n      close ",
+                             "\n      reset ", "\n      oversized[:LEN] ", "\n      truncated[:N] ",
+                             "\n      stale-first[:HEX] ", "\n      close-after-reply "})
+        EXPECT_NE(std::string::npos, help.find(word)) << word;
+}
+
+// The port a freshly started harvo-sim prints; 0 when it printed none.
+uint16_t ListeningPort(SimProcess& sim) {
+    const std::string line = sim.ReadLine();
+    const std::string prefix = "listening on 127.0.0.1:";
+    if (line.rfind(prefix, 0) != 0) return 0;
+    return static_cast<uint16_t>(std::stol(line.substr(prefix.size())));
+}
+
+// Version 0's answer to the version poll, and the firmware query's code.
+const char kVersionAnswer[] = "00 06 01 01 09 00 00 0B";
+constexpr uint8_t kFirmware = 0x12;
+
+TEST(HarvoSimTool, EachFaultOnTheCommandLinePlaysOut) {
+    const struct {
+        const char* fault;
+        std::function<void(RawClient&)> check;
+    } cases[] = {
+        {"refuse@9", [](RawClient& c) { EXPECT_EQ("00 06 01 01 09 15 00 20", HexOf(c.Exchange(0x09))); }},
+        {"refuse@any", [](RawClient& c) { EXPECT_EQ("00 06 01 01 12 15 00 29", HexOf(c.Exchange(kFirmware))); }},
+        {"bad-checksum@0x09",
+         [](RawClient& c) {
+             const Bytes answer = c.Exchange(0x09);
+             EXPECT_EQ(8u, answer.size());
+             EXPECT_FALSE(ChecksumValid(answer)) << HexOf(answer);
+         }},
+        {"delay:300@9",
+         [](RawClient& c) {
+             const auto start = std::chrono::steady_clock::now();
+             EXPECT_EQ(kVersionAnswer, HexOf(c.Exchange(0x09)));
+             EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+         }},
+        {"no-answer@9",
+         [](RawClient& c) {
+             ASSERT_TRUE(c.Send(Request(0x09)));
+             const Bytes next = c.Exchange(kFirmware);  // the first answer to arrive is the next request's
+             ASSERT_GE(next.size(), 5u);
+             EXPECT_EQ(kFirmware, next[4]);
+         }},
+        {"close@9",
+         [](RawClient& c) {
+             ASSERT_TRUE(c.Send(Request(0x09)));
+             Bytes none;
+             EXPECT_EQ(ReadEnd::kClosed, c.Read(1, &none));
+         }},
+        {"reset@9",
+         [](RawClient& c) {
+             ASSERT_TRUE(c.Send(Request(0x09)));
+             Bytes none;
+             EXPECT_EQ(ReadEnd::kReset, c.Read(1, &none));
+         }},
+        {"oversized:3000@9",
+         [](RawClient& c) {
+             ASSERT_TRUE(c.Send(Request(0x09)));
+             Bytes head;
+             ASSERT_EQ(ReadEnd::kOk, c.Read(2, &head));
+             EXPECT_EQ("0B B8", HexOf(head));
+         }},
+        {"truncated:4@9",
+         [](RawClient& c) {
+             ASSERT_TRUE(c.Send(Request(0x09)));
+             ASSERT_TRUE(c.Send(Request(kFirmware)));
+             // Four bytes of the version answer, then the firmware answer whole.
+             Bytes part, firmware;
+             ASSERT_EQ(ReadEnd::kOk, c.Read(4, &part));
+             EXPECT_EQ("00 06 01 01", HexOf(part));
+             ASSERT_EQ(ReadEnd::kOk, c.ReadFrame(&firmware));
+             ASSERT_GE(firmware.size(), 5u);
+             EXPECT_EQ(kFirmware, firmware[4]);
+             EXPECT_TRUE(ChecksumValid(firmware)) << HexOf(firmware);
+         }},
+        {"stale-first:0006010109060011@9",
+         [](RawClient& c) {
+             ASSERT_TRUE(c.Send(Request(0x09)));
+             Bytes stale, answer;
+             ASSERT_EQ(ReadEnd::kOk, c.ReadFrame(&stale));
+             ASSERT_EQ(ReadEnd::kOk, c.ReadFrame(&answer));
+             EXPECT_EQ("00 06 01 01 09 06 00 11", HexOf(stale));
+             EXPECT_EQ(kVersionAnswer, HexOf(answer));
+         }},
+        {"close-after-reply@9",
+         [](RawClient& c) {
+             EXPECT_EQ(kVersionAnswer, HexOf(c.Exchange(0x09)));
+             Bytes none;
+             EXPECT_EQ(ReadEnd::kClosed, c.Read(1, &none));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimProcess sim({"--port", "0", "--fault", c.fault});
+        ASSERT_TRUE(sim.started());
+        const uint16_t port = ListeningPort(sim);
+        ASSERT_NE(0, port);
+        RawClient client(port);
+        ASSERT_TRUE(client.connected());
+        c.check(client);
+        sim.Signal(SIGTERM);
+        EXPECT_EQ(0, sim.Wait());
+    }
+}
+
+TEST(HarvoSimTool, FaultWindowCountsRequestsFromZero) {
+    SimProcess sim({"--port", "0", "--fault", "refuse@9,bad-checksum@18", "--fault-window", "1:3"});
+    ASSERT_TRUE(sim.started());
+    const uint16_t port = ListeningPort(sim);
+    ASSERT_NE(0, port);
+    {
+        RawClient client(port);
+        ASSERT_TRUE(client.connected());
+        EXPECT_EQ(kVersionAnswer, HexOf(client.Exchange(0x09)));             // #0: before the window
+        EXPECT_EQ("00 06 01 01 09 15 00 20", HexOf(client.Exchange(0x09)));  // #1
+        EXPECT_FALSE(ChecksumValid(client.Exchange(kFirmware)));             // #2
+        EXPECT_EQ(kVersionAnswer, HexOf(client.Exchange(0x09)));             // #3: after it
+        EXPECT_TRUE(ChecksumValid(client.Exchange(kFirmware)));              // #4
+    }
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(0, sim.Wait());
+    const std::string err = sim.Stderr();
+    for (const char* line : {"#0 request 0x09 payload []\n", "#1 request 0x09 payload [] fault refuse\n",
+                             "#2 request 0x12 payload [] fault bad-checksum\n", "#3 request 0x09 payload []\n"})
+        EXPECT_NE(std::string::npos, err.find(line)) << line << err;
+}
+
+TEST(HarvoSimTool, FaultWindowInSecondsFromTheStart) {
+    const struct {
+        const char* window;
+        const char* answer;
+    } cases[] = {
+        {"0s:3600s", "00 06 01 01 09 15 00 20"},
+        {"3600s:", kVersionAnswer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        SimProcess sim({"--port", "0", "--fault", "refuse@9", "--fault-window", c.window});
+        ASSERT_TRUE(sim.started());
+        const uint16_t port = ListeningPort(sim);
+        ASSERT_NE(0, port);
+        RawClient client(port);
+        ASSERT_TRUE(client.connected());
+        EXPECT_EQ(c.answer, HexOf(client.Exchange(0x09)));
+        sim.Signal(SIGTERM);
+        EXPECT_EQ(0, sim.Wait());
+    }
 }
 
 TEST(HarvoSimTool, ServesUntilTerminatedAndLogsRequests) {

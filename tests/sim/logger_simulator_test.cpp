@@ -357,6 +357,32 @@ TEST_F(SimulatorTest, StopIsPromptWithALateAnswerPendingAndRestartServes) {
     EXPECT_EQ("00 06 01 01 09 00 00 0B", HexOf(again->Exchange(0x09)));
 }
 
+TEST(RequestSplit, CutsRequestsOffTheFrontOfTheStream) {
+    using sim::RequestSplit;
+    const struct {
+        const char* inbox;
+        RequestSplit split;
+        const char* frame;  // what was cut off
+        const char* rest;   // what stays for the next read
+    } cases[] = {
+        {"", RequestSplit::kIncomplete, "", ""},
+        {"00", RequestSplit::kIncomplete, "", "00"},
+        {"00 05 01 01 09", RequestSplit::kIncomplete, "", "00 05 01 01 09"},
+        {"00 05 01 01 09 00 0B", RequestSplit::kFrame, "00 05 01 01 09 00 0B", ""},
+        {"00 05 01 01 09 00 0B 00 05 01", RequestSplit::kFrame, "00 05 01 01 09 00 0B", "00 05 01"},
+        {"00 04 01 01 09 0B", RequestSplit::kBadLength, "", "00 04 01 01 09 0B"},
+        {"08 09 01 01 09", RequestSplit::kBadLength, "", "08 09 01 01 09"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inbox);
+        Bytes inbox = Hex(c.inbox);
+        Bytes frame;
+        EXPECT_EQ(sim::TakeRequest(inbox, &frame), c.split);
+        EXPECT_EQ(HexOf(frame), c.frame);
+        EXPECT_EQ(HexOf(inbox), c.rest);
+    }
+}
+
 TEST(HandlerTable, EachCodeIsRegisteredOnce) {
     const sim::HandlerTable table = sim::BuildHandlerTable();
     EXPECT_TRUE(table.Duplicates().empty()) << HexOf(table.Duplicates());

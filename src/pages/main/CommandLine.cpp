@@ -1,6 +1,10 @@
 #include "pages/main/CommandLine.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "platform/codepage.h"
+#include "platform/socket.h"
 
 namespace kelvora {
 
@@ -17,17 +21,20 @@ bool ParseNumber(const std::string& s, size_t maxDigits, long& value) {
     return true;
 }
 
+// The connection's own reading of an address (four decimal parts 0-255, no
+// leading zeros), less the two that can never be a logger: the broadcast
+// address and 0.0.0.0.
 bool ParseIpv4(const std::string& text) {
-    size_t start = 0;
-    for (int part = 0; part < 4; ++part) {
-        const size_t dot = text.find('.', start);
-        if ((part < 3) != (dot != std::string::npos)) return false;
-        const std::string field = text.substr(start, part < 3 ? dot - start : std::string::npos);
-        long value = 0;
-        if (!ParseNumber(field, 3, value) || value > 255) return false;
-        start = dot + 1;
-    }
-    return true;
+    uint32_t address = 0;
+    if (!platform::ParseIpv4(text.c_str(), &address)) return false;
+    return address != 0 && address != 0xFFFFFFFFu;
+}
+
+// A bad value as the error line shows it: quoted, at most 64 characters.
+std::string Quoted(const std::string& value) {
+    constexpr size_t kShown = 64;
+    const std::string shown = platform::CodePointPrefix(value, kShown);
+    return "'" + shown + "'" + (shown.size() < value.size() ? "..." : "");
 }
 
 }  // namespace
@@ -87,13 +94,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             } else {
                 value = arg.substr(9);
             }
-            if (haveLogger) return fail("kelvora: --logger given twice ('" + value + "')");
+            if (haveLogger) return fail("kelvora: --logger given twice (" + Quoted(value) + ")");
             if (!ParseLoggerAddress(value, result.loggerHost, result.loggerPort))
-                return fail("kelvora: bad logger address '" + value +
-                            "' (expected an IPv4 address HOST or HOST:PORT, port 1-65535)");
+                return fail("kelvora: bad logger address " + Quoted(value) +
+                            " (expected an IPv4 address HOST or HOST:PORT, port 1-65535)");
             haveLogger = true;
         } else {
-            return fail("kelvora: unknown option '" + arg + "' (see kelvora --help)");
+            return fail("kelvora: unknown option " + Quoted(arg) + " (see kelvora --help)");
         }
     }
     if (result.demo && haveLogger)

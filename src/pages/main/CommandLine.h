@@ -20,7 +20,8 @@ struct CommandLine {
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // Parses HOST[:PORT]: HOST a dotted IPv4 address of four decimal parts 0-255
-// (or "localhost"), PORT 1-65535. False for anything else.
+// without leading zeros, neither 0.0.0.0 nor 255.255.255.255 (or "localhost"),
+// PORT 1-65535. False for anything else.
 bool ParseLoggerAddress(const std::string& text, std::string& host, int& port);
 
 std::string UsageText();

@@ -332,9 +332,12 @@ TEST_F(MainWindowUiTest, TypedAddressesReachTheLoggerByteForByte) {
     ConnectToSimulator();
     Page* lan = window->Presenter().PageAt(0);
     ASSERT_NE(lan, nullptr);
-    lan->OnTimer(CLANDialog::kPollTimer);  // the connection watch enables the network group
     QtPageView* view = window->PageViewOf(*lan);
     ASSERT_NE(view, nullptr);
+    // The connection watch enables the network group once its queries,
+    // asked off the window's thread, are answered.
+    lan->OnTimer(CLANDialog::kPollTimer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->Control(1153)->isEnabled(); }));
     const std::pair<ControlId, const char*> typed[] = {
         {1151, "192.168.1.201"}, {1153, "255.255.255.0"}, {1154, "192.168.1.1"}, {1156, "192.168.1.1"}};
     for (const auto& [id, text] : typed) {

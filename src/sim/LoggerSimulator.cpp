@@ -138,16 +138,17 @@ void LoggerSimulator::Serve() {
 // refused as by a logger that is booting; afterwards it listens again on the
 // same port.
 void LoggerSimulator::BeginRestart() {
-    CloseClient(false);
-    if (listenFd_ >= 0) ::close(listenFd_);
-    listenFd_ = -1;
     std::chrono::milliseconds delay;
     {
         std::lock_guard lock(modelMutex_);
         delay = restartDelay_;
     }
     restartEnds_ = std::chrono::steady_clock::now() + delay;
+    // Away before the client can see its connection end.
     restarting_ = true;
+    if (listenFd_ >= 0) ::close(listenFd_);
+    listenFd_ = -1;
+    CloseClient(false);
 }
 
 int LoggerSimulator::ListenerWaitMs() {
@@ -345,8 +346,8 @@ void LoggerSimulator::Deliver(const Outgoing& out) {
             return;
         }
     }
+    if (out.restart) return BeginRestart();
     if (out.end != Outgoing::End::kKeep) CloseClient(out.end == Outgoing::End::kReset);
-    if (out.restart) BeginRestart();
 }
 
 void LoggerSimulator::SetVersion(int version) {

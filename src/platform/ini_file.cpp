@@ -161,11 +161,10 @@ int Load(const std::string& path, Document& doc) {
         size_t lf = text.find('\n', start);
         size_t end = lf == std::string::npos ? text.size() : lf;
         std::string line = text.substr(start, end - start);
-        std::string lineEnd = lf == std::string::npos ? "" : "\n";
-        if (!lineEnd.empty() && !line.empty() && line.back() == '\r') {
-            line.pop_back();
-            lineEnd = "\r\n";
-        }
+        // A CR before the line feed, or ending the file, is part of the line end.
+        const bool cr = !line.empty() && line.back() == '\r';
+        if (cr) line.pop_back();
+        std::string lineEnd = lf == std::string::npos ? "" : cr ? "\r\n" : "\n";
         doc.lines.push_back(std::move(line));
         doc.ends.push_back(std::move(lineEnd));
         start = end + 1;

@@ -202,12 +202,14 @@ TEST(IniFileWrite, OtherLinesKeepTheirOwnLineEnds) {
     TempDir dir;
     std::string path = dir.File("test.ini");
     // Mostly CR LF, one bare LF, and a value that ends in a CR of its own.
-    WriteFile(path, "[S]\r\nk=0\n[T]\r\nv=x\r\r\nlast=1");
+    WriteFile(path, "[S]\r\nk=0\n[T]\r\nv=x\r\r\nlast=1\r");
     ASSERT_EQ(ReadIniString(path, "T", "v", "", 1000), "x\r");
+    ASSERT_EQ(ReadIniString(path, "T", "last", "", 1000), "1");
     ASSERT_TRUE(WriteIniString(path, "S", "k2", "2"));
     ASSERT_TRUE(WriteIniString(path, "U", "u", "3"));
     EXPECT_EQ(ReadFile(path), "[S]\r\nk=0\nk2=2\r\n[T]\r\nv=x\r\r\nlast=1\r\n\r\n[U]\r\nu=3\r\n");
     EXPECT_EQ(ReadIniString(path, "T", "v", "", 1000), "x\r");
+    EXPECT_EQ(ReadIniString(path, "T", "last", "", 1000), "1");
 }
 
 TEST(IniFileWrite, ReplacementKeepsTheFileMode) {

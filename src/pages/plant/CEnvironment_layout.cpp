@@ -31,29 +31,40 @@ PageLayout Build(const EnvironmentTemplate& t, const Extras& x) {
     l.widthDlu = x.widthDlu;
     l.heightDlu = x.heightDlu;
 
-    l.Column();
-    LayoutGroup& config = l.Group(GroupBox(0), TitleLabel(x.configTitle.id, x.configTitle.text));
-    config.Row({Label(x.modeLabel.id, x.modeLabel.text).AlignRight(), Combo(t.modeCombo).MinWidth(90)});
-    config.Row(
-        {Label(x.countLabel.id, x.countLabel.text).AlignRight(), Edit(t.registerCount).AlignRight().MinWidth(36)});
-    config.Row(
-        {Label(x.functionLabel.id, x.functionLabel.text).AlignRight(), Edit(t.readFunction).AlignRight().MinWidth(36)});
-    if (t.commonRtu)
-        config.Row({Label(x.commonRtuLabel.id, x.commonRtuLabel.text).AlignRight(),
-                    Edit(t.commonRtu).AlignRight().MinWidth(36)});
-    config.rows.push_back(Headings(x.firstHeadings));
-    SensorRows(config, t, 0, 2);
-    config.rows.push_back(Headings(x.secondHeadings));
-    SensorRows(config, t, 3, 5);
-    for (const Caption& note : x.notes) config.Row({Label(note.id, note.text)});
-    config.Row({Button(t.set, "设置"), Button(t.cancel, "取消")});
+    // One column beside the logger panel: the settings under their title,
+    // the sensor table with its notes and buttons, then the live values,
+    // two sensors a row.
+    LayoutGroup& settings = l.Group(GroupBox(0), TitleLabel(x.configTitle.id, x.configTitle.text));
+    std::vector<ControlSpec> first{Label(x.modeLabel.id, x.modeLabel.text).AlignRight(),
+                                   Combo(t.modeCombo).MinWidth(110)};
+    if (t.commonRtu) {
+        first.push_back(Label(x.commonRtuLabel.id, x.commonRtuLabel.text).AlignRight());
+        first.push_back(Edit(t.commonRtu).AlignRight().MinWidth(36));
+    }
+    settings.Row(std::move(first));
+    settings.Row(
+        {Label(x.countLabel.id, x.countLabel.text).AlignRight(), Edit(t.registerCount).AlignRight().MinWidth(36),
+         Label(x.functionLabel.id, x.functionLabel.text).AlignRight(), Edit(t.readFunction).AlignRight().MinWidth(36)});
 
-    l.Column();
+    LayoutGroup& sensors = l.Group(GroupBox(0));
+    sensors.rows.push_back(Headings(x.firstHeadings));
+    SensorRows(sensors, t, 0, 2);
+    sensors.rows.push_back(Headings(x.secondHeadings));
+    SensorRows(sensors, t, 3, 5);
+    for (const Caption& note : x.notes) sensors.Row({Label(note.id, note.text)});
+    sensors.Row({Label(0, ""), Button(t.set, "设置"), Button(t.cancel, "取消")});
+
     LayoutGroup& values = l.Group(GroupBox(0), TitleLabel(x.valuesTitle.id, x.valuesTitle.text));
-    for (const EnvironmentRow& r : t.rows)
-        values.Row({Label(r.valueLabel, r.caption).AlignRight(), Edit(r.value).ReadOnly().AlignRight().MinWidth(44),
-                    Label(r.valueUnit, r.unitCaption)});
-    values.Row({Button(t.read, "读取")});
+    for (int k = 0; k < environment::kSensors; k += 2) {
+        std::vector<ControlSpec> row;
+        for (const EnvironmentRow* r : {&t.rows[k], &t.rows[k + 1]}) {
+            row.push_back(Label(r->valueLabel, r->caption).AlignRight());
+            row.push_back(Edit(r->value).ReadOnly().AlignRight().MinWidth(44));
+            row.push_back(Label(r->valueUnit, r->unitCaption));
+        }
+        values.Row(std::move(row));
+    }
+    values.Row({Label(0, ""), Button(t.read, "读取")});
     return l;
 }
 

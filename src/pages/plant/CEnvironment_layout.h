@@ -23,9 +23,9 @@ struct Extras {
     std::span<const Caption> notes;
 };
 
-// The configuration section on the left (mode, register count, read
-// function code, the six sensors in two halves, notes, Set and Cancel), the
-// live values on the right.
+// The settings (mode, common RTU address, register count, read function
+// code), the six sensors in two halves with the notes, Set and Cancel, then
+// the live values and Read, one under the other.
 PageLayout Build(const EnvironmentTemplate& t, const Extras& extras);
 
 }  // namespace kelvora::environment_layout

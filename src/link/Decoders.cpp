@@ -23,6 +23,8 @@ DecoderTable BuildDecoderTable() {
     RegisterProtocolDecoders(t);
     RegisterRemoteDecoders(t);
     RegisterGprsDecoders(t);
+    RegisterMeterDecoders(t);
+    RegisterEnvironmentDecoders(t);
     return t;
 }
 

@@ -44,4 +44,8 @@ void RegisterProtocolDecoders(DecoderTable& table);
 void RegisterRemoteDecoders(DecoderTable& table);
 void RegisterGprsDecoders(DecoderTable& table);
 
+// requests_meter.cpp, requests_environment.cpp
+void RegisterMeterDecoders(DecoderTable& table);
+void RegisterEnvironmentDecoders(DecoderTable& table);
+
 }  // namespace kelvora

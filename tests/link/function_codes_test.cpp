@@ -14,41 +14,22 @@
 namespace kelvora {
 namespace {
 
-// Codes of pages whose simulator handlers do not exist yet. A page that
-// brings its handlers takes its codes out of this table; a code listed here
-// that has gained a handler fails the test below.
-constexpr uint8_t kCodesWithoutSimulatorHandler[] = {
-    fn::kEnvironment,  // environment pages
-    fn::kMeterConfig,  // meter configuration page
-};
-
-bool Listed(uint8_t code) {
-    return std::find(std::begin(kCodesWithoutSimulatorHandler), std::end(kCodesWithoutSimulatorHandler), code) !=
-           std::end(kCodesWithoutSimulatorHandler);
-}
-
 TEST(FunctionCodes, TheTableIsAscendingAndUnique) {
     const auto codes = fn::AllCodes();
     EXPECT_TRUE(std::adjacent_find(codes.begin(), codes.end(), [](uint8_t a, uint8_t b) { return a >= b; }) ==
                 codes.end());
 }
 
-TEST(FunctionCodes, EveryCodeHasASimulatorHandlerOrIsAKnownGap) {
+TEST(FunctionCodes, EveryCodeHasASimulatorHandler) {
     const sim::HandlerTable handlers = sim::BuildHandlerTable();
     const std::vector<uint8_t> handled = handlers.Codes();
     const std::set<uint8_t> table(fn::AllCodes().begin(), fn::AllCodes().end());
-    for (uint8_t code : fn::AllCodes()) {
-        const bool hasHandler = std::find(handled.begin(), handled.end(), code) != handled.end();
-        if (Listed(code)) {
-            EXPECT_FALSE(hasHandler) << "0x" << std::hex << int(code)
-                                     << " has a handler now: take it out of kCodesWithoutSimulatorHandler";
-        } else {
-            EXPECT_TRUE(hasHandler) << "0x" << std::hex << int(code) << " has no simulator handler";
-        }
-    }
-    // The simulator answers nothing the link never sends, and the gaps are codes of the table.
+    for (uint8_t code : fn::AllCodes())
+        EXPECT_TRUE(std::find(handled.begin(), handled.end(), code) != handled.end())
+            << "0x" << std::hex << int(code) << " has no simulator handler";
+    // The simulator answers nothing the link never sends.
     for (uint8_t code : handled) EXPECT_TRUE(table.count(code)) << "0x" << std::hex << int(code);
-    for (uint8_t code : kCodesWithoutSimulatorHandler) EXPECT_TRUE(table.count(code)) << "0x" << std::hex << int(code);
+    EXPECT_TRUE(handlers.Duplicates().empty());
 }
 
 TEST(FunctionCodes, EveryDecoderBelongsToACodeOfTheTable) {

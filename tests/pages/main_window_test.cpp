@@ -545,25 +545,42 @@ TEST_F(MainWindowTest, ClearLogEmptiesTheListAndBothLogs) {
     EXPECT_EQ(EventTexts(), std::vector<std::string>{"two"});
 }
 
-TEST_F(MainWindowTest, EnvironmentModeMessageSwapsTheEnvironmentAndAddressPages) {
+// Message 1229 puts the environment variant the mode box chose behind the
+// environment button; the inverter address page keeps its own button.
+TEST_F(MainWindowTest, EnvironmentModeMessageChoosesTheVariantBehindTheEnvironmentButton) {
     Open();
-    view->Click(1194);
-    ASSERT_EQ(window->CurrentPage(), 3);
-    Page* environment = window->PageAt(3);
-    Page* addresses = window->PageAt(5);
-    EXPECT_EQ(context.windows.TellMainWindow(EnvironmentMode::InverterAddress), 0);
-    EXPECT_FALSE(environment->View().IsWindowVisible());
-    EXPECT_TRUE(addresses->View().IsWindowVisible());
-    EXPECT_EQ(window->CurrentPage(), 3);
-    context.windows.Send(PageSlot::MainWindow, kMsgEnvironmentToMain, 7, 0);  // ignored
-    EXPECT_TRUE(addresses->View().IsWindowVisible());
-    context.windows.TellMainWindow(EnvironmentMode::Environment);
-    EXPECT_TRUE(environment->View().IsWindowVisible());
-    EXPECT_FALSE(addresses->View().IsWindowVisible());
+    Page* perSensor = window->PageByTemplate(231);
+    Page* oneAddress = window->PageByTemplate(221);
+    Page* addresses = window->PageByTemplate(300);
+    ASSERT_EQ(window->PageAt(3), perSensor);
+
+    // From another page: the button's page changes, the screen does not.
+    EXPECT_EQ(context.windows.TellMainWindow(EnvironmentVariant::OneAddress), 0);
+    EXPECT_EQ(window->PageAt(3), oneAddress);
+    EXPECT_EQ(window->CurrentPage(), 0);
+    EXPECT_TRUE(window->PageAt(0)->View().IsWindowVisible());
     EXPECT_EQ(VisiblePages(), 1);
-    // From another page it would show two pages at once: ignored.
-    view->Click(kLanButton);
-    context.windows.TellMainWindow(EnvironmentMode::InverterAddress);
+    view->Click(1194);
+    EXPECT_TRUE(oneAddress->View().IsWindowVisible());
+    EXPECT_FALSE(perSensor->View().IsWindowVisible());
+
+    // On the environment page: the other variant at once, in the same place.
+    EXPECT_EQ(context.windows.TellMainWindow(EnvironmentVariant::PerSensor), 0);
+    EXPECT_EQ(window->PageAt(3), perSensor);
+    EXPECT_TRUE(perSensor->View().IsWindowVisible());
+    EXPECT_FALSE(oneAddress->View().IsWindowVisible());
+    EXPECT_FALSE(addresses->View().IsWindowVisible());
+    EXPECT_EQ(window->CurrentPage(), 3);
+    EXPECT_EQ(VisiblePages(), 1);
+    context.windows.TellMainWindow(EnvironmentVariant::PerSensor);            // already there
+    context.windows.Send(PageSlot::MainWindow, kMsgEnvironmentToMain, 7, 0);  // no such variant
+    EXPECT_EQ(window->PageAt(3), perSensor);
+    EXPECT_EQ(VisiblePages(), 1);
+
+    // The address page is where it always was.
+    view->Click(1197);
+    EXPECT_EQ(window->PageAt(5), addresses);
+    EXPECT_TRUE(addresses->View().IsWindowVisible());
     EXPECT_EQ(VisiblePages(), 1);
 }
 

@@ -254,7 +254,7 @@ TEST_F(MainWindowUiTest, ConnectedToTheSimulatorInBothLanguagesWithScreenshots) 
     EXPECT_EQ(VisiblePages(), 1);
     Screenshot("main-chinese-power-page.png");
     // A page this build does not have yet says so.
-    Widget<ImageButtonWidget>(1194)->click();
+    Widget<ImageButtonWidget>(1429)->click();
     EXPECT_EQ(VisiblePages(), 1);
     Screenshot("main-chinese-placeholder-page.png");
 }

@@ -21,6 +21,7 @@ enum class PageSlot {
     Lan,
     Power,
     Environment,
+    EnvironmentSingle,  // the environment page with one RTU address for all sensors
     Protocol,
     InverterAddress,
     RemoteControl,
@@ -41,9 +42,10 @@ enum class PowerToLan : uintptr_t { SwitchingOn = 0, SwitchingOff = 1 };
 // 1225: the LAN page drives the power page's compensation controls; the
 // argument is 1 (on, enabled) or 0.
 enum class LanToPower : uintptr_t { SetSwitch = 0, EnableGroup = 1, EnableSwitch = 3 };
-// 1228: the LAN page tells the environment page about the connection (1 up, 0 down).
-// 1229: the environment page's mode box asks the main window for a page.
-enum class EnvironmentMode : uintptr_t { Environment = 0, InverterAddress = 1 };
+// 1228: the LAN page tells the environment pages about the connection (1 up, 0 down).
+// 1229: an environment page's mode box asks the main window for the variant
+// its navigation button shows (the entry chosen).
+enum class EnvironmentVariant : uintptr_t { OneAddress = 0, PerSensor = 1 };
 
 // The registered page windows, by slot. A page is registered by whoever
 // hosts it (the main window, from the page catalogue) and leaves the table
@@ -62,11 +64,13 @@ public:
     long TellPower(LanToPower action, bool on) const {
         return Send(PageSlot::Power, kMsgLanToPower, Raw(action), on ? 1 : 0);
     }
+    // Both environment variants: either may be the one on screen.
     long TellEnvironment(bool connected) const {
+        Send(PageSlot::EnvironmentSingle, kMsgLanToEnvironment, connected ? 1 : 0);
         return Send(PageSlot::Environment, kMsgLanToEnvironment, connected ? 1 : 0);
     }
-    long TellMainWindow(EnvironmentMode mode) const {
-        return Send(PageSlot::MainWindow, kMsgEnvironmentToMain, Raw(mode));
+    long TellMainWindow(EnvironmentVariant variant) const {
+        return Send(PageSlot::MainWindow, kMsgEnvironmentToMain, Raw(variant));
     }
 
 private:

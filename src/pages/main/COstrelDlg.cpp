@@ -14,9 +14,10 @@ namespace kelvora {
 using namespace mainwin;
 
 namespace {
-// The environment page, its hidden single-address variant and the inverter
-// address page, which message 1229 switches between.
-constexpr int kEnvironmentTemplate = 231, kEnvironmentSingleTemplate = 221, kAddressTemplate = 300;
+// The two environment variants, which message 1229 puts behind the
+// environment navigation button: one RTU address per sensor (the start) or
+// one for all sensors.
+constexpr int kEnvironmentTemplate = 231, kEnvironmentSingleTemplate = 221;
 constexpr int kEventTimeWidth = 55, kEventMessageWidth = 753;
 constexpr int kOrderWidth = 45, kSerialWidth = 115;
 
@@ -78,7 +79,7 @@ COstrelDlg::COstrelDlg(PageContext& context) : Page(context, kTemplateId) {
     OnClick(kGet, [this] { RefreshInverterStatusList(); });
     OnClick(kSetTime, [this] { SetTime(); });
     OnMessage(kMsgEnvironmentToMain,
-              [this](uintptr_t w, intptr_t) { return OnEnvironmentMode(static_cast<EnvironmentMode>(w)); });
+              [this](uintptr_t w, intptr_t) { return OnEnvironmentVariant(static_cast<EnvironmentVariant>(w)); });
     BindText(kSerialEdit, &serialText_);
     BindText(kVersionEdit, &versionText_);
 }
@@ -259,14 +260,11 @@ void COstrelDlg::ApplyLanguage() {
 
     Page* current = pageTable_[currentPage_];
     if (current) {
-        if (current->TemplateId() == kEnvironmentTemplate) {
-            // Both environment variants follow the language together.
-            if (Page* single = PageByTemplate(kEnvironmentSingleTemplate)) single->ApplyLanguage();
-        }
         current->ApplyLanguage();
         current->UpdateData(false);
     }
-    for (Page* page : pageTable_) page->ApplyLanguage();
+    // Every page, also the environment variant the navigation does not show now.
+    for (const auto& page : pages_) page->ApplyLanguage();
 
     RelabelSystemMenu();
     RefreshEventList();
@@ -436,19 +434,24 @@ void COstrelDlg::SetTime() {
                {"Set Time unsuccessfully!", "设置时间失败!"});
 }
 
-long COstrelDlg::OnEnvironmentMode(EnvironmentMode mode) {
-    // The environment page's mode box is only reachable while that page is
-    // the current one; from anywhere else the switch would leave two pages
-    // visible at once.
-    if (currentPage_ != NavigationIndexOf(kEnvironmentTemplate)) return 0;
-    Page* environment = PageByTemplate(kEnvironmentTemplate);
-    Page* addresses = PageByTemplate(kAddressTemplate);
-    if (mode == EnvironmentMode::Environment) {
-        addresses->ShowWindow(false);
-        environment->ShowWindow(true);
-    } else if (mode == EnvironmentMode::InverterAddress) {
-        environment->ShowWindow(false);
-        addresses->ShowWindow(true);
+long COstrelDlg::OnEnvironmentVariant(EnvironmentVariant variant) {
+    int templateId = 0;
+    if (variant == EnvironmentVariant::OneAddress)
+        templateId = kEnvironmentSingleTemplate;
+    else if (variant == EnvironmentVariant::PerSensor)
+        templateId = kEnvironmentTemplate;
+    else
+        return 0;
+    const int index = NavigationIndexOf(kEnvironmentTemplate);
+    Page* next = PageByTemplate(templateId);
+    if (index < 0 || !next || pageTable_[index] == next) return 0;
+    Page* previous = pageTable_[index];
+    pageTable_[index] = next;
+    // The button keeps its place; what it shows changes at once when its
+    // page is the one on screen.
+    if (currentPage_ == index) {
+        previous->ShowWindow(false);
+        next->ShowWindow(true);
     }
     return 0;
 }

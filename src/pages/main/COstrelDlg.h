@@ -116,10 +116,11 @@ private:
     // What the session is doing, for the status edit.
     std::string ConnectionStatus(int state) const;
     void SetInverterHeaders();
-    long OnEnvironmentMode(EnvironmentMode mode);
+    long OnEnvironmentVariant(EnvironmentVariant variant);
 
     std::vector<std::unique_ptr<Page>> pages_;  // in creation order
-    std::vector<Page*> pageTable_;              // NavigationPages() order
+    // NavigationPages() order; the environment entry holds the variant message 1229 chose.
+    std::vector<Page*> pageTable_;
     int currentPage_ = 0;
     std::string serialText_, versionText_;  // edits 1206 and 1207
     // The connection as the panel last showed it: state, attempt, address, port.

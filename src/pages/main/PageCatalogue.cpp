@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "pages/main/PlaceholderPage.h"
+#include "pages/plant/CEnvironmentPage.h"
 #include "pages/plant/CModbusAddressSet.h"
 #include "pages/plant/CPowerSetting.h"
 #include "pages/plant/CTarnRemoteControlSetDlg.h"
 #include "pages/plant/ModbusAddressRW.h"
+#include "pages/plant/TarnMeterConfig.h"
 #include "pages/settings/CAgreementSetDlg.h"
 #include "pages/settings/CGPRSDialog.h"
 #include "pages/settings/CLANDialog.h"
@@ -50,9 +52,18 @@ const PageEntry kCatalogue[] = {
      {219, 220, 217, 218},
      "Power Settings",
      "功率设置"},
-    {221, nullptr, std::nullopt, "Environment (single address)", "环境监测（单地址）", 0, 0, {}, "", ""},
+    {221,
+     MakePage<CEnvironmentSetDlg>,
+     PageSlot::EnvironmentSingle,
+     "Environment (single address)",
+     "环境监测（单地址）",
+     0,
+     0,
+     {},
+     "",
+     ""},
     {231,
-     nullptr,
+     MakePage<CEnvironmentDlgDistribute>,
      PageSlot::Environment,
      "Environment",
      "环境监测",
@@ -92,7 +103,7 @@ const PageEntry kCatalogue[] = {
      "Remote Control",
      "远程控制"},
     {107,
-     nullptr,
+     MakePage<TarnMeterConfig>,
      PageSlot::MeterConfig,
      "Meter Config",
      "电表配置",

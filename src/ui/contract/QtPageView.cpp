@@ -348,6 +348,8 @@ QWidget* QtPageView::Create(const ControlSpec& control, QWidget* parent) {
         case ControlKind::EditableCombo: {
             auto* combo = new QComboBox(parent);
             combo->setEditable(control.kind == ControlKind::EditableCombo);
+            // Typing never adds an entry: only the entries the page gave are choices.
+            combo->setInsertPolicy(QComboBox::NoInsert);
             for (const auto& e : control.entries) combo->addItem(Q(e));
             combo->setCurrentIndex(-1);
             w = combo;

@@ -1,0 +1,60 @@
+#pragma once
+#include <array>
+#include <span>
+#include <string>
+
+#include "link/requests_meter.h"
+#include "pages/contract/Page.h"
+
+namespace kelvora {
+
+// The precision block of the meter table: one little-endian single per
+// quantity, as the last Set left it. It lasts as long as the session (the
+// program's run), not the page's texts: a Set keeps the slots of quantities
+// without a chosen precision. Reach it as session.Store<MeterPrecisions>().
+struct MeterPrecisions {
+    meter::PrecisionBlock block{};
+};
+
+// The meter configuration page: for each of 22 quantities the meter's
+// register address and a precision factor, sent to the logger as its meter
+// table; the table read back; the meter's values read through the logger.
+class TarnMeterConfig : public Page {
+public:
+    static constexpr int kTemplateId = 107;
+    static constexpr int kPrecisionItems = 7;
+
+    // Buttons of template 107.
+    enum : ControlId {
+        kReadRegisters = 1504,
+        kSet = 1503,
+        kReadValues = 1186,
+    };
+
+    // One quantity's controls, its label's key and caption and its unit.
+    struct Quantity {
+        const char* key;
+        ControlId label, address, precision, value, unit;
+        const char* caption;
+        const char* unitCaption;  // empty: no unit (power factors)
+    };
+    static std::span<const Quantity, meter::kQuantities> Quantities();
+    // The combo items and their factors, in item order.
+    static std::span<const char* const, kPrecisionItems> PrecisionItems();
+    static std::span<const float, kPrecisionItems> PrecisionFactors();
+
+    explicit TarnMeterConfig(PageContext& context);
+
+    PageLayout Layout() const override;
+    void OnInitDialog() override;
+    void ApplyLanguage() override;
+
+private:
+    void OnSet();
+    void OnReadRegisters();
+    void OnReadValues();
+
+    std::array<std::string, meter::kQuantities> addressTexts_, precisionTexts_, valueTexts_;
+};
+
+}  // namespace kelvora

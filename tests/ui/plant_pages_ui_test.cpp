@@ -1,0 +1,180 @@
+// The meter configuration and environment pages on screen against the
+// simulator, in English and in Chinese, with screenshots for people to
+// look at (build/screenshots/).
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <chrono>
+#include <thread>
+
+#include "app/AppContext.h"
+#include "link/TarnDataLog.h"
+#include "pages/main/COstrelDlg.h"
+#include "pages/plant/CEnvironmentPage.h"
+#include "pages/plant/TarnMeterConfig.h"
+#include "sim/LoggerSimulator.h"
+#include "support/fast_link.h"
+#include "ui/contract/QtModalRunner.h"
+#include "ui/contract/QtUiDispatcher.h"
+#include "ui/main/MainWindow.h"
+#include "ui/widgets/ImageButton.h"
+#include "ui_support.h"
+
+namespace kelvora {
+namespace {
+
+using namespace mainwin;
+
+constexpr ControlId kMeterButton = 1240, kEnvironmentButton = 1194;
+constexpr int kLanConnectionTimer = 3;
+
+bool PumpUntil(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+struct PlantPagesUiTest : ::testing::Test {
+    QApplication& qapp = test::App();
+    test::TempDir dir;
+    AppContext app;
+    QtUiDispatcher dispatcher;
+    std::unique_ptr<TarnDataLog> session;
+    sim::LoggerSimulator logger;
+    QtModalRunner modals;
+    PageContext context;
+    std::unique_ptr<MainWindow> window;
+
+    void SetUp() override {
+        test::CopyProgramFiles(dir);
+        Skin::Load(test::App(), QString::fromStdString(dir.path()));
+        app.SetProgramDirectory(dir.path());
+        app.SelectLanguage("English");
+        session = std::make_unique<TarnDataLog>(test::FastTiming(), &dispatcher);
+        context = PageContext{&app, session.get(), &modals, &dispatcher, nullptr, nullptr};
+        window = std::make_unique<MainWindow>(context);
+        window->show();
+        ASSERT_EQ(logger.Start(0), 0);
+        session->SetIpAddress("127.0.0.1");
+        session->SetPort(logger.Port());
+        session->StartScanThread();
+        ASSERT_TRUE(PumpUntil([&] { return session->GetConnectionState() == kConnected; }));
+        window->Presenter().OnTimer(kPanelTimer);
+    }
+    void TearDown() override {
+        window.reset();
+        session->Shutdown();
+        logger.Stop();
+        QApplication::processEvents();
+    }
+    Page& PageOf(int templateId) const { return *window->Presenter().PageByTemplate(templateId); }
+    template <class W>
+    W* Widget(int templateId, ControlId id) const {
+        return qobject_cast<W*>(window->PageViewOf(PageOf(templateId))->Control(id));
+    }
+    template <class W>
+    W* MainWidget(ControlId id) const {
+        return qobject_cast<W*>(window->View().Control(id));
+    }
+    QString Text(const char* key) const { return QString::fromStdString(app.LookupString(key)); }
+    // The LAN page's connection watch, which enables the environment pages.
+    void WatchConnection() {
+        window->Presenter().PageByTemplate(130)->OnTimer(kLanConnectionTimer);
+        ASSERT_TRUE(
+            PumpUntil([&] { return Widget<QPushButton>(CEnvironmentDlgDistribute::kTemplateId, 1378)->isEnabled(); }));
+    }
+    void Click(ControlId navigationButton) {
+        MainWidget<ImageButtonWidget>(navigationButton)->click();
+        QApplication::processEvents();
+    }
+    void ToChinese() {
+        MainWidget<ImageButtonWidget>(kChineseFlag)->click();
+        QApplication::processEvents();
+        ASSERT_EQ(app.currentLanguage(), "Chinese");
+    }
+    void Screenshot(const std::string& name) {
+        QApplication::processEvents();
+        const std::string path = test::ScreenshotDirectory() + "/" + name;
+        EXPECT_TRUE(window->grab().save(QString::fromStdString(path))) << path;
+    }
+};
+
+TEST_F(PlantPagesUiTest, MeterPageReadsTheTableAndTheValuesInBothLanguages) {
+    constexpr int kMeter = TarnMeterConfig::kTemplateId;
+    Click(kMeterButton);
+    ASSERT_TRUE(window->PageViewOf(PageOf(kMeter))->Control(TarnMeterConfig::kSet)->isVisible());
+    Widget<QPushButton>(kMeter, TarnMeterConfig::kReadRegisters)->click();
+    Widget<QPushButton>(kMeter, TarnMeterConfig::kReadValues)->click();
+    QApplication::processEvents();
+    const auto quantities = TarnMeterConfig::Quantities();
+    EXPECT_EQ(Widget<QLineEdit>(kMeter, quantities[0].value)->text(), QStringLiteral("230.50"));
+    EXPECT_EQ(Widget<QLineEdit>(kMeter, quantities[18].value)->text(), QStringLiteral("0.980"));
+    EXPECT_EQ(Widget<QLineEdit>(kMeter, quantities[1].address)->text(), QStringLiteral("2"));
+    EXPECT_EQ(Widget<QComboBox>(kMeter, quantities[0].precision)->currentText(), QStringLiteral("0.100"));
+    EXPECT_EQ(Widget<QComboBox>(kMeter, quantities[18].precision)->currentText(), QStringLiteral("0.001"));
+    EXPECT_TRUE(Widget<QLabel>(kMeter, quantities[0].unit)->isVisible());
+    EXPECT_EQ(Widget<QLabel>(kMeter, quantities[14].unit)->text(), QStringLiteral("VAR"));
+    EXPECT_EQ(Widget<QLabel>(kMeter, quantities[0].label)->text(), Text("IDC_STATIC_A_V"));
+    Screenshot("meter-english.png");
+
+    ToChinese();
+    EXPECT_EQ(Widget<QLabel>(kMeter, quantities[0].label)->text(), Text("IDC_STATIC_A_V"));
+    EXPECT_EQ(Widget<QPushButton>(kMeter, TarnMeterConfig::kReadRegisters)->text(),
+              Text("IDC_BUTTON_REGISTERCONFIG_READ"));
+    EXPECT_EQ(Widget<QLineEdit>(kMeter, quantities[0].value)->text(), QStringLiteral("230.50"));
+    Screenshot("meter-chinese.png");
+}
+
+TEST_F(PlantPagesUiTest, EnvironmentPagesReadTheSensorsAndSwitchVariantsInBothLanguages) {
+    constexpr int kPerSensor = CEnvironmentDlgDistribute::kTemplateId, kOneAddress = CEnvironmentSetDlg::kTemplateId;
+    auto* read = Widget<QPushButton>(kPerSensor, 1378);
+    EXPECT_FALSE(read->isEnabled());  // until the connection watch reports the logger
+    WatchConnection();
+    Click(kEnvironmentButton);
+    ASSERT_TRUE(read->isVisible());
+    read->click();
+    QApplication::processEvents();
+    EXPECT_EQ(Widget<QLineEdit>(kPerSensor, 1367)->text(), QStringLiteral("5.2"));
+    EXPECT_EQ(Widget<QLineEdit>(kPerSensor, 1371)->text(), QString());  // the vane does not answer
+    EXPECT_EQ(Widget<QLineEdit>(kPerSensor, 1377)->text(), QStringLiteral("12.345"));
+    EXPECT_EQ(Widget<QLabel>(kPerSensor, 1394)->text(), QStringLiteral("MJ/m2"));
+    auto* mode = Widget<QComboBox>(kPerSensor, 1327);
+    EXPECT_EQ(mode->currentText(), Text("IDC_COMBOX_MODE_CHOOSE_2"));
+    // A sensor switched on, as the user would.
+    Widget<QCheckBox>(kPerSensor, 1338)->click();
+    EXPECT_TRUE(Widget<QLineEdit>(kPerSensor, 1271)->isEnabled());
+    Screenshot("environment-per-sensor-english.png");
+
+    mode->setCurrentIndex(0);
+    emit mode->activated(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(read->isVisible());
+    EXPECT_TRUE(Widget<QPushButton>(kOneAddress, 1186)->isVisible());
+    EXPECT_EQ(Widget<QLineEdit>(kOneAddress, 1260)->text(), QStringLiteral("5.2"));
+    EXPECT_TRUE(Widget<QLineEdit>(kOneAddress, 1205)->isEnabled());
+    Screenshot("environment-one-address-english.png");
+
+    ToChinese();
+    EXPECT_EQ(Widget<QLabel>(kOneAddress, 1286)->text(), Text("IDC_STATIC_MONITOR_ADRESS"));
+    EXPECT_EQ(Widget<QComboBox>(kOneAddress, 1312)->currentText(), Text("IDC_COMBOX_MODE_CHOOSE_1"));
+    Screenshot("environment-one-address-chinese.png");
+    auto* oneMode = Widget<QComboBox>(kOneAddress, 1312);
+    oneMode->setCurrentIndex(1);
+    emit oneMode->activated(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(read->isVisible());
+    EXPECT_EQ(Widget<QLabel>(kPerSensor, 1337)->text(), Text("IDC_STATIC_WIND_SPEED"));
+    EXPECT_EQ(mode->currentText(), Text("IDC_COMBOX_MODE_CHOOSE_2"));
+    Screenshot("environment-per-sensor-chinese.png");
+}
+
+}  // namespace
+}  // namespace kelvora

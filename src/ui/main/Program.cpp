@@ -60,7 +60,7 @@ bool DisplayNamed() {
 
 }  // namespace
 
-int RunProgram(int argc, char** argv) {
+int RunProgram(int argc, char** argv, const ProgramSeams& seams) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const CommandLine line = ParseCommandLine(args);
     switch (line.action) {
@@ -90,10 +90,13 @@ int RunProgram(int argc, char** argv) {
     QApplication::setWindowIcon(Images::ApplicationIcon());
     // Ties the window to its desktop entry (its icon and name in a Wayland session).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvora.Kelvora"));
-    const std::string programDirectory = platform::RunningProgramFiles().directory;
+    const std::string programDirectory =
+        seams.programDirectory.empty() ? platform::RunningProgramFiles().directory : seams.programDirectory;
     Skin::Load(app, QString::fromStdString(programDirectory));  // without it: the system look
 
     StartupOptions options;
+    options.programDirectory = seams.programDirectory;
+    options.instanceLockPath = seams.instanceLockPath;
     options.loggerAddress = line.loggerHost;
     options.loggerPort = line.loggerPort;
     std::unique_ptr<sim::LoggerSimulator> demo;
@@ -119,6 +122,7 @@ int RunProgram(int argc, char** argv) {
         MainWindow window(context);
         modals.SetParent(&window);
         window.show();
+        if (seams.shown) seams.shown(window);
         const int result = window.exec();
         modals.SetParent(nullptr);
         return result;

@@ -7,8 +7,9 @@
 //   build/bench/startup_bench [--rounds N]
 //
 // Prints the medians of the whole process (spawn to exit, and its processor
-// time) and of the time from main() to the first idle, and their ratios, the
-// program over the bare one.
+// time), of the time from main() to the first idle and of the processor time
+// used by then, and their ratios, the program over the bare one. On a busy
+// machine the processor times are the figures to trust.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,7 +52,9 @@ void AtFirstIdle(QObject* context, std::function<void()> done) {
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, context, [fired, done] {
         if (*fired) return;
         *fired = true;
-        std::printf("%.3f\n", MsSince(g_start));
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::printf("%.3f %.3f\n", MsSince(g_start), cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6);
         std::fflush(stdout);
         done();
     });
@@ -72,9 +76,7 @@ int RunMain(const std::string& directory) {
     kelvora::ProgramSeams seams;
     seams.programDirectory = directory;
     seams.instanceLockPath = directory + "/kelvora.lock";
-    seams.shown = [](QWidget& window) {
-        AtFirstIdle(&window, [&window] { static_cast<QDialog&>(window).done(0); });
-    };
+    seams.shown = [](QWidget& window) { AtFirstIdle(&window, [&window] { static_cast<QDialog&>(window).done(0); }); };
     return kelvora::RunProgram(3, argv, seams);
 }
 
@@ -82,6 +84,7 @@ struct Run {
     double processMs = 0;  // spawn to exit
     double cpuMs = 0;      // user and system time of the child, which load on the machine hardly moves
     double idleMs = 0;     // main() to the first idle, as the child measured it
+    double idleCpuMs = 0;  // the processor time the child had used by then
 };
 
 // Runs this program with `args`; false when it fails or prints no time.
@@ -117,7 +120,7 @@ bool Spawn(const std::vector<std::string>& args, Run& run) {
     const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
     run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) return false;
-    run.idleMs = std::atof(text.c_str());
+    if (std::sscanf(text.c_str(), "%lf %lf", &run.idleMs, &run.idleCpuMs) != 2) return false;
     return true;
 }
 
@@ -140,7 +143,7 @@ int RunRounds(int rounds) {
         }
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::vector<double> bareProcess, bareCpu, bareIdle, mainProcess, mainCpu, mainIdle;
+    std::vector<double> bareProcess, bareCpu, bareIdle, bareIdleCpu, mainProcess, mainCpu, mainIdle, mainIdleCpu;
     // Two rounds warm the caches (and write setting.ini once) before any is counted.
     for (int i = -2; i < rounds; ++i) {
         Run bare, program;
@@ -156,6 +159,8 @@ int RunRounds(int rounds) {
         bareIdle.push_back(bare.idleMs);
         mainProcess.push_back(program.processMs);
         mainIdle.push_back(program.idleMs);
+        bareIdleCpu.push_back(bare.idleCpuMs);
+        mainIdleCpu.push_back(program.idleCpuMs);
     }
     fs::remove_all(dir);
     const double bp = Median(bareProcess), bi = Median(bareIdle), mp = Median(mainProcess), mi = Median(mainIdle);
@@ -164,6 +169,8 @@ int RunRounds(int rounds) {
     const double bc = Median(bareCpu), mc = Median(mainCpu);
     std::printf("process, processor time      %11.1f %9.1f %7.2f\n", bc, mc, mc / bc);
     std::printf("main() to first idle         %11.1f %9.1f %7.2f\n", bi, mi, mi / bi);
+    const double bic = Median(bareIdleCpu), mic = Median(mainIdleCpu);
+    std::printf("processor time to first idle %11.1f %9.1f %7.2f\n", bic, mic, mic / bic);
     return 0;
 }
 
@@ -173,7 +180,8 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--child-bare") == 0) return RunBare(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "--child-main") == 0) return RunMain(argv[2]);
     int rounds = 20;
-    if (argc == 3 && std::strcmp(argv[1], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--rounds") == 0)
+        rounds = std::max(1, std::atoi(argv[2]));
     else if (argc != 1) {
         std::fprintf(stderr, "usage: %s [--rounds N]\n", argv[0]);
         return 2;

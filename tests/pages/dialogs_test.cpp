@@ -90,7 +90,7 @@ TEST_F(DialogTest, TimePickerCancelEndsWithCancel) {
 TEST_F(DialogTest, AboutBoxShowsTheProgramsVersion) {
     CAboutDlg about(context);
     modals.Answer(CAboutDlg::kTemplateId, [](FakePageView& v) {
-        EXPECT_EQ(v.GetText(CAboutDlg::kVersionText), "Kelvora V2.0.19");
+        EXPECT_EQ(v.GetText(CAboutDlg::kVersionText), std::string("Kelvora V") + kVersion);
         EXPECT_EQ(v.Image(CAboutDlg::kIconId), CAboutDlg::kIcon);
         v.Click(kIdOk);
     });

@@ -137,7 +137,7 @@ struct MainWindowTest : ::testing::Test {
 TEST_F(MainWindowTest, InitialisationBuildsTheWindowTheWayTheUserFirstSeesIt) {
     Open();
     EXPECT_TRUE(view->UnknownIds().empty());
-    EXPECT_EQ(view->Title(), "Kelvora V2.0.19");
+    EXPECT_EQ(view->Title(), std::string("Kelvora V") + kVersion);
     EXPECT_EQ(view->GetText(kClearLog), "en IDC_BUTTON_MAIN_PAGE_CLEAR");
     EXPECT_EQ(view->GetText(kCountsLabel), "en IDC_STATIC_ONLINE_NUMBER");
     EXPECT_EQ(view->ListColumnText(kInverterList, 1), "en IDC_STATIC_GPRS_INVERTER_LIST_SN");

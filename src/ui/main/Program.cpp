@@ -15,6 +15,7 @@
 #include "ui/images/Images.h"
 #include "ui/main/MainWindow.h"
 #include "ui/skin/Skin.h"
+#include "version.h"
 
 namespace kelvora {
 
@@ -68,7 +69,7 @@ int RunProgram(int argc, char** argv, const ProgramSeams& seams) {
             std::fputs(UsageText().c_str(), stdout);
             return 0;
         case CommandLine::Action::Version:
-            std::puts("Kelvora V2.0.19");
+            std::puts(kVersionTitle);
             return 0;
         case CommandLine::Action::Error:
             std::fprintf(stderr, "%s\n", line.error.c_str());
@@ -85,7 +86,7 @@ int RunProgram(int argc, char** argv, const ProgramSeams& seams) {
     QApplication app(argc, argv);
     qInstallMessageHandler(previousHandler);
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
-    QApplication::setApplicationVersion(QStringLiteral("2.0.19"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
     QApplication::setFont(DialogUnits::DialogFont());
     QApplication::setWindowIcon(Images::ApplicationIcon());
     // Ties the window to its desktop entry (its icon and name in a Wayland session).

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/COstrelApp.h"
-#include "pages/main/CommandLine.h"
+#include "app/CommandLine.h"
 #include "platform/program_files.h"
 #include "sim/LoggerSimulator.h"
 #include "ui/contract/DialogUnits.h"

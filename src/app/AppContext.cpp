@@ -98,8 +98,8 @@ void AppContext::SelectLanguage(const std::string& name) {
     currentLanguage_ = name.empty() ? platform::ReadIniString(settingsFilePath_, i18n::kSettingSection,
                                                               i18n::kLanguageKey, "English", i18n::kTextBufferSize)
                                     : name;
-    std::string file = i18n::FindLanguageFile(LanguageDirectory(), currentLanguage_);
-    if (!file.empty()) languageFilePath_ = file;
+    i18n::LanguageFile file;
+    if (i18n::FindLanguageFile(LanguageDirectory(), currentLanguage_, file)) language_ = std::move(file);
     // A failed write leaves the file as it was: the choice then lasts until exit only.
     if (!settingsFilePath_.empty() &&
         !platform::WriteIniString(settingsFilePath_, i18n::kSettingSection, i18n::kLanguageKey, currentLanguage_)) {
@@ -109,9 +109,7 @@ void AppContext::SelectLanguage(const std::string& name) {
     }
 }
 
-std::string AppContext::LookupString(const std::string& key) const {
-    return i18n::LookupString(languageFilePath_, key);
-}
+std::string AppContext::LookupString(const std::string& key) const { return language_.Lookup(key); }
 
 void AppContext::LogEvent(const std::string& english, const std::string& chinese) {
     events_.LogEvent(english, chinese);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/language.h"
 #include "log/event_log.h"
 
 namespace kelvora {
@@ -36,11 +37,15 @@ public:
     // An empty name takes the language from setting.ini ("English" when the
     // key is missing). Then the first language file declaring that name
     // becomes languageFilePath (kept as it was when none does), and the name is
-    // written to setting.ini. When that write fails (a full disk), the file
-    // stays as it was, one diagnostic line says so, and the name holds in memory.
+    // written to setting.ini (the file stays untouched when it holds it
+    // already). When that write fails (a full disk), the file stays as it
+    // was, one diagnostic line says so, and the name holds in memory. Each
+    // language file is read at most once here, and the chosen one not again
+    // until the next selection.
     void SelectLanguage(const std::string& name);
 
-    // The text of `key` in the current language file; "Not found" when absent.
+    // The text of `key` in the current language file, as it was read when it
+    // was selected; "Not found" when absent.
     std::string LookupString(const std::string& key) const;
 
     // Appends the event pair with one time; redraws nothing (RefreshEventList does).
@@ -61,7 +66,7 @@ public:
 
     const std::string& programDirectory() const { return programDirectory_; }
     const std::string& settingsFilePath() const { return settingsFilePath_; }
-    const std::string& languageFilePath() const { return languageFilePath_; }
+    const std::string& languageFilePath() const { return language_.path(); }
     const std::string& currentLanguage() const { return currentLanguage_; }
     // "<programDirectory>/Language", or empty without a program directory.
     std::string LanguageDirectory() const;
@@ -74,7 +79,7 @@ private:
 
     std::string programDirectory_;
     std::string settingsFilePath_;
-    std::string languageFilePath_;
+    i18n::LanguageFile language_;
     std::string currentLanguage_;
     EventLog events_;
     std::function<void()> refreshEventList_;

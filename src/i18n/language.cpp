@@ -36,14 +36,20 @@ std::string ExpandLineBreaks(const std::string& text) {
     return out;
 }
 
-std::string LookupString(const std::string& languageFile, const std::string& key) {
-    if (languageFile.empty()) return kNotFound;
-    return ExpandLineBreaks(platform::ReadIniString(languageFile, kStringSection, key, kNotFound, kTextBufferSize));
+LanguageFile::LanguageFile(const std::string& path) : path_(path), ini_(path) {}
+
+std::string LanguageFile::Declared() const { return ini_.Get(kSettingSection, kLanguageKey, "", kTextBufferSize); }
+
+std::string LanguageFile::Lookup(const std::string& key) const {
+    if (path_.empty()) return kNotFound;
+    return ExpandLineBreaks(ini_.Get(kStringSection, key, kNotFound, kTextBufferSize));
 }
 
-std::string DeclaredLanguage(const std::string& languageFile) {
-    return platform::ReadIniString(languageFile, kSettingSection, kLanguageKey, "", kTextBufferSize);
+std::string LookupString(const std::string& languageFile, const std::string& key) {
+    return LanguageFile(languageFile).Lookup(key);
 }
+
+std::string DeclaredLanguage(const std::string& languageFile) { return LanguageFile(languageFile).Declared(); }
 
 std::vector<std::string> LanguageFiles(const std::string& languageDirectory) {
     std::vector<std::string> names;
@@ -66,12 +72,21 @@ std::vector<std::string> LanguageFiles(const std::string& languageDirectory) {
     return names;
 }
 
-std::string FindLanguageFile(const std::string& languageDirectory, const std::string& name) {
-    if (name.empty()) return {};
-    for (const auto& file : LanguageFiles(languageDirectory)) {
-        if (DeclaredLanguage(file) == name) return file;
+bool FindLanguageFile(const std::string& languageDirectory, const std::string& name, LanguageFile& found) {
+    if (name.empty()) return false;
+    for (const auto& path : LanguageFiles(languageDirectory)) {
+        LanguageFile file(path);
+        if (file.Declared() == name) {
+            found = std::move(file);
+            return true;
+        }
     }
-    return {};
+    return false;
+}
+
+std::string FindLanguageFile(const std::string& languageDirectory, const std::string& name) {
+    LanguageFile found;
+    return FindLanguageFile(languageDirectory, name, found) ? found.path() : std::string();
 }
 
 }  // namespace kelvora::i18n

@@ -113,6 +113,13 @@ uint32_t FoldCase(uint32_t cp) {
     return cp;
 }
 
+// A name as IniNamesEqual compares it: its code points, folded for case.
+std::u32string FoldedName(const std::string& name) {
+    std::u32string folded;
+    for (size_t i = 0; i < name.size();) folded += static_cast<char32_t>(FoldCase(NextCodePoint(name, i)));
+    return folded;
+}
+
 // Reads the file into lines: 1 read, 0 missing, -1 unreadable.
 int Load(const std::string& path, Document& doc) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -331,27 +338,38 @@ bool IniNamesEqual(const std::string& a, const std::string& b) {
     return i == a.size() && j == b.size();
 }
 
-std::string ReadIniString(const std::string& path, const std::string& section, const std::string& key,
-                          const std::string& defaultValue, size_t bufferSize) {
-    auto fit = [bufferSize](const std::string& s) {
-        return bufferSize == 0 ? std::string() : CodePointPrefix(s, bufferSize - 1);
-    };
+IniFile::IniFile(const std::string& path) {
     Document doc;
-    if (path.empty() || Load(path, doc) <= 0) return fit(defaultValue);
-    // Names in the file never keep blanks around them, so neither do these.
-    const std::string sectionName = Trim(section);
-    const std::string keyName = Trim(key);
-    bool inSection = false;
+    if (path.empty() || Load(path, doc) <= 0) return;
+    // Entries before the first section, and every later section of a name
+    // already seen, count for nothing.
+    std::unordered_map<std::u32string, std::string>* current = nullptr;
     for (const auto& raw : doc.lines) {
         ParsedLine p = ParseLine(raw);
         if (p.kind == LineKind::Section) {
-            if (inSection) break;  // only the first section of a name counts
-            inSection = IniNamesEqual(p.name, sectionName);
-        } else if (inSection && p.kind == LineKind::Entry && IniNamesEqual(p.name, keyName)) {
-            return fit(p.value);
+            auto [it, first] = sections_.try_emplace(FoldedName(p.name));
+            current = first ? &it->second : nullptr;
+        } else if (current && p.kind == LineKind::Entry) {
+            current->try_emplace(FoldedName(p.name), std::move(p.value));
         }
     }
-    return fit(defaultValue);
+}
+
+std::string IniFile::Get(const std::string& section, const std::string& key, const std::string& defaultValue,
+                         size_t bufferSize) const {
+    auto fit = [bufferSize](const std::string& s) {
+        return bufferSize == 0 ? std::string() : CodePointPrefix(s, bufferSize - 1);
+    };
+    // Names in the file never keep blanks around them, so neither do these.
+    const auto s = sections_.find(FoldedName(Trim(section)));
+    if (s == sections_.end()) return fit(defaultValue);
+    const auto k = s->second.find(FoldedName(Trim(key)));
+    return fit(k == s->second.end() ? defaultValue : k->second);
+}
+
+std::string ReadIniString(const std::string& path, const std::string& section, const std::string& key,
+                          const std::string& defaultValue, size_t bufferSize) {
+    return IniFile(path).Get(section, key, defaultValue, bufferSize);
 }
 
 bool WriteIniString(const std::string& path, const std::string& section, const std::string& key,

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 
 namespace kelvora::platform {
 
@@ -21,11 +22,29 @@ namespace kelvora::platform {
 std::string ReadIniString(const std::string& path, const std::string& section, const std::string& key,
                           const std::string& defaultValue, size_t bufferSize);
 
+// A whole file read once, for many look-ups (a language file): Get answers as
+// ReadIniString would have when the file was read.
+class IniFile {
+public:
+    IniFile() = default;  // as a missing file
+    // A missing or unreadable file reads as one without sections.
+    explicit IniFile(const std::string& path);
+
+    std::string Get(const std::string& section, const std::string& key, const std::string& defaultValue,
+                    size_t bufferSize) const;
+
+private:
+    // The first section of each name with the first value of each of its
+    // keys, by names folded for case.
+    std::unordered_map<std::u32string, std::unordered_map<std::u32string, std::string>> sections_;
+};
+
 // Sets `key` in `section` to `value`, creating the file and the section when
 // they are missing and keeping every other line as it was. The file is
 // replaced through a temporary file in the same directory, so a crash never
 // leaves half a file; when the directory is read-only but the file is
 // writable, the file is rewritten in place, with room for it reserved first.
+// A file that would come out the same is not written at all (true).
 // False when nothing was written, the file then exactly as it was, errno
 // telling why: the file cannot be read, written or created, the disk is full,
 // or (EINVAL) a name or value would break the file's structure (line breaks

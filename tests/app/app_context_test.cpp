@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
 #include "support/file_modes.h"
+#include "support/file_opens.h"
 #include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 
@@ -185,6 +186,56 @@ TEST_F(AppContextTest, LookupStringExpandsLineBreaksAndCutsAt999Characters) {
         {"two", "first\nsecond"},
     };
     for (const auto& c : cases) EXPECT_EQ(ctx.LookupString(c.key), c.expected) << c.key;
+}
+
+TEST_F(AppContextTest, EachLanguageFileIsReadOncePerSelection) {
+    const std::string chinese = AddLanguage("Chinese.ini", "Chinese", "A=甲\nB=乙\n");
+    const std::string english = AddLanguage("English.ini", "English", "A=a\nB=b\n");
+    test::FileOpens opens({chinese, english});
+    ASSERT_TRUE(opens.Watching());
+    AppContext ctx;
+    Start(ctx);  // Chinese, the first file in name order
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(ctx.LookupString(i % 2 ? "A" : "B"), i % 2 ? "甲" : "乙");
+    EXPECT_EQ(opens.Since(chinese), 1);
+    EXPECT_EQ(opens.Since(english), 0);
+
+    ctx.SelectLanguage("English");
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(ctx.LookupString("A"), "a");
+    EXPECT_EQ(opens.Since(chinese), 1);  // for the name it declares
+    EXPECT_EQ(opens.Since(english), 1);
+
+    // An edited file shows from the next selection on.
+    AddLanguage("English.ini", "English", "A=edited\n");
+    (void)opens.Since(english);
+    EXPECT_EQ(ctx.LookupString("A"), "a");
+    EXPECT_EQ(opens.Since(english), 0);
+    ctx.SelectLanguage("English");
+    EXPECT_EQ(ctx.LookupString("A"), "edited");
+    EXPECT_EQ(opens.Since(english), 1);
+}
+
+TEST_F(AppContextTest, SettingsFileIsWrittenOnlyWhenItsContentChanges) {
+    AddLanguage("English.ini", "English", "");
+    AddLanguage("Chinese.ini", "Chinese", "");
+    const std::string settings = program.File("setting.ini");
+    auto inode = [&] {
+        struct stat st {};
+        return stat(settings.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    AppContext first;
+    Start(first);  // writes Language=Chinese into a new file
+    const auto written = inode();
+    ASSERT_NE(written, 0u);
+
+    AppContext again;
+    Start(again);
+    again.SelectLanguage("Chinese");
+    EXPECT_EQ(inode(), written);  // every write replaces the file
+    EXPECT_EQ(ReadFile(settings), "[Setting]\nLanguage=Chinese\n");
+
+    again.SelectLanguage("English");
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(SettingsLanguage(settings), "English");
 }
 
 TEST_F(AppContextTest, ReadOnlyProgramDirectoryKeepsTheChoiceInTheUsersDirectory) {

@@ -7,10 +7,8 @@
 #include "pages/dialogs/CAboutDlg.h"
 #include "pages/dialogs/CTimeConfirm.h"
 #include "pages/dialogs/CWaitDlg.h"
-#include "pages/dialogs/GifFrames.h"
 #include "pages/dialogs/TarnSyncTimeDlg.h"
 #include "support/FakePageView.h"
-#include "support/gif_images.h"
 #include "support/temp_dir.h"
 
 namespace kelvora {
@@ -90,7 +88,7 @@ TEST_F(DialogTest, TimePickerCancelEndsWithCancel) {
 TEST_F(DialogTest, AboutBoxShowsTheProgramsVersion) {
     CAboutDlg about(context);
     modals.Answer(CAboutDlg::kTemplateId, [](FakePageView& v) {
-        EXPECT_EQ(v.GetText(CAboutDlg::kVersionText), "Kelvora V2.0.19");
+        EXPECT_EQ(v.GetText(CAboutDlg::kVersionText), std::string("Kelvora V") + kVersion);
         EXPECT_EQ(v.Image(CAboutDlg::kIconId), CAboutDlg::kIcon);
         v.Click(kIdOk);
     });
@@ -152,91 +150,6 @@ TEST_F(WaitDialogTest, OffersAWayOutAfterTwoMinutesWithoutTheLogger) {
     // ... until the user takes the way out.
     ASSERT_TRUE(view->Click(CWaitDlg::kWayOut));
     EXPECT_EQ(view->EndResult(), kIdCancel);
-}
-
-// --- GIF frames
-
-using test::Solid;
-
-const std::vector<uint32_t> kPalette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
-
-TEST(GifFramesTest, SplitsFramesWithTheirPlaceDelayAndDisposal) {
-    struct Frame {
-        int left, top, width, height, delay, disposal;
-    };
-    struct Case {
-        const char* name;
-        std::vector<uint8_t> data;
-        int width, height;
-        uint32_t background;
-        std::vector<Frame> frames;
-    };
-    const Case cases[] = {
-        {"three frames",
-         WriteGif(8, 6, kPalette, 2,
-                  {Solid(0, 0, 8, 6, 1, 3, 1), Solid(2, 1, 4, 3, 3, 5, 2), Solid(1, 2, 2, 2, 0, 0, 3)}),
-         8,
-         6,
-         0x00FF00,
-         {{0, 0, 8, 6, 3, 1}, {2, 1, 4, 3, 5, 2}, {1, 2, 2, 2, 0, 3}}},
-        {"single frame",
-         WriteGif(5, 5, kPalette, 3, {Solid(0, 0, 5, 5, 2, 7, 0)}),
-         5,
-         5,
-         0x0000FF,
-         {{0, 0, 5, 5, 7, 0}}},
-        {"no frame", WriteGif(4, 4, kPalette, 0, {}), 4, 4, 0x000000, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const GifFile gif = SplitGif(c.data);
-        EXPECT_TRUE(gif.isGif);
-        EXPECT_TRUE(gif.valid);
-        EXPECT_EQ(gif.width, c.width);
-        EXPECT_EQ(gif.height, c.height);
-        EXPECT_EQ(gif.background, c.background);
-        ASSERT_EQ(gif.frames.size(), c.frames.size());
-        for (size_t i = 0; i < c.frames.size(); ++i) {
-            const GifFrame& f = gif.frames[i];
-            const Frame& e = c.frames[i];
-            EXPECT_EQ((std::array<int, 6>{f.left, f.top, f.width, f.height, f.delay, f.disposal}),
-                      (std::array<int, 6>{e.left, e.top, e.width, e.height, e.delay, e.disposal}));
-            // Each cut-out frame is a GIF of its own: same screen, one frame, the trailer.
-            const GifFile alone = SplitGif(f.standalone);
-            EXPECT_TRUE(alone.valid);
-            EXPECT_EQ(alone.width, c.width);
-            ASSERT_EQ(alone.frames.size(), 1u);
-            EXPECT_EQ(alone.frames[0].delay, e.delay);
-            EXPECT_EQ(alone.frames[0].standalone, f.standalone);
-            EXPECT_EQ(f.standalone.back(), 0x3B);
-        }
-    }
-}
-
-TEST(GifFramesTest, BackgroundIsWhiteWithoutAGlobalColourTable) {
-    std::vector<uint8_t> data = WriteGif(2, 2, kPalette, 1, {Solid(0, 0, 2, 2, 1, 0, 0)});
-    data[10] &= 0x7F;  // drop the table flag and the table itself
-    data.erase(data.begin() + 13, data.begin() + 13 + 12);
-    const GifFile gif = SplitGif(data);
-    EXPECT_EQ(gif.background, 0xFFFFFFu);
-    ASSERT_EQ(gif.frames.size(), 1u);
-}
-
-TEST(GifFramesTest, DataCutShortKeepTheCompleteFrames) {
-    const std::vector<uint8_t> whole =
-        WriteGif(4, 4, kPalette, 0, {Solid(0, 0, 4, 4, 1, 10, 1), Solid(0, 0, 4, 4, 2, 10, 1)});
-    // Cut inside the second frame's image data.
-    std::vector<uint8_t> cut(whole.begin(), whole.end() - 8);
-    const GifFile gif = SplitGif(cut);
-    EXPECT_FALSE(gif.valid);
-    EXPECT_EQ(gif.frames.size(), 1u);
-    EXPECT_FALSE(SplitGif({'P', 'N', 'G'}).isGif);
-    EXPECT_TRUE(SplitGif({'G', 'I', 'F', '8'}).frames.empty());
-}
-
-TEST(GifFramesTest, ShortDelaysPlayAsOneTenthOfASecond) {
-    const std::pair<int, int> cases[] = {{0, 100}, {3, 100}, {4, 100}, {5, 50}, {10, 100}, {25, 250}};
-    for (auto [delay, ms] : cases) EXPECT_EQ(GifFrameWaitMs(delay), ms) << delay;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "sim/LoggerSimulator.h"
 #include "support/FakePageView.h"
 #include "support/fast_link.h"
+#include "support/file_opens.h"
 #include "support/temp_dir.h"
 
 namespace kelvora {
@@ -136,7 +137,7 @@ struct MainWindowTest : ::testing::Test {
 TEST_F(MainWindowTest, InitialisationBuildsTheWindowTheWayTheUserFirstSeesIt) {
     Open();
     EXPECT_TRUE(view->UnknownIds().empty());
-    EXPECT_EQ(view->Title(), "Kelvora V2.0.19");
+    EXPECT_EQ(view->Title(), std::string("Kelvora V") + kVersion);
     EXPECT_EQ(view->GetText(kClearLog), "en IDC_BUTTON_MAIN_PAGE_CLEAR");
     EXPECT_EQ(view->GetText(kCountsLabel), "en IDC_STATIC_ONLINE_NUMBER");
     EXPECT_EQ(view->ListColumnText(kInverterList, 1), "en IDC_STATIC_GPRS_INVERTER_LIST_SN");
@@ -301,6 +302,25 @@ TEST_F(MainWindowTest, FlagSwitchRedrawsImagesButMenuSwitchLeavesThem) {
     view->Click(kLanButton);
     EXPECT_EQ(view->Image(kGprsButton), 191);
     EXPECT_EQ(view->Image(kLanButton), 194);
+}
+
+TEST_F(MainWindowTest, TheLanguageFileIsReadOncePerSelection) {
+    const std::string chinese = dir.path() + "/Language/Chinese.ini", english = dir.path() + "/Language/English.ini";
+    test::FileOpens opens({chinese, english});
+    ASSERT_TRUE(opens.Watching());
+    app.SelectLanguage("");                                     // start-up: the language of setting.ini, English
+    Open();                                                     // the window and every page, relabelled
+    for (int i = 0; i < 10; ++i) window->OnTimer(kPanelTimer);  // half a minute of the panel's ticks
+    EXPECT_EQ(opens.Since(english), 1);
+    EXPECT_EQ(opens.Since(chinese), 1);  // for the name it declares: it comes first
+
+    ASSERT_TRUE(view->Click(kChineseFlag));
+    EXPECT_EQ(view->GetText(kClearLog), "zh IDC_BUTTON_MAIN_PAGE_CLEAR");
+    EXPECT_EQ(opens.Since(chinese), 1);
+    EXPECT_EQ(opens.Since(english), 0);
+    EXPECT_TRUE(window->OnSysCommand(kEnglishCommand));
+    EXPECT_EQ(opens.Since(chinese), 1);
+    EXPECT_EQ(opens.Since(english), 1);
 }
 
 TEST_F(MainWindowTest, EscapeNeverClosesTheWindow) {

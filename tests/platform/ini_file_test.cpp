@@ -212,6 +212,21 @@ TEST(IniFileWrite, OtherLinesKeepTheirOwnLineEnds) {
     EXPECT_EQ(ReadIniString(path, "T", "last", "", 1000), "1");
 }
 
+TEST(IniFileWrite, ALineThatAlreadyReadsSoIsNotWritten) {
+    ScopedFileModesApply modes;
+    TempDir dir;
+    const std::string path = dir.File("test.ini");
+    WriteFile(path, "[S]\nk=0\n");
+    chmod(path.c_str(), 0444);  // a write would fail
+    EXPECT_TRUE(WriteIniString(path, "s", "K", "0"));
+    EXPECT_EQ(ReadFile(path), "[S]\nk=0\n");
+    // The same value spelt otherwise is written as the writer spells it.
+    chmod(path.c_str(), 0644);
+    WriteFile(path, "[S]\nk = 0\n");
+    EXPECT_TRUE(WriteIniString(path, "S", "k", "0"));
+    EXPECT_EQ(ReadFile(path), "[S]\nk=0\n");
+}
+
 TEST(IniFileWrite, ReplacementKeepsTheFileMode) {
     TempDir dir;
     std::string path = dir.File("test.ini");

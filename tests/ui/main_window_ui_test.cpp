@@ -114,7 +114,7 @@ TEST_F(MainWindowUiTest, BuildsEveryNamedControlAtItsFixedSize) {
     EXPECT_EQ(window->ClientArea()->size(), units.ToPixels(kWidthDlu, kHeightDlu));
     EXPECT_EQ(window->size(), window->minimumSize());  // opens at its designed size, the least it takes
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvora V2.0.19"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvora V") + QString::fromLatin1(kVersion));
     // Navigation buttons are image buttons placed as the template says.
     auto* lan = Widget<ImageButtonWidget>(kLanButton);
     ASSERT_NE(lan, nullptr);

@@ -1,65 +1,106 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <chrono>
+#include <cmath>
 #include <thread>
+#include <vector>
 
-#include "pages/dialogs/GifFrames.h"
-#include "support/gif_images.h"
 #include "ui/widgets/PictureEx.h"
 #include "ui_support.h"
 
 namespace kelvora {
 namespace {
 
-const std::vector<uint32_t> kPalette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+// Our wait animation as the build copies it beside the program: 64 x 64,
+// twelve dots on a ring in twelve frames of 8/100 s, each frame drawing all
+// twelve dots (the head, dot f of frame f, largest and in full colour) and
+// restoring its area to transparent afterwards.
+constexpr int kDots = 12;
+const QColor kHeadColour(46, 139, 87);
 
-using test::Solid;
-
-QByteArray Bytes(const std::vector<uint8_t>& data) {
-    return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+QByteArray WaitGif() {
+    QFile file(QString::fromStdString(test::BuildBin() + "/Template/wait.gif"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QColor At(const CPictureEx& picture, int x, int y) { return picture.Surface().pixelColor(x, y); }
+// Where each frame's graphic control extension begins (its delay follows at +4).
+std::vector<qsizetype> ControlBlocks(const QByteArray& gif) {
+    std::vector<qsizetype> at;
+    for (qsizetype i = gif.indexOf("\x21\xF9\x04"); i >= 0; i = gif.indexOf("\x21\xF9\x04", i + 1)) at.push_back(i);
+    return at;
+}
 
-TEST(PictureExTest, PlaysFramesAtTheirPlaceWithTheirDelayAndDisposal) {
+// The file up to frame `frames` (exclusive), closed with the trailer.
+QByteArray FirstFrames(const QByteArray& gif, int frames) {
+    return gif.left(ControlBlocks(gif).at(static_cast<size_t>(frames))) + '\x3B';
+}
+
+// Pixels of dot `d` drawn with `radius`, as the animation's maker draws them.
+std::vector<QPoint> Disc(int d, double radius) {
+    const double angle = 2 * M_PI * d / kDots - M_PI / 2;
+    const double cx = 32 + std::cos(angle) * 23, cy = 32 + std::sin(angle) * 23;
+    std::vector<QPoint> points;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if ((x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy) <= radius * radius)
+                points.emplace_back(x, y);
+    return points;
+}
+
+int CountPixels(const QImage& image, const std::function<bool(QColor)>& match) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += match(image.pixelColor(x, y)) ? 1 : 0;
+    return n;
+}
+
+TEST(PictureExTest, EachFrameShowsItsDotsAndNothingOfTheFrameBefore) {
     test::App();
-    // red screen (keep), blue box (restore to background), green square
-    // (restore to previous), black dot (keep).
-    const auto gif = WriteGif(8, 6, kPalette, 0,
-                              {Solid(0, 0, 8, 6, 1, 3, 1), Solid(2, 1, 4, 3, 3, 5, 2), Solid(1, 2, 2, 2, 2, 0, 3),
-                               Solid(7, 5, 1, 1, 0, 10, 1)});
     CPictureEx picture;
-    ASSERT_TRUE(picture.LoadData(Bytes(gif)));
-    EXPECT_EQ(picture.FrameCount(), 4);
+    ASSERT_TRUE(picture.LoadData(WaitGif()));
+    EXPECT_EQ(picture.FrameCount(), kDots);
     EXPECT_TRUE(picture.IsAnimated());
-    EXPECT_EQ(picture.size(), QSize(8, 6));
+    EXPECT_EQ(picture.size(), QSize(64, 64));
     const QColor background = picture.Background();
-    const QColor red(Qt::red), blue(Qt::blue), green(Qt::green);
-
-    struct Step {
-        int waitMs;
-        std::vector<std::pair<QPoint, QColor>> after;  // pixels once the frame is drawn
-    };
-    const Step steps[] = {
-        {100, {{{0, 0}, red}, {{3, 2}, red}}},                            // delay 3 plays as 100 ms
-        {50, {{{3, 2}, blue}, {{0, 0}, red}, {{1, 2}, red}}},             // delay 5: 50 ms
-        {100, {{{1, 2}, green}, {{2, 2}, green}, {{3, 2}, background}}},  // the blue box went back to the background
-        {100, {{{1, 2}, red}, {{2, 2}, background}, {{7, 5}, QColor(Qt::black)}}},  // the green square restored
-    };
-    for (size_t i = 0; i < std::size(steps); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(picture.CurrentFrame(), static_cast<int>(i));
-        EXPECT_EQ(picture.ShowFrame(), steps[i].waitMs);
-        for (const auto& [point, color] : steps[i].after)
-            EXPECT_EQ(At(picture, point.x(), point.y()), color) << point.x() << "," << point.y();
+    for (int f = 0; f < kDots; ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(picture.CurrentFrame(), f);
+        EXPECT_EQ(picture.ShowFrame(), 80);
+        const QImage& surface = picture.Surface();
+        const std::vector<QPoint> head = Disc(f, 6.0);
+        EXPECT_EQ(CountPixels(surface, [](QColor c) { return c == kHeadColour; }), static_cast<int>(head.size()));
+        for (const QPoint& p : head) ASSERT_EQ(surface.pixelColor(p), kHeadColour) << p.x() << "," << p.y();
+        // Every dot shrinks with its age; the larger dot a place had in the
+        // frame before is gone.
+        size_t dots = 0;
+        for (int d = 0; d < kDots; ++d) dots += Disc(d, 3.0 + 3.0 * (kDots - (f - d + kDots) % kDots) / kDots).size();
+        EXPECT_EQ(CountPixels(surface, [&](QColor c) { return c != background; }), static_cast<int>(dots));
         picture.NextFrame();
     }
-    // After the last frame it starts over on a surface of the background colour.
-    EXPECT_EQ(picture.CurrentFrame(), 0);
-    EXPECT_EQ(At(picture, 0, 0), background);
-    EXPECT_EQ(At(picture, 7, 5), background);
+    EXPECT_EQ(picture.CurrentFrame(), 0);  // and round again
+}
+
+TEST(PictureExTest, ShortDelaysPlayAsOneTenthOfASecond) {
+    test::App();
+    QByteArray gif = WaitGif();
+    const std::vector<qsizetype> blocks = ControlBlocks(gif);
+    ASSERT_EQ(blocks.size(), static_cast<size_t>(kDots));
+    // Delays in hundredths of a second, and how long each frame stays.
+    const std::pair<int, int> cases[] = {{3, 100}, {5, 50}, {0, 100}, {4, 100}, {25, 250}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        gif[blocks[i] + 4] = static_cast<char>(cases[i].first);
+        gif[blocks[i] + 5] = 0;
+    }
+    CPictureEx picture;
+    ASSERT_TRUE(picture.LoadData(gif));
+    for (const auto& [delay, ms] : cases) {
+        EXPECT_EQ(picture.ShowFrame(), ms) << delay;
+        picture.NextFrame();
+    }
+    EXPECT_EQ(picture.ShowFrame(), 80);  // the frames left as they were
 }
 
 TEST(PictureExTest, StillPicturesAreDrawnOnceWithoutAnimation) {
@@ -70,16 +111,17 @@ TEST(PictureExTest, StillPicturesAreDrawnOnceWithoutAnimation) {
     QBuffer buffer(&pngBytes);
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(png.save(&buffer, "PNG"));
+    const QPoint dot0 = Disc(0, 6.0).front();
     struct Case {
         const char* name;
         QByteArray data;
         QSize size;
+        QPoint at;
         QColor color;
     };
     const Case cases[] = {
-        {"a GIF of one frame", Bytes(WriteGif(3, 3, kPalette, 0, {Solid(0, 0, 3, 3, 2, 50, 0)})), QSize(3, 3),
-         QColor(Qt::green)},
-        {"another format", pngBytes, QSize(5, 4), QColor(Qt::blue)},
+        {"a GIF of one frame", FirstFrames(WaitGif(), 1), QSize(64, 64), dot0, kHeadColour},
+        {"another format", pngBytes, QSize(5, 4), QPoint(1, 1), QColor(Qt::blue)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,7 +131,7 @@ TEST(PictureExTest, StillPicturesAreDrawnOnceWithoutAnimation) {
         picture.Draw();
         EXPECT_FALSE(picture.IsPlaying());
         EXPECT_EQ(picture.size(), c.size);
-        EXPECT_EQ(At(picture, 1, 1), c.color);
+        EXPECT_EQ(picture.Surface().pixelColor(c.at), c.color);
     }
 }
 
@@ -98,8 +140,8 @@ TEST(PictureExTest, WhatCannotBeReadIsRefused) {
     CPictureEx picture;
     EXPECT_FALSE(picture.Load(QStringLiteral("/nonexistent/wait.gif")));
     EXPECT_FALSE(picture.LoadData(QByteArray("not a picture at all")));
-    EXPECT_FALSE(picture.LoadData(Bytes(WriteGif(4, 4, kPalette, 0, {}))));  // a GIF without frames
-    picture.Draw();                                                          // nothing loaded: nothing happens
+    EXPECT_FALSE(picture.LoadData(FirstFrames(WaitGif(), 0)));  // a GIF without frames
+    picture.Draw();                                             // nothing loaded: nothing happens
     EXPECT_FALSE(picture.IsPlaying());
 }
 
@@ -107,7 +149,6 @@ TEST(PictureExTest, OurWaitAnimationPlaysAndStops) {
     test::App();
     CPictureEx picture;
     ASSERT_TRUE(picture.Load(QString::fromStdString(test::BuildBin() + "/Template/wait.gif")));
-    EXPECT_EQ(picture.FrameCount(), 12);
     picture.Draw();
     EXPECT_TRUE(picture.IsPlaying());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -1,5 +1,6 @@
 #pragma once
 #include "pages/contract/Page.h"
+#include "version.h"
 
 namespace kelvora {
 
@@ -9,8 +10,6 @@ public:
     static constexpr int kTemplateId = 100;
     static constexpr int kIcon = 128;  // the application icon
     static constexpr ControlId kIconId = 1100, kVersionText = 1101;
-    // The program's own version: the same as the main window's title.
-    static constexpr const char* kVersion = "Kelvora V2.0.19";
 
     explicit CAboutDlg(PageContext& context) : Page(context, kTemplateId) {}
     PageLayout Layout() const override {
@@ -21,7 +20,7 @@ public:
         l.caption = "About Kelvora";
         l.absolute = true;
         l.Add(Picture(kIconId, kIcon)).At(14, 14, 21, 20);
-        l.Add(Label(kVersionText, kVersion)).At(42, 18, 114, 12);
+        l.Add(Label(kVersionText, kVersionTitle)).At(42, 18, 114, 12);
         l.Add(Button(kIdOk, "OK").Default()).At(113, 41, 50, 14);
         return l;
     }

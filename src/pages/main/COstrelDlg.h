@@ -8,13 +8,14 @@
 #include "link/TarnDataLog.h"
 #include "pages/contract/Page.h"
 #include "pages/main/PageCatalogue.h"
+#include "version.h"
 
 namespace kelvora {
 
 // Control ids, commands and images of the main window (template 102).
 namespace mainwin {
 inline constexpr int kTemplateId = 102;
-inline constexpr const char* kTitle = "Kelvora V2.0.19";
+inline constexpr const char* kTitle = kVersionTitle;
 inline constexpr int kWidthDlu = 671, kHeightDlu = 427;
 
 // The navigation buttons, images and pages come from the page catalogue

@@ -1,6 +1,7 @@
 #include "ui/contract/QtPageView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -147,6 +149,16 @@ public:
     }
 };
 
+// Styles a widget again, as moving it to another parent would: the skin
+// styled it when it was made, before it got the name or property the skin
+// knows it by.
+void Restyle(QWidget* w) {
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    QEvent change(QEvent::StyleChange);
+    QApplication::sendEvent(w, &change);
+}
+
 class ProgrammaticChange {
 public:
     explicit ProgrammaticChange(int& counter) : counter_(counter) { ++counter_; }
@@ -233,13 +245,17 @@ void QtPageView::BuildFlow(const PageLayout& layout) {
 QWidget* QtPageView::BuildGroup(const LayoutGroup& group) {
     auto* frame = static_cast<QGroupBox*>(Create(group.frame, root_));
     // A frame whose title is drawn on its title bar keeps no room for a caption.
-    if (group.title && group.frame.caption.empty()) frame->setProperty("titleBar", true);
+    if (group.title && group.frame.caption.empty()) {
+        frame->setProperty("titleBar", true);
+        Restyle(frame);
+    }
     auto* groupLayout = new QVBoxLayout(frame);
     groupLayout->setContentsMargins(6, group.title ? 3 : 6, 6, 5);
     groupLayout->setSpacing(4);
     if (group.title) {
         QWidget* title = Create(*group.title, frame);
         title->setObjectName(QStringLiteral("groupTitle"));
+        Restyle(title);
         groupLayout->addWidget(title);
     }
     auto* grid = new QGridLayout;

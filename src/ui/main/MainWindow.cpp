@@ -232,8 +232,10 @@ PageView* MainWindow::CreatePageView(Page& page, Page* parent, ControlId contain
     auto* root = new QWidget;
     root->setObjectName(QStringLiteral("page%1").arg(page.TemplateId()));
     root->setAttribute(Qt::WA_StyledBackground);
-    auto view = std::make_unique<QtPageView>(page, outer, root, units_);
+    // In place before its controls: moving a built page under another parent
+    // works out the style of every control again.
     outer->setWidget(root);
+    auto view = std::make_unique<QtPageView>(page, outer, root, units_);
     pageViews_.push_back(std::move(view));
     return pageViews_.back().get();
 }

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/COstrelApp.h"
-#include "pages/main/CommandLine.h"
+#include "app/CommandLine.h"
 #include "platform/program_files.h"
 #include "sim/LoggerSimulator.h"
 #include "ui/contract/DialogUnits.h"
@@ -15,6 +15,7 @@
 #include "ui/images/Images.h"
 #include "ui/main/MainWindow.h"
 #include "ui/skin/Skin.h"
+#include "version.h"
 
 namespace kelvora {
 
@@ -60,7 +61,7 @@ bool DisplayNamed() {
 
 }  // namespace
 
-int RunProgram(int argc, char** argv) {
+int RunProgram(int argc, char** argv, const ProgramSeams& seams) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const CommandLine line = ParseCommandLine(args);
     switch (line.action) {
@@ -68,7 +69,7 @@ int RunProgram(int argc, char** argv) {
             std::fputs(UsageText().c_str(), stdout);
             return 0;
         case CommandLine::Action::Version:
-            std::puts("Kelvora V2.0.19");
+            std::puts(kVersionTitle);
             return 0;
         case CommandLine::Action::Error:
             std::fprintf(stderr, "%s\n", line.error.c_str());
@@ -85,15 +86,18 @@ int RunProgram(int argc, char** argv) {
     QApplication app(argc, argv);
     qInstallMessageHandler(previousHandler);
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
-    QApplication::setApplicationVersion(QStringLiteral("2.0.19"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
     QApplication::setFont(DialogUnits::DialogFont());
     QApplication::setWindowIcon(Images::ApplicationIcon());
     // Ties the window to its desktop entry (its icon and name in a Wayland session).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvora.Kelvora"));
-    const std::string programDirectory = platform::RunningProgramFiles().directory;
+    const std::string programDirectory =
+        seams.programDirectory.empty() ? platform::RunningProgramFiles().directory : seams.programDirectory;
     Skin::Load(app, QString::fromStdString(programDirectory));  // without it: the system look
 
     StartupOptions options;
+    options.programDirectory = seams.programDirectory;
+    options.instanceLockPath = seams.instanceLockPath;
     options.loggerAddress = line.loggerHost;
     options.loggerPort = line.loggerPort;
     std::unique_ptr<sim::LoggerSimulator> demo;
@@ -119,6 +123,7 @@ int RunProgram(int argc, char** argv) {
         MainWindow window(context);
         modals.SetParent(&window);
         window.show();
+        if (seams.shown) seams.shown(window);
         const int result = window.exec();
         modals.SetParent(nullptr);
         return result;

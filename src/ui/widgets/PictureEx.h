@@ -8,9 +8,9 @@
 namespace kelvora {
 
 // CPictureEx: a picture area that shows a picture and plays an animated
-// GIF. Each frame of a GIF is cut out as a GIF of its own (GifFrames) and
-// decoded by Qt's image reader; frames are drawn onto an off-screen surface
-// at their place, held for their delay and disposed of by their method.
+// GIF. Qt's image reader decodes the frames, each one whole, drawn over the
+// frames before it as their disposal says; the widget shows them over the
+// dialog's button-face colour and holds each for its delay.
 class CPictureEx : public QWidget {
     Q_OBJECT
 public:
@@ -35,9 +35,12 @@ public:
     // The animation's steps, driven by the timer (and by tests): draws the
     // current frame and returns how long it stays, in ms ...
     int ShowFrame();
-    // ... then disposes of it and moves on, starting over after the last
-    // frame on a surface filled with the background colour.
+    // ... then moves on, starting over after the last frame.
     void NextFrame();
+
+    // How long a frame of `delayMs` stays: its delay when longer than 40 ms,
+    // otherwise 100 ms (a GIF's delays count in hundredths of a second).
+    static int FrameWaitMs(int delayMs) { return delayMs > 40 ? delayMs : 100; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -45,16 +48,12 @@ protected:
 private:
     struct Frame {
         QImage image;
-        QRect rect;
-        int delay = 0;
-        int disposal = 0;
+        int delayMs = 0;
     };
-    void PrepareSurface(QSize size);
     void OnTick();
 
     std::vector<Frame> frames_;
     QImage surface_;
-    QImage saved_;  // what a "restore to previous" frame covers
     QColor background_;
     int current_ = 0;
     QTimer timer_;

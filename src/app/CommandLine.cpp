@@ -1,4 +1,4 @@
-#include "pages/main/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <algorithm>
 #include <cstdint>

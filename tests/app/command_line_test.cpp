@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pages/main/CommandLine.h"
+#include "app/CommandLine.h"
 
 namespace kelvora {
 namespace {

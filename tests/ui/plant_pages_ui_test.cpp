@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <chrono>
 #include <thread>
 
@@ -100,6 +102,19 @@ struct PlantPagesUiTest : ::testing::Test {
         QApplication::processEvents();
         ASSERT_EQ(app.currentLanguage(), "Chinese");
     }
+    // The page on screen fits the page area (the gallery test checks the
+    // pages of the navigation table; the one-address variant is not one).
+    void ExpectNoScrollBars() {
+        QApplication::processEvents();
+        int visible = 0;
+        for (auto* area : window->ClientArea()->findChildren<QScrollArea*>(QStringLiteral("pageArea"))) {
+            if (!area->isVisible()) continue;
+            ++visible;
+            EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+            EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+        }
+        EXPECT_EQ(visible, 1);
+    }
     void Screenshot(const std::string& name) {
         QApplication::processEvents();
         const std::string path = test::ScreenshotDirectory() + "/" + name;
@@ -160,11 +175,13 @@ TEST_F(PlantPagesUiTest, EnvironmentPagesReadTheSensorsAndSwitchVariantsInBothLa
     EXPECT_TRUE(Widget<QPushButton>(kOneAddress, 1186)->isVisible());
     EXPECT_EQ(Widget<QLineEdit>(kOneAddress, 1260)->text(), QStringLiteral("5.2"));
     EXPECT_TRUE(Widget<QLineEdit>(kOneAddress, 1205)->isEnabled());
+    ExpectNoScrollBars();
     Screenshot("environment-one-address-english.png");
 
     ToChinese();
     EXPECT_EQ(Widget<QLabel>(kOneAddress, 1286)->text(), Text("IDC_STATIC_MONITOR_ADRESS"));
     EXPECT_EQ(Widget<QComboBox>(kOneAddress, 1312)->currentText(), Text("IDC_COMBOX_MODE_CHOOSE_1"));
+    ExpectNoScrollBars();
     Screenshot("environment-one-address-chinese.png");
     auto* oneMode = Widget<QComboBox>(kOneAddress, 1312);
     oneMode->setCurrentIndex(1);

@@ -1,8 +1,7 @@
-// Template 107: the three buttons, then the 22 quantities, each row a label,
-// the register address, the precision and the value read with its unit.
-// One column: two side by side do not fit the page area beside the logger
-// panel; the buttons come first so that they stay in reach while the table
-// scrolls.
+// Template 107: the 22 quantities, each row a label, the register address,
+// the precision and the value read with its unit, in one table: two side by
+// side do not fit the page area beside the logger panel, and all 22 rows fit
+// only with the three buttons on the row of the column headings.
 #include "pages/plant/TarnMeterConfig.h"
 
 namespace kelvora {
@@ -12,11 +11,10 @@ PageLayout TarnMeterConfig::Layout() const {
     l.templateId = kTemplateId;
     l.widthDlu = 352;
     l.heightDlu = 261;
-    l.Group(GroupBox(0))
-        .Row({Button(kReadRegisters, "读取寄存器地址"), Button(kSet, "设置"), Button(kReadValues, "读取")});
     LayoutGroup& table = l.Group(GroupBox(0));
-    table.Row({Label(0, ""), Label(0, "Address").Centered(), Label(0, "Precision").Centered(),
-               Label(0, "Value").Centered(), Label(0, "")});
+    table.Row({Button(kReadRegisters, "读取寄存器地址"), Label(0, "Address").Centered(),
+               Label(0, "Precision").Centered(), Label(0, "Value").Centered(), Label(0, ""), Button(kSet, "设置"),
+               Button(kReadValues, "读取")});
     for (const Quantity& q : Quantities()) {
         table.Row({Label(q.label, q.caption).AlignRight(), Edit(q.address).AlignRight().MinWidth(40),
                    EditableCombo(q.precision).MinWidth(56), Edit(q.value).ReadOnly().AlignRight().MinWidth(56),

@@ -61,6 +61,14 @@ TEST_F(GprsPage, StartsDisabledWithTheIconHiddenAndItsWatchDeclared) {
 }
 
 TEST_F(GprsPage, WatchSharesTheFailureNoticeAndClearsTheLogOnceWhenConnected) {
+    // Nothing tried yet: no advice about the PC's address.
+    page->OnTimer(Dlg::kPollTimer);
+    EXPECT_TRUE(English().empty());
+    // Attempts that really fail (nothing listens on port 1).
+    const int port = S().Port();
+    S().SetPort(1);
+    S().StartScanThread();
+    ASSERT_TRUE(test::WaitUntil([&] { return S().ConnectAttempt() >= 2; }));
     page->OnTimer(Dlg::kPollTimer);
     page->OnTimer(Dlg::kPollTimer);
     EXPECT_EQ(English(), std::vector<std::string>{"DataLogger connection failure! Please reconfirm the IP addresses of "
@@ -72,6 +80,7 @@ TEST_F(GprsPage, WatchSharesTheFailureNoticeAndClearsTheLogOnceWhenConnected) {
     EXPECT_TRUE(page->ClearLogOnReconnect());
     EXPECT_TRUE(AllEnabled(false));
 
+    S().SetPort(port);  // the next attempt finds the logger
     ASSERT_TRUE(link.Connect());
     page->OnTimer(Dlg::kPollTimer);
     EXPECT_TRUE(AllEnabled(true));
@@ -233,9 +242,10 @@ TEST_F(GprsPage, AFailedCheckShowsTheLevelReadBefore) {
 
 TEST_F(GprsPage, ShownPageRunsItsWatchAndRelabels) {
     view->SetText(1002, "stale");
+    for (ControlId id : kWatched) view->Enable(id, true);
     page->ShowWindow(true);
     EXPECT_EQ(view->GetText(1002), "text of IDC_BUTTON_BASE_STATION_GET");
-    EXPECT_EQ(English().size(), 1u);  // the watch's notice
+    EXPECT_TRUE(AllEnabled(false));  // the watch ran: nothing is connected
 }
 
 TEST(GprsSignal, PercentAndIconRules) {

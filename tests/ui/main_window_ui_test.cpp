@@ -323,6 +323,47 @@ TEST_F(MainWindowUiTest, APageHostedOnATabSitsBelowTheTabsAndFollowsItsHost) {
     window.reset();  // the views go before the pages
 }
 
+// Against a logger that answers at once, with the link's real waits: the
+// panel says so within about two seconds, before its own first tick, and no
+// advice about the PC's address appears.
+TEST_F(MainWindowUiTest, AnAnsweringLoggerShowsConnectedWithinAboutTwoSeconds) {
+    session = std::make_unique<TarnDataLog>(LinkTiming{}, &dispatcher);
+    context.session = session.get();
+    ASSERT_EQ(logger.Start(0), 0);
+    session->SetIpAddress("127.0.0.1");
+    session->SetPort(logger.Port());
+    Open();
+    const auto start = std::chrono::steady_clock::now();
+    session->StartScanThread();
+    auto* status = Widget<QLineEdit>(kStatusEdit);
+    ASSERT_TRUE(PumpUntil([&] { return status->text() == Text("IDC_CONNECT_SUCCESS_STATUS1"); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+    EXPECT_EQ(Widget<QLabel>(kAddressText)->text().toStdString(), "127.0.0.1:" + std::to_string(logger.Port()));
+    // Past the first ticks of the panel and of the LAN page's watch.
+    PumpUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(3500); });
+    EXPECT_EQ(status->text(), Text("IDC_CONNECT_SUCCESS_STATUS1"));
+    for (const auto& e : app.englishEvents()) EXPECT_EQ(e.text.find("connection failure"), std::string::npos) << e.text;
+}
+
+// While nothing answers, the window shows where it connects and that it
+// keeps trying.
+TEST_F(MainWindowUiTest, WhileNothingAnswersTheWindowShowsWhatIsTried) {
+    session->SetIpAddress("127.0.0.1");
+    session->SetPort(1);  // nothing listens there
+    Open();
+    session->StartScanThread();
+    auto* status = Widget<QLineEdit>(kStatusEdit);
+    const QString head = QStringLiteral("Connecting to 127.0.0.1 \u2026 attempt ");
+    auto attempt = [&] { return status->text().startsWith(head) ? status->text().mid(head.size()).toInt() : 0; };
+    ASSERT_TRUE(PumpUntil([&] { return attempt() >= 2; })) << status->text().toStdString();
+    const int seen = attempt();
+    ASSERT_TRUE(PumpUntil([&] { return attempt() > seen; }));  // updated on each retry
+    EXPECT_EQ(Widget<QLabel>(kAddressText)->text(), QStringLiteral("127.0.0.1:1"));
+    QtPageView* lan = window->PageViewOf(*window->Presenter().PageAt(0));
+    EXPECT_EQ(qobject_cast<IpAddressEdit*>(lan->Control(1151))->Text(), QStringLiteral("127.0.0.1"));
+    Screenshot("main-connecting.png");
+}
+
 // The installer types the logger's new addresses key by key and presses
 // Set: the logger receives exactly what was typed.
 TEST_F(MainWindowUiTest, TypedAddressesReachTheLoggerByteForByte) {

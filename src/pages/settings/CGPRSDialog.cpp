@@ -85,13 +85,15 @@ void CGPRSDialog::GprsPoll() {
     const int state = session.GetConnectionState();
     if (state == kDisconnected) {
         EnableGprsControls(false);
-        // Shared with the LAN page: the notice is logged once per run.
-        const bool shown = session.Store<ConnectionNotices>().Update([](ConnectionNotices& n) {
+        // Only once an attempt has really failed, as on the LAN page. Shared
+        // with the LAN page: the notice is logged once per run.
+        const bool failed = session.ConnectAttempt() >= 2;
+        const bool shown = failed && session.Store<ConnectionNotices>().Update([](ConnectionNotices& n) {
             const bool was = n.failureNoticeShown;
             n.failureNoticeShown = true;
             return was;
         });
-        if (!shown) {
+        if (failed && !shown) {
             LogEventPair(
                 "DataLogger connection failure! Please reconfirm the IP addresses of the computer is "
                 "192.168.1.100,if not,Please set!",

@@ -12,14 +12,13 @@
 class QMenu;
 class QAction;
 class QTimer;
-class QButtonGroup;
 
 namespace kelvora {
 
-// The Qt implementation of PageView, once for every page: it builds the
-// widgets of the page's layout into `root` (absolute layouts in dialog
-// units, flow layouts with Qt layouts), keeps them by control id, forwards
-// their notifications to the presenter and drives its timers with QTimer.
+// The Qt implementation of PageView, once for every page: it has the
+// widgets of the page's layout made in `root` (WidgetBuilder), keeps them by
+// control id, forwards their notifications to the presenter and drives its
+// timers with QTimer.
 // `window` is what ShowWindow, SetTitle and EndDialog act on: the dialog, or
 // the outer widget of a hosted page. The view attaches itself to the page
 // and detaches when destroyed.
@@ -114,10 +113,6 @@ signals:
     void TitleChanged(const QString& title);
 
 private:
-    void Build(const PageLayout& layout);
-    void BuildFlow(const PageLayout& layout);
-    QWidget* BuildGroup(const LayoutGroup& group);
-    QWidget* Create(const ControlSpec& control, QWidget* parent);
     void Connect(const ControlSpec& control, QWidget* widget);
     void Notify(ControlId id, kelvora::Notify notify);
     void AddMenuEntries(QMenu* menu, const std::vector<MenuEntry>& entries);
@@ -131,7 +126,6 @@ private:
     std::map<int, QTimer*> timers_;
     std::unique_ptr<QMenu> menu_;
     std::map<int, QAction*> menuActions_;
-    QButtonGroup* radioGroup_ = nullptr;
     std::function<void(int)> sysFallback_, endHandler_;
     int programmatic_ = 0;  // >0 while the presenter changes a control
     bool ended_ = false;

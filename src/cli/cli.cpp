@@ -142,7 +142,8 @@ int Snapshot(TarnDataLog& s, const std::string& file, const std::vector<int>& sl
              std::ostream& err, bool json) {
     record::SnapshotOptions options;
     for (int slave : slaves) {
-        if (slave < 1 || slave > 247) throw Refused{"--modbus-slave: " + std::to_string(slave) + " is outside 1 to 247"};
+        if (slave < 1 || slave > 247)
+            throw Refused{"--modbus-slave: " + std::to_string(slave) + " is outside 1 to 247"};
         options.modbusSlaves.push_back(static_cast<uint8_t>(slave));
     }
     const Json snapshot = record::TakeSnapshot(s, options);
@@ -161,7 +162,8 @@ int Snapshot(TarnDataLog& s, const std::string& file, const std::vector<int>& sl
     }
     if (failed.empty()) return kOk;
     std::string names;
-    for (const auto& n : failed) names += (names.empty() ? "" : ", ") + n + " (" + snapshot["groups"][n]["error"].get<std::string>() + ")";
+    for (const auto& n : failed)
+        names += (names.empty() ? "" : ", ") + n + " (" + snapshot["groups"][n]["error"].get<std::string>() + ")";
     err << "kelvora-cli: snapshot saved, but these groups failed: " << names << "\n";
     return kRefusedOrFailed;
 }
@@ -178,7 +180,8 @@ int Compare(const Json& a, const Json& b, bool all, std::ostream& out, bool json
     if (json) {
         Json list = Json::array();
         for (const auto& d : differences)
-            list.push_back(Json{{"group", d.group}, {"field", d.field}, {"a", d.a}, {"b", d.b}, {"differs", d.differs}});
+            list.push_back(
+                Json{{"group", d.group}, {"field", d.field}, {"a", d.a}, {"b", d.b}, {"differs", d.differs}});
         out << list.dump(2) << "\n";
         return kOk;
     }
@@ -239,8 +242,8 @@ int Set(TarnDataLog& s, const std::string& name, const std::vector<std::string>&
     return PrintOutcomes(out, err, {record::WriteAndVerify(s, g, values)}, json);
 }
 
-int Restore(TarnDataLog& s, const Json& snapshot, const std::vector<std::string>& groups, bool yes,
-            std::ostream& out, std::ostream& err, bool json) {
+int Restore(TarnDataLog& s, const Json& snapshot, const std::vector<std::string>& groups, bool yes, std::ostream& out,
+            std::ostream& err, bool json) {
     record::RestoreOptions options;
     options.groups = groups;
     const std::string why = record::ConfirmationNeeded(s, snapshot, groups);
@@ -250,8 +253,8 @@ int Restore(TarnDataLog& s, const Json& snapshot, const std::vector<std::string>
     return PrintOutcomes(out, err, record::Restore(s, snapshot, options), json, note);
 }
 
-int ModbusRead(TarnDataLog& s, const std::string& slaveText, const std::string& startText,
-               const std::string& countText, std::ostream& out, bool json) {
+int ModbusRead(TarnDataLog& s, const std::string& slaveText, const std::string& startText, const std::string& countText,
+               std::ostream& out, bool json) {
     const auto slave = TypedWhole(slaveText, "SLAVE", static_cast<int64_t>(modbus_values::kMinSlave),
                                   static_cast<int64_t>(modbus_values::kMaxSlave));
     const auto start = TypedWhole(startText, "START", 0, static_cast<int64_t>(modbus_values::kMaxRegisterAddress));
@@ -262,7 +265,8 @@ int ModbusRead(TarnDataLog& s, const std::string& slaveText, const std::string& 
     const std::string text = TrimBlanks(s.Store<ModbusData>().Get().registerText);
     if (json) {
         Json values = Json::array();
-        for (const std::string& w : modbus_values::SplitAtSpaces(text)) values.push_back(ReadWholeNumber(w).value_or(0));
+        for (const std::string& w : modbus_values::SplitAtSpaces(text))
+            values.push_back(ReadWholeNumber(w).value_or(0));
         out << Json{{"slave", slave}, {"start", start}, {"values", values}}.dump(2) << "\n";
     } else {
         out << text << "\n";
@@ -278,8 +282,9 @@ int ModbusWrite(TarnDataLog& s, const std::string& startText, const std::vector<
     std::vector<uint16_t> values;
     for (const std::string& t : valueTexts)
         // A negative value travels as its two's complement.
-        values.push_back(static_cast<uint16_t>(TypedWhole(t, "VALUE", static_cast<int64_t>(modbus_values::kMinRegisterValue),
-                                                          static_cast<int64_t>(modbus_values::kMaxRegisterValue))));
+        values.push_back(
+            static_cast<uint16_t>(TypedWhole(t, "VALUE", static_cast<int64_t>(modbus_values::kMinRegisterValue),
+                                             static_cast<int64_t>(modbus_values::kMaxRegisterValue))));
     if (WriteModbusRegisters(s, static_cast<uint16_t>(start), values) != 0)
         throw Refused{"modbus write: the logger did not acknowledge the write"};
     if (json)
@@ -314,8 +319,7 @@ int ListGroups(std::ostream& out, bool json) {
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Environment& env) {
-    CLI::App app{"The commissioning record of a Harvo data logger, and single settings, from a shell.",
-                 "kelvora-cli"};
+    CLI::App app{"The commissioning record of a Harvo data logger, and single settings, from a shell.", "kelvora-cli"};
     app.require_subcommand(1);
     app.fallthrough();
     std::string logger;
@@ -405,7 +409,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             // The live side reads the groups the file holds.
             record::SnapshotOptions options;
             for (const auto& [name, g] : compareSnapshot["groups"].items()) {
-                if (record::FindGroup(name)) options.groups.push_back(name);
+                if (record::FindGroup(name))
+                    options.groups.push_back(name);
                 else if (auto spec = record::GroupByName(name))
                     options.modbusSlaves.push_back(static_cast<uint8_t>(std::stoi(name.substr(13))));
             }

@@ -337,7 +337,8 @@ WriteResult WriteInverters(TarnDataLog& s, const Json& f, const EventSink& log) 
             return WriteResult::Refuse("", "inverter serial number \"" + r.serialNumber + "\" is empty or too long");
         list.push_back(std::move(r));
     }
-    if (address_rules::HasDuplicateAddress(list)) return WriteResult::Refuse("", "two inverters share a Modbus address");
+    if (address_rules::HasDuplicateAddress(list))
+        return WriteResult::Refuse("", "two inverters share a Modbus address");
     address_rules::SetBoxNumber(list, static_cast<uint8_t>(Whole(f, "box_number")));
     WriteResult written =
         Logged(log, WriteResult::Sent(SetInverterAddressList(s, list)), page_events::kConfigureAddresses);
@@ -456,14 +457,14 @@ std::vector<GroupSpec> MakeGroups() {
                  {},
                  false,
                  [](TarnDataLog& s) { return s.LoggerVersion() == 2; }});
-    g.push_back({"meter",
-                 "Meter table",
-                 "电表配置",
-                 {{"addresses", "", K::kWholeList, 0, 65535, meter::kQuantities},
-                  {"precisions", "", K::kDecimalList, -3.4028234663852886e38, 3.4028234663852886e38,
-                   meter::kQuantities}},
-                 ReadMeter,
-                 WriteMeter});
+    g.push_back(
+        {"meter",
+         "Meter table",
+         "电表配置",
+         {{"addresses", "", K::kWholeList, 0, 65535, meter::kQuantities},
+          {"precisions", "", K::kDecimalList, -3.4028234663852886e38, 3.4028234663852886e38, meter::kQuantities}},
+         ReadMeter,
+         WriteMeter});
     GroupSpec acquisition{"acquisition", "Acquisition options", "采集选项", {}, ReadAcquisition, WriteAcquisition};
     for (const char* name : kOptionNames) acquisition.fields.push_back({name, "", K::kSwitch});
     g.push_back(std::move(acquisition));
@@ -490,8 +491,8 @@ std::optional<std::string> CheckOne(const FieldSpec& f, const Json& v) {
     const std::string name(f.name);
     switch (f.kind) {
         case K::kWhole:
-            if (!FitsRange(v, f, true)) return name + " must be a whole number from " + ValueText(f.min) + " to " +
-                                               ValueText(f.max);
+            if (!FitsRange(v, f, true))
+                return name + " must be a whole number from " + ValueText(f.min) + " to " + ValueText(f.max);
             return std::nullopt;
         case K::kDecimal:
             if (!FitsRange(v, f, false))
@@ -545,7 +546,8 @@ GroupSpec ModbusSlaveGroup(uint8_t slave) {
     g.name = "modbus_slave_" + std::to_string(slave);
     g.title = "Inverter registers, Modbus address " + std::to_string(slave);
     g.titleZh = "逆变器寄存器, Modbus地址 " + std::to_string(slave);
-    for (const auto& block : modbus_blocks::kAll) g.fields.push_back({block.name, "", K::kWholeList, 0, 65535, block.count});
+    for (const auto& block : modbus_blocks::kAll)
+        g.fields.push_back({block.name, "", K::kWholeList, 0, 65535, block.count});
     g.read = [slave](TarnDataLog& s) {
         Json f = Json::object();
         for (const auto& block : modbus_blocks::kAll) {
@@ -638,8 +640,9 @@ std::optional<Json> ParseFieldText(const FieldSpec& field, std::string_view text
                 const size_t comma = rest.find(',');
                 const std::string item = TrimBlanks(rest.substr(0, comma));
                 const size_t colon = item.rfind(':');
-                const auto address =
-                    colon == std::string::npos ? std::nullopt : ReadWholeNumber(std::string_view(item).substr(colon + 1));
+                const auto address = colon == std::string::npos
+                                         ? std::nullopt
+                                         : ReadWholeNumber(std::string_view(item).substr(colon + 1));
                 if (!address) {
                     why = std::string(field.name) + ": \"" + item + "\" is not SERIAL:ADDRESS";
                     return std::nullopt;

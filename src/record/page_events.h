@@ -18,7 +18,8 @@ inline constexpr WriteEvents kModbusProtocol{{"Set Modbus Protocol Successfully!
                                              {"Set Modbus Protocol unsuccessfully!", "设置Modbus协议失败!"}};
 inline constexpr WriteEvents kSetOvgr{{"Set OVGR Successfully!", "设置OVGR成功!"},
                                       {"Set OVGR unsuccessfully!", "设置OVGR失败!"}};
-inline constexpr WriteEvents kSetRpr{{"Set RPR Successfully!", "设置RPR成功!"}, {"Set RPR unsuccessfully!", "设置RPR失败!"}};
+inline constexpr WriteEvents kSetRpr{{"Set RPR Successfully!", "设置RPR成功!"},
+                                     {"Set RPR unsuccessfully!", "设置RPR失败!"}};
 inline constexpr WriteEvents kSetProtocol{{"Set Successfully!", "设置成功!"}, {"Set unsuccessfully!", "设置失败!"}};
 inline constexpr WriteEvents kSetMeter{{"Set Meter Config Successfully!", "设置电表配置成功!"},
                                        {"Set Meter Config unsuccessfully!", "设置电表配置失败!"}};

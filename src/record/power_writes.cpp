@@ -29,8 +29,7 @@ WriteResult WriteCompensationTarget(TarnDataLog& session, int64_t ct, double fac
     const int percent = power::CompensationPercent(power::NarrowToFloat(factor));
     if (!power::CompensationPercentAccepted(percent))
         return WriteResult::Refuse("MSG_REACTIVEPOWER", "power factor must be -0.99 to -0.9 or 0.9 to 1");
-    return WriteResult::Sent(
-        SetCtAndPowerFactor(session, static_cast<uint32_t>(ct), power::CompensationCode(percent)));
+    return WriteResult::Sent(SetCtAndPowerFactor(session, static_cast<uint32_t>(ct), power::CompensationCode(percent)));
 }
 
 WriteResult WriteUkSafety(TarnDataLog& session, int64_t capacityKw, double limitCurrent, uint8_t environment) {

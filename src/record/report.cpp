@@ -31,8 +31,8 @@ const Section kSections[] = {
 
 // The meter table's quantities, in wire order.
 const char* const kQuantities[meter::kQuantities] = {
-    "Ua",   "Ub",   "Uc",   "Ia",   "Ib",   "Ic",   "Pa",   "Pb",   "Pc",   "P",    "Sa",
-    "Sb",   "Sc",   "S",    "Qa",   "Qb",   "Qc",   "Q",    "PFa",  "PFb",  "PFc",  "PF",
+    "Ua", "Ub", "Uc", "Ia", "Ib", "Ic", "Pa", "Pb",  "Pc",  "P",   "Sa",
+    "Sb", "Sc", "S",  "Qa", "Qb", "Qc", "Q",  "PFa", "PFb", "PFc", "PF",
 };
 
 class Writer {

@@ -111,7 +111,8 @@ std::optional<std::string> CheckSnapshot(const Json& s) {
         if (!group.is_object() || !group.contains("ok") || !group["ok"].is_boolean())
             return "group " + name + " has no \"ok\"";
         if (!group["ok"].get<bool>()) {
-            if (!group.contains("error") || !group["error"].is_string()) return "failed group " + name + " has no error";
+            if (!group.contains("error") || !group["error"].is_string())
+                return "failed group " + name + " has no error";
             if (group.contains("fields")) return "failed group " + name + " holds values";
             continue;
         }
@@ -204,8 +205,8 @@ std::vector<Difference> Compare(const Json& a, const Json& b, bool all) {
             const bool inA = va.contains(name), inB = vb.contains(name);
             const bool differs = inA != inB || (inA && !SameValue(va[name], vb[name]));
             if (!differs && !all) continue;
-            out.push_back({group, name, inA ? ValueText(va[name]) : Why(ga), inB ? ValueText(vb[name]) : Why(gb),
-                           differs});
+            out.push_back(
+                {group, name, inA ? ValueText(va[name]) : Why(ga), inB ? ValueText(vb[name]) : Why(gb), differs});
         }
     }
     return out;

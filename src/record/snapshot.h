@@ -83,7 +83,8 @@ std::vector<GroupOutcome> Restore(TarnDataLog& session, const Json& snapshot, co
                                   const EventSink& log = {}, const Progress& progress = {});
 
 // One group's checked write and its read-back, as Restore does it for each group.
-GroupOutcome WriteAndVerify(TarnDataLog& session, const GroupSpec& group, const Json& values, const EventSink& log = {});
+GroupOutcome WriteAndVerify(TarnDataLog& session, const GroupSpec& group, const Json& values,
+                            const EventSink& log = {});
 
 // Why a restore of these groups needs the user's confirmation of the target
 // serial number (empty when it does not).

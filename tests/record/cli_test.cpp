@@ -1,11 +1,12 @@
 // kelvora-cli run in-process against the simulator on a port of its own:
 // the round trip an installer makes, exit statuses and --json output.
+#include "cli/cli.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
 
-#include "cli/cli.h"
 #include "record/snapshot.h"
 #include "support/fast_link.h"
 #include "support/temp_dir.h"
@@ -67,8 +68,8 @@ TEST_F(Cli, RoundTripSnapshotChangeThreeCompareRestoreCompareEmpty) {
         rows.push_back({d["group"].get<std::string>(), d["field"].get<std::string>(), d["a"].get<std::string>(),
                         d["b"].get<std::string>()});
     EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"compensation", "ct_ratio", "200", "300"},
-                                                          {"meter_wiring", "mode", "1", "2"},
-                                                          {"comm_timeout", "seconds", "60", "120"}}));
+                                                           {"meter_wiring", "mode", "1", "2"},
+                                                           {"comm_timeout", "seconds", "60", "120"}}));
 
     r = Run(With({"--json", "restore", file, "--groups", "comm_timeout,meter_wiring,compensation"}));
     ASSERT_EQ(r.status, 0) << r.err << r.out;

@@ -56,7 +56,7 @@ TEST_F(Connected, SnapshotHoldsEveryGroupWithPlainNamesUnitsAndTheLoggersValues)
 }
 
 TEST_F(Connected, FailedReadIsRecordedAsFailedNeverAsEmptyValues) {
-    link.sim.InjectFault(0xC2, sim::Fault::Refuse(1));            // the timeout read
+    link.sim.InjectFault(0xC2, sim::Fault::Refuse(1));              // the timeout read
     link.sim.InjectFault(fn::kMeterConfig, sim::Fault::Refuse(1));  // the meter table read
     const Json s = record::TakeSnapshot(session());
     EXPECT_EQ(record::CheckSnapshot(s), std::nullopt);
@@ -96,8 +96,8 @@ TEST_F(Connected, StopsBetweenGroupsWhenCancelled) {
 }
 
 TEST_F(Connected, RestoreReportsEachGroupAsVerifiedRefusedOrFailed) {
-    Json s = record::TakeSnapshot(session(), {{}, {"compensation", "comm_timeout", "meter_wiring", "uk_safety",
-                                                   "export_control"}});
+    Json s = record::TakeSnapshot(
+        session(), {{}, {"compensation", "comm_timeout", "meter_wiring", "uk_safety", "export_control"}});
     // A value the checks refuse: nothing of its group is sent.
     s["groups"]["comm_timeout"]["fields"]["seconds"]["value"] = 5000;
     // A write the logger refuses.
@@ -214,8 +214,8 @@ TEST(SnapshotFile, LayoutFaultsAreNamed) {
         {"no format", [](Json& s) { s.erase("format"); }, "\"format\""},
         {"a later format", [](Json& s) { s["format"] = 2; }, "format 2"},
         {"no serial", [](Json& s) { s["logger"].erase("serial_number"); }, "serial_number"},
-        {"a failed group with values",
-         [](Json& s) { s["groups"]["meter_wiring"]["fields"] = Json::object(); }, "holds values"},
+        {"a failed group with values", [](Json& s) { s["groups"]["meter_wiring"]["fields"] = Json::object(); },
+         "holds values"},
         {"a failed group without its reason", [](Json& s) { s["groups"]["meter_wiring"].erase("error"); }, "error"},
         {"a field without a unit", [](Json& s) { s["groups"]["comm_timeout"]["fields"]["seconds"].erase("unit"); },
          "comm_timeout.seconds"},

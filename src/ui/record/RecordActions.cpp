@@ -100,8 +100,8 @@ void RecordActions::LogEvent(const std::string& english, const std::string& chin
 }
 
 record::Json RecordActions::TakeSnapshotWithProgress() {
-    QProgressDialog progress(T("Reading the logger's settings...", "正在读取数据采集器的设置..."),
-                             T("Cancel", "取消"), 0, 1, window_);
+    QProgressDialog progress(T("Reading the logger's settings...", "正在读取数据采集器的设置..."), T("Cancel", "取消"),
+                             0, 1, window_);
     progress.setObjectName(QStringLiteral("recordProgress"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
@@ -135,9 +135,8 @@ void RecordActions::OnSnapshot() {
     for (const auto& [name, g] : snapshot["groups"].items()) failed += g["ok"].get<bool>() ? 0 : 1;
     const std::string file = QFileInfo(path).fileName().toStdString();
     LogEvent("Snapshot saved: " + file, "快照已保存: " + file);
-    QString summary = T("%1 groups read, %2 failed.", "已读取 %1 组, %2 组失败。")
-                          .arg(snapshot["groups"].size())
-                          .arg(failed);
+    QString summary =
+        T("%1 groups read, %2 failed.", "已读取 %1 组, %2 组失败。").arg(snapshot["groups"].size()).arg(failed);
     if (!snapshot["complete"].get<bool>()) summary += T(" Stopped early.", " 已提前停止。");
     QMessageBox::information(window_, QString(), summary);
 }
@@ -170,15 +169,17 @@ void RecordActions::ShowCompare(const record::Json& a, const record::Json& b, co
 void RecordActions::OnCompare() {
     auto a = OpenSnapshot(T("Compare Snapshot", "比较快照"));
     if (!a) return;
-    QMessageBox ask(QMessageBox::Question, T("Compare", "比较"),
-                    T("Compare with the connected logger or with another snapshot?", "与已连接的数据采集器还是另一个快照比较?"),
-                    QMessageBox::NoButton, window_);
+    QMessageBox ask(
+        QMessageBox::Question, T("Compare", "比较"),
+        T("Compare with the connected logger or with another snapshot?", "与已连接的数据采集器还是另一个快照比较?"),
+        QMessageBox::NoButton, window_);
     QPushButton* live = ask.addButton(T("Logger", "数据采集器"), QMessageBox::AcceptRole);
     QPushButton* file = ask.addButton(T("Snapshot...", "快照..."), QMessageBox::AcceptRole);
     ask.addButton(QMessageBox::Cancel);
     ask.exec();
     if (ask.clickedButton() == file) {
-        if (auto b = OpenSnapshot(T("Compare With", "比较对象"))) ShowCompare(*a, *b, T("Other snapshot", "另一个快照"));
+        if (auto b = OpenSnapshot(T("Compare With", "比较对象")))
+            ShowCompare(*a, *b, T("Other snapshot", "另一个快照"));
     } else if (ask.clickedButton() == live) {
         if (!context_.session || context_.session->SerialNumber().empty()) {
             QMessageBox::warning(window_, QString(), T("No logger is connected.", "未连接数据采集器。"));
@@ -200,9 +201,9 @@ void RecordActions::OnRestore() {
     QDialog choose(window_);
     choose.setWindowTitle(T("Restore", "恢复"));
     auto* layout = new QVBoxLayout(&choose);
-    layout->addWidget(new QLabel(T("Write these groups to logger %1:", "将以下组写入数据采集器 %1:")
-                                     .arg(Q(context_.session->SerialNumber())),
-                                 &choose));
+    layout->addWidget(new QLabel(
+        T("Write these groups to logger %1:", "将以下组写入数据采集器 %1:").arg(Q(context_.session->SerialNumber())),
+        &choose));
     std::vector<std::pair<QCheckBox*, std::string>> boxes;
     for (const record::GroupSpec& g : record::Groups()) {
         if (!g.write || !snapshot->at("groups").contains(g.name)) continue;
@@ -229,10 +230,10 @@ void RecordActions::OnRestore() {
     const std::string target = context_.session->SerialNumber();
     const std::string why = record::ConfirmationNeeded(*context_.session, *snapshot, options.groups);
     if (!why.empty()) {
-        const auto answer = QMessageBox::question(
-            window_, T("Restore", "恢复"),
-            T("Write to logger %1?\n\n%2", "写入数据采集器 %1?\n\n%2").arg(Q(target), Q(why)),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        const auto answer =
+            QMessageBox::question(window_, T("Restore", "恢复"),
+                                  T("Write to logger %1?\n\n%2", "写入数据采集器 %1?\n\n%2").arg(Q(target), Q(why)),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer == QMessageBox::Yes) options.confirmedSerial = target;
     }
     QProgressDialog progress(T("Writing...", "正在写入..."), T("Cancel", "取消"), 0,
@@ -264,25 +265,29 @@ std::string RecordActions::ReportHtml(const record::Json& snapshot) const {
 }
 
 bool RecordActions::WritePdf(const QString& html, const QString& path) {
-    QPdfWriter writer(path);
-    if (!writer.device() || !writer.device()->isOpen()) return false;
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(300);
-    writer.setTitle(QStringLiteral("Commissioning report"));
-    writer.setCreator(QStringLiteral("Kelvora"));
-    QTextDocument document;
-    document.setHtml(html);
-    document.print(&writer);
-    return true;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    {
+        QPdfWriter writer(&file);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(300);
+        writer.setTitle(QStringLiteral("Commissioning report"));
+        writer.setCreator(QStringLiteral("Kelvora"));
+        QTextDocument document;
+        document.setHtml(html);
+        document.print(&writer);
+    }
+    file.close();
+    return file.error() == QFileDevice::NoError;
 }
 
 void RecordActions::OnReport() {
     auto snapshot = OpenSnapshot(T("Report of Snapshot", "快照报告"));
     if (!snapshot) return;
-    const QString pdf = QFileDialog::getSaveFileName(window_, T("Save Report", "保存报告"),
-                                                     QStringLiteral("report-%1.pdf")
-                                                         .arg(Q(snapshot->at("logger").value("serial_number", ""))),
-                                                     QStringLiteral("PDF (*.pdf)"));
+    const QString pdf = QFileDialog::getSaveFileName(
+        window_, T("Save Report", "保存报告"),
+        QStringLiteral("report-%1.pdf").arg(Q(snapshot->at("logger").value("serial_number", ""))),
+        QStringLiteral("PDF (*.pdf)"));
     if (pdf.isEmpty()) return;
     const QString html = Q(ReportHtml(*snapshot));
     // The same content as HTML beside the PDF.

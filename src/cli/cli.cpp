@@ -375,6 +375,22 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     modbusWrite->add_option("START", writeStart)->required();
     modbusWrite->add_option("VALUES", writeValues)->required();
 
+    // A first word that names no command gets its own message (CLI11 only
+    // says a command is required).
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--logger") {
+            ++i;
+            continue;
+        }
+        if (args[i].empty() || args[i][0] == '-') continue;
+        try {
+            app.get_subcommand(args[i]);
+        } catch (const CLI::OptionNotFound&) {
+            err << "kelvora-cli: no command \"" << args[i] << "\" (--help lists the commands)\n";
+            return kUsage;
+        }
+        break;
+    }
     try {
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);

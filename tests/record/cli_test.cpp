@@ -105,7 +105,8 @@ TEST_F(Cli, ExitStatusesAndOutput) {
     };
     const Case cases[] = {
         {{}, 2, "", "subcommand"},
-        {{"frobnicate"}, 2, "", "subcommand is required"},
+        {{"frobnicate"}, 2, "", "no command \"frobnicate\""},
+        {With({"--json", "snapshto", "x.json"}), 2, "", "snapshto"},
         {{"--help"}, 0, "snapshot", ""},
         {{"identify"}, 2, "", "--logger"},
         {{"--logger", "300.1.1.1", "identify"}, 2, "", "300.1.1.1"},

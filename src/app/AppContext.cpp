@@ -113,6 +113,19 @@ std::string AppContext::LookupString(const std::string& key) const { return lang
 
 void AppContext::LogEvent(const std::string& english, const std::string& chinese) {
     events_.LogEvent(english, chinese);
+    // A copy: an observer may remove itself.
+    const auto observers = eventObservers_;
+    for (const auto& [id, observer] : observers) observer(english, chinese);
+}
+
+int AppContext::AddEventObserver(EventObserver observer) {
+    const int id = nextObserverId_++;
+    eventObservers_.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void AppContext::RemoveEventObserver(int id) {
+    std::erase_if(eventObservers_, [id](const auto& entry) { return entry.first == id; });
 }
 
 void AppContext::ClearEvents() { events_.Clear(); }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "i18n/language.h"
@@ -49,7 +50,14 @@ public:
     std::string LookupString(const std::string& key) const;
 
     // Appends the event pair with one time; redraws nothing (RefreshEventList does).
+    // Then tells every observer, in the order they were added.
     void LogEvent(const std::string& english, const std::string& chinese);
+    // Sees every event pair as it is logged (the monitor marks the Sets on
+    // its time axis). The id removes it again; observers run on the
+    // user-interface thread and must not log events themselves.
+    using EventObserver = std::function<void(const std::string& english, const std::string& chinese)>;
+    int AddEventObserver(EventObserver observer);
+    void RemoveEventObserver(int id);
     // Empties both event lists (Clear Log).
     void ClearEvents();
     const std::vector<EventEntry>& englishEvents() const { return events_.englishEvents(); }
@@ -83,6 +91,8 @@ private:
     std::string currentLanguage_;
     EventLog events_;
     std::function<void()> refreshEventList_;
+    std::vector<std::pair<int, EventObserver>> eventObservers_;
+    int nextObserverId_ = 1;
 };
 
 // The process-wide context: null before start-up creates it and after exit.

@@ -93,6 +93,9 @@ public:
     // Connection attempts of the connection thread since the link was last up;
     // 0 once connected.
     int ConnectAttempt() const { return connectAttempt_.load(); }
+    // Counts the links dropped so far: a reader that saw a change knows the
+    // link went down in between, however fast it came back.
+    uint64_t LinkGeneration() const { return linkGeneration_.load(); }
     std::string FoundAddress() const { return foundAddress_.Get(); }
     void SetFoundAddress(const std::string& a) { foundAddress_.Set(a); }
     std::string LoggerName() const { return loggerName_.Get(); }

@@ -12,6 +12,7 @@
 
 #include "link/checksum/checksum.h"
 #include "sim/handlers_modbus.h"
+#include "sim/live_values.h"
 
 namespace kelvora::sim {
 
@@ -367,6 +368,10 @@ void LoggerSimulator::SetInverters(std::vector<SimInverter> inverters) {
     // The address table holds the same inverters, at addresses 1, 2, 3...
     model_.State<ModbusState>().SetInverters(inverters);
     model_.State<CoreState>().inverters = std::move(inverters);
+}
+
+void LoggerSimulator::SetLiveClock(std::function<int64_t()> clockMs) {
+    WithState<LiveState>([&](LiveState& s) { s.clockMs = std::move(clockMs); });
 }
 
 void LoggerSimulator::SetRealTime(const std::array<int32_t, 11>& readings) {

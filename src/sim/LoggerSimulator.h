@@ -135,6 +135,9 @@ public:
     // factory registers) together.
     void SetInverters(std::vector<SimInverter> inverters);
     void SetRealTime(const std::array<int32_t, 11>& readings);
+    // Makes the real-time, meter and environment readings move with this
+    // clock (live_values.h); an empty function holds them still again.
+    void SetLiveClock(std::function<int64_t()> clockMs);
     // The last clock a client set (7 bytes), if any.
     std::optional<std::array<uint8_t, 7>> Clock();
     // Replaces the handler of one code, for an answer no model state gives.

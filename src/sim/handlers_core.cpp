@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "sim/handler_table.h"
+#include "sim/live_values.h"
 
 namespace kelvora::sim {
 namespace {
@@ -71,7 +72,9 @@ void AnswerScaledCounter(HandlerContext& ctx) {
 
 void AnswerRealTime(HandlerContext& ctx) {
     PayloadWriter out;
-    for (int32_t reading : ctx.Core().realTime) out.I32(reading);
+    std::array<int32_t, 11> readings = ctx.Core().realTime;
+    if (const auto& clock = ctx.State<LiveState>().clockMs) readings = LiveRealTime(readings, clock());
+    for (int32_t reading : readings) out.I32(reading);
     ctx.ReplyPayload(out.Take());
 }
 

@@ -4,6 +4,7 @@
 #include "sim/handlers_environment.h"
 
 #include "sim/handler_table.h"
+#include "sim/live_values.h"
 
 namespace kelvora::sim {
 namespace {
@@ -59,7 +60,8 @@ void Environment(HandlerContext& ctx) {
             if (p.size() != 1) return ctx.ReplyNak();
             PayloadWriter out;
             out.U8(kGetValues);
-            for (uint16_t v : s.raw) out.U16(v);
+            const auto& clock = ctx.State<LiveState>().clockMs;
+            for (uint16_t v : clock ? LiveEnvironment(s.raw, clock()) : s.raw) out.U16(v);
             return ctx.ReplyPayload(out.Take());
         }
         default:

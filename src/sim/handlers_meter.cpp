@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "sim/handler_table.h"
+#include "sim/live_values.h"
 
 namespace kelvora::sim {
 
@@ -88,7 +89,8 @@ void MeterConfig(HandlerContext& ctx) {
             if (p.size() != 1) return ctx.ReplyNak();
             PayloadWriter out;
             out.U8(kGetValues);
-            for (float v : s.Values()) out.U32(BitsOf(v));
+            const auto& clock = ctx.State<LiveState>().clockMs;
+            for (float v : clock ? LiveMeterValues(s, clock()) : s.Values()) out.U32(BitsOf(v));
             return ctx.ReplyPayload(out.Take());
         }
         default:

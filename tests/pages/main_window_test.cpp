@@ -158,10 +158,10 @@ TEST_F(MainWindowTest, InitialisationBuildsTheWindowTheWayTheUserFirstSeesIt) {
     EXPECT_EQ(EventTexts(), std::vector<std::string>{"Welcome to use Kelvora!"});
     EXPECT_EQ(app.chineseEvents().back().text, "欢迎使用Kelvora!");
 
-    // Ten pages, placeholders where no presenter is registered; the LAN page shown.
-    EXPECT_EQ(window->Pages().size(), 10u);
+    // Eleven pages (the monitor last), placeholders where no presenter is registered; the LAN page shown.
+    EXPECT_EQ(window->Pages().size(), 11u);
     // Their views, and those of the Modbus host's four register pages in its tab control.
-    EXPECT_EQ(host.Count(), 14u);
+    EXPECT_EQ(host.Count(), 15u);
     EXPECT_EQ(VisiblePages(), 1);
     EXPECT_TRUE(window->PageAt(0)->View().IsWindowVisible());
     EXPECT_FALSE(window->PageByTemplate(221)->View().IsWindowVisible());
@@ -208,7 +208,7 @@ TEST_F(MainWindowTest, PagesFollowTheCatalogue) {
     for (size_t i = 0; i < catalogue.size(); ++i) EXPECT_EQ(window->Pages()[i]->TemplateId(), catalogue[i].templateId);
     std::vector<int> table;
     for (int i = 0; window->PageAt(i); ++i) table.push_back(window->PageAt(i)->TemplateId());
-    EXPECT_EQ(table, (std::vector<int>{130, 900, 216, 231, 226, 300, 238, 107, 255}));
+    EXPECT_EQ(table, (std::vector<int>{130, 900, 216, 231, 226, 300, 238, 107, 255, 400}));
     std::set<int> templates;
     for (const PageEntry& e : catalogue) EXPECT_TRUE(templates.insert(e.templateId).second) << e.templateId;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pages/main/PlaceholderPage.h"
+#include "pages/monitor/MonitorPage.h"
 #include "pages/plant/CEnvironmentPage.h"
 #include "pages/plant/CModbusAddressSet.h"
 #include "pages/plant/CPowerSetting.h"
@@ -122,6 +123,16 @@ const PageEntry kCatalogue[] = {
      {5003, 5004, 5001, 5002},
      "Modbus R/W",
      "Modbus读写"},
+    {MonitorPage::kTemplateId,
+     MakePage<MonitorPage>,
+     std::nullopt,
+     "Monitor",
+     "实时监视",
+     1243,
+     232,
+     {5007, 5008, 5005, 5006},
+     "Monitor",
+     "实时监视"},
 };
 
 }  // namespace

@@ -103,6 +103,13 @@ void DrawGlyph(QPainter& p, int index, qreal s, const QColor& color) {
             p.drawLine(QPointF(s * 0.5, s * 0.57), QPointF(s * 0.72, s * 0.3));
             break;
         }
+        case 9: {  // monitor: a trace over axes
+            p.drawLine(QPointF(s * 0.1, s * 0.1), QPointF(s * 0.1, s * 0.9));
+            p.drawLine(QPointF(s * 0.1, s * 0.9), QPointF(s * 0.95, s * 0.9));
+            p.drawPolyline(QPolygonF({QPointF(s * 0.2, s * 0.65), QPointF(s * 0.4, s * 0.35), QPointF(s * 0.6, s * 0.6),
+                                      QPointF(s * 0.85, s * 0.2)}));
+            break;
+        }
         default: {  // Modbus: exchange arrows
             p.drawLine(QPointF(s * 0.1, s * 0.32), QPointF(s * 0.85, s * 0.32));
             p.drawLine(QPointF(s * 0.65, s * 0.15), QPointF(s * 0.85, s * 0.32));

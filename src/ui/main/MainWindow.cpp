@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "ui/images/Images.h"
+#include "ui/monitor/MonitorView.h"
 #include "ui/record/RecordActions.h"
 
 namespace kelvora {
@@ -239,6 +240,9 @@ PageView* MainWindow::CreatePageView(Page& page, Page* parent, ControlId contain
     // works out the style of every control again.
     outer->setWidget(root);
     auto view = std::make_unique<QtPageView>(page, outer, root, units_);
+    // The monitor page's frame holds the chart.
+    if (auto* monitor = dynamic_cast<MonitorPage*>(&page))
+        new MonitorView(*monitor, view->Control(MonitorPage::kFrame));
     pageViews_.push_back(std::move(view));
     return pageViews_.back().get();
 }

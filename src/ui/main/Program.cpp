@@ -1,6 +1,7 @@
 #include "ui/main/Program.h"
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -33,6 +34,12 @@ void FillDemoLogger(sim::LoggerSimulator& logger) {
                          {"HVI2301A00000004", 1},
                          {"HVI2301A00000003", 1},
                          {"HVI2301A00000005", 0}});
+    // Readings that move, for the monitor to show.
+    logger.SetLiveClock([] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    });
 }
 
 // Without a display Qt ends the program with an abort and advice to

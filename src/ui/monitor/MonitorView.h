@@ -1,0 +1,80 @@
+#pragma once
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "pages/monitor/MonitorPage.h"
+
+class QChart;
+class QChartView;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace kelvora {
+
+// The live monitor on screen, inside the monitor page's frame: the period and
+// window choices, pause, CSV and PNG export above; the series to plot (the
+// legend, ticked by the user) beside the chart; a read-out of the point under
+// the mouse below. The page's sampler records; this view only draws what it
+// recorded, while it is shown.
+class MonitorView : public QWidget {
+    Q_OBJECT
+public:
+    MonitorView(MonitorPage& page, QWidget* frame);
+    ~MonitorView() override;
+
+    // Draws the recording now (the view's timer does it when something changed).
+    void Refresh();
+    void SetPaused(bool paused);
+    bool Paused() const { return paused_; }
+    // Exports; false when the file could not be written.
+    bool ExportCsv(const QString& path);
+    bool ExportPng(const QString& path);
+    // Ticks or unticks a series of the legend by its id ("rt.meter").
+    void SetPlotted(const char* seriesId, bool plotted);
+
+    QChartView* ChartView() const { return chartView_; }
+    QTreeWidget* Legend() const { return legend_; }
+    QLabel* ReadOut() const { return readOut_; }
+    QComboBox* PeriodBox() const { return period_; }
+    QComboBox* WindowBox() const { return window_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void Relabel();
+    void FillChoices();
+    void PlottedChanged();
+    std::vector<const monitor::SeriesDef*> Plotted() const;
+    void ExportCsvAsked();
+    void ExportPngAsked();
+    void ShowReadOut(const QString& text);
+
+    MonitorPage& page_;
+    QComboBox* period_ = nullptr;
+    QComboBox* window_ = nullptr;
+    QLabel* periodLabel_ = nullptr;
+    QLabel* windowLabel_ = nullptr;
+    QPushButton* pause_ = nullptr;
+    QPushButton* csv_ = nullptr;
+    QPushButton* png_ = nullptr;
+    QTreeWidget* legend_ = nullptr;
+    QChart* chart_ = nullptr;
+    QChartView* chartView_ = nullptr;
+    QLabel* readOut_ = nullptr;
+    QTimer* timer_ = nullptr;
+    std::vector<QTreeWidgetItem*> items_;  // AllSeries() order
+    uint64_t drawn_ = ~uint64_t{0};        // the sampler's generation last drawn
+    bool paused_ = false;
+    bool filling_ = false;
+};
+
+}  // namespace kelvora

@@ -1,6 +1,8 @@
 // The live monitor: what it records against a simulator whose readings move,
 // how it shares the link, the gap a lost link leaves, the CSV it writes and
 // the page that starts and stops it.
+#include "pages/monitor/Monitor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +12,6 @@
 
 #include "link/requests_environment.h"
 #include "link/requests_meter.h"
-#include "pages/monitor/Monitor.h"
 #include "pages/monitor/MonitorPage.h"
 #include "pages/monitor/monitor_csv.h"
 #include "sim/live_values.h"
@@ -307,8 +308,8 @@ TEST(MonitorCsv, OneRowPerSampleGapAndMarkerWithUnitsInTheHeader) {
     const auto time = [](int64_t ms) { return IsoTime(ms, 0); };
     const auto rows = Table(WriteCsv(rec, columns, CsvTexts{}, time));
     const std::vector<std::vector<std::string>> expected = {
-        {"Time", "V1 (V)", "Meter Power (kW)", "Ambient Temp. (\u2103)", "Wind Direction (\u00b0)", "Total Power Factor",
-         "Event"},
+        {"Time", "V1 (V)", "Meter Power (kW)", "Ambient Temp. (\u2103)", "Wind Direction (\u00b0)",
+         "Total Power Factor", "Event"},
         {"1970-01-01T00:00:01+00:00", "230.1", "1.500", "", "", "", ""},
         {"1970-01-01T00:00:04+00:00", "", "", "26.5", "", "", ""},
         {"1970-01-01T00:00:04+00:00", "", "", "", "", "", "Set Active Power Successfully!"},

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "link/TarnDataLog.h"
 #include "link/requests_environment.h"
@@ -35,7 +36,10 @@ Monitor::Monitor(TarnDataLog& session, Clock clock) : session_(session), clock_(
 Monitor::~Monitor() { Stop(); }
 
 void Monitor::SetPeriodMs(unsigned periodMs) {
-    periodMs_ = std::max(1u, periodMs);
+    {
+        std::lock_guard g(threadMutex_);  // the worker's wait sees it
+        periodMs_ = std::max(1u, periodMs);
+    }
     wake_.notify_all();
 }
 
@@ -81,19 +85,24 @@ void Monitor::SetListener(std::function<void()> listener) {
     listener_ = std::move(listener);
 }
 
-// One period a time: a period that took longer than the period (a slow
-// answer) is followed by the next at once, never by two.
+// One period at a time: a period that took longer than the period (a slow
+// answer) is followed by the next at once, never by two. A new period
+// applies from the last start on.
 void Monitor::Worker() {
-    auto next = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> last;
     for (;;) {
         {
             std::unique_lock lock(threadMutex_);
-            if (wake_.wait_until(lock, next, [this] { return stopping_; })) return;
-            if (std::chrono::steady_clock::now() < next) continue;  // the period changed meanwhile
+            for (;;) {
+                if (stopping_) return;
+                if (!last) break;
+                const auto next = *last + std::chrono::milliseconds(periodMs_.load());
+                if (std::chrono::steady_clock::now() >= next) break;
+                wake_.wait_until(lock, next);
+            }
         }
-        const auto started = std::chrono::steady_clock::now();
+        last = std::chrono::steady_clock::now();
         RunOnce();
-        next = started + std::chrono::milliseconds(periodMs_.load());
     }
 }
 
@@ -204,8 +213,8 @@ void Monitor::AddMarker(const Marker& marker) {
 
 void Monitor::MarkEvent(const std::string& english, const std::string& chinese) {
     if (!IsSetEvent(english)) return;
-    const bool success = english.find("unsuccessfully") == std::string::npos &&
-                         english.find("Unsuccessfully") == std::string::npos;
+    const bool success =
+        english.find("unsuccessfully") == std::string::npos && english.find("Unsuccessfully") == std::string::npos;
     AddMarker(Marker{clock_(), english, chinese, success});
 }
 

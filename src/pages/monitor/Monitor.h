@@ -65,6 +65,8 @@ public:
     Monitor(const Monitor&) = delete;
     Monitor& operator=(const Monitor&) = delete;
 
+    // Another clock, while the worker is stopped (tests and benchmarks).
+    void SetClock(Clock clock) { clock_ = clock ? std::move(clock) : Clock(SystemClockMs); }
     // Clamped to 1-60 s by the user's choices; tests may go below.
     void SetPeriodMs(unsigned periodMs);
     unsigned PeriodMs() const { return periodMs_.load(); }
@@ -117,7 +119,7 @@ private:
     std::array<bool, kSourceCount> polled_{true, true, true};
     int nextSource_ = 0;
     bool gapOpen_ = false;
-    bool sampled_ = false;           // since the start or Clear
+    bool sampled_ = false;            // since the start or Clear
     uint64_t sampledGeneration_ = 0;  // the session's link when the last sample was taken
     std::function<void()> listener_;
     std::atomic<uint64_t> generation_{0};

@@ -42,9 +42,7 @@ std::string Cell(const std::string& text) {
     return quoted + "\"";
 }
 
-std::string Header(const CsvColumn& c) {
-    return *c.series->unit ? c.name + " (" + c.series->unit + ")" : c.name;
-}
+std::string Header(const CsvColumn& c) { return *c.series->unit ? c.name + " (" + c.series->unit + ")" : c.name; }
 
 struct Row {
     int64_t timeMs;
@@ -64,8 +62,9 @@ std::string WriteCsv(const Recording& recording, const std::vector<CsvColumn>& c
     std::vector<Row> rows;
     for (size_t i = 0; i < recording.records.size(); ++i) rows.push_back({recording.records[i].timeMs, 0, i});
     for (size_t i = 0; i < recording.markers.size(); ++i) rows.push_back({recording.markers[i].timeMs, 1, i});
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const Row& a, const Row& b) { return std::tie(a.timeMs, a.order) < std::tie(b.timeMs, b.order); });
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return std::tie(a.timeMs, a.order) < std::tie(b.timeMs, b.order);
+    });
 
     for (const Row& row : rows) {
         out += Cell(timeText(row.timeMs));

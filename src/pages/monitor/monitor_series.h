@@ -12,7 +12,7 @@ inline constexpr int kSourceCount = 3;
 // has one (`nameKey`, a trailing colon dropped), else `name`, the same in
 // both languages (V1, I2, ...).
 struct SeriesDef {
-    const char* id;       // stable, for code and tests: "rt.V1", "meter.3", "env.4"
+    const char* id;  // stable, for code and tests: "rt.V1", "meter.3", "env.4"
     Source source;
     int index;            // position in the source's decoded texts
     const char* nameKey;  // language key, or nullptr

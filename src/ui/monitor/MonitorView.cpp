@@ -36,13 +36,10 @@ constexpr int kRedrawCheckMs = 500;
 // Series drawn at first: the powers an export limit acts on.
 const char* const kFirstPlotted[] = {"rt.meter", "rt.inverters", "rt.load"};
 
+// Forty series, forty hues apart enough to tell neighbours (and a phase
+// from its total) by colour.
 QColor SeriesColor(size_t index) {
-    static const QColor palette[] = {
-        QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),  QColor(214, 39, 40),
-        QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(127, 127, 127),
-        QColor(188, 189, 34),  QColor(23, 190, 207), QColor(0, 0, 128),    QColor(128, 0, 0),
-    };
-    return palette[index % std::size(palette)];
+    return QColor::fromHsv(static_cast<int>((index * 137) % 360), 220, index % 2 ? 150 : 200);
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -64,7 +61,8 @@ QPointF Nearest(const QXYSeries* series, qreal x) {
 
 }  // namespace
 
-MonitorView::MonitorView(MonitorPage& page, QWidget* frame) : QWidget(frame), page_(page) {
+MonitorView::MonitorView(MonitorPage& page, QWidget* frame)
+    : QWidget(frame), page_(page), lifetime_(page.LifetimeToken()) {
     setObjectName(QStringLiteral("monitorView"));
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(6, 16, 6, 6);
@@ -142,18 +140,18 @@ MonitorView::MonitorView(MonitorPage& page, QWidget* frame) : QWidget(frame), pa
     timer_ = new QTimer(this);
     timer_->setInterval(kRedrawCheckMs);
     connect(timer_, &QTimer::timeout, this, [this] {
-        if (!paused_ && page_.Sampler() && page_.Sampler()->Generation() != drawn_) Refresh();
+        if (!paused_ && Sampler() && Sampler()->Generation() != drawn_) Refresh();
     });
     connect(legend_, &QTreeWidget::itemChanged, this, [this] {
         if (!filling_) PlottedChanged();
     });
     connect(period_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (filling_ || index < 0 || !page_.Sampler()) return;
-        page_.Sampler()->SetPeriodMs(kPeriodsS[index] * 1000);
+        if (filling_ || index < 0 || !Sampler()) return;
+        Sampler()->SetPeriodMs(kPeriodsS[index] * 1000);
     });
     connect(window_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (filling_ || index < 0 || !page_.Sampler()) return;
-        page_.Sampler()->SetWindowMs(int64_t{kWindowsMin[index]} * 60 * 1000);
+        if (filling_ || index < 0 || !Sampler()) return;
+        Sampler()->SetWindowMs(int64_t{kWindowsMin[index]} * 60 * 1000);
         Refresh();
     });
     connect(pause_, &QPushButton::clicked, this, [this] { SetPaused(!paused_); });
@@ -165,11 +163,13 @@ MonitorView::MonitorView(MonitorPage& page, QWidget* frame) : QWidget(frame), pa
     PlottedChanged();
 }
 
-MonitorView::~MonitorView() { page_.SetLanguageListener(nullptr); }
+MonitorView::~MonitorView() {
+    if (!lifetime_.expired()) page_.SetLanguageListener(nullptr);
+}
 
 void MonitorView::FillChoices() {
     filling_ = true;
-    Monitor* sampler = page_.Sampler();
+    Monitor* sampler = Sampler();
     const unsigned periodMs = sampler ? sampler->PeriodMs() : kDefaultPeriodMs;
     const int64_t windowMs = sampler ? sampler->WindowMs() : kDefaultWindowMs;
     period_->clear();
@@ -187,6 +187,7 @@ void MonitorView::FillChoices() {
 }
 
 void MonitorView::Relabel() {
+    if (lifetime_.expired()) return;
     FillChoices();
     periodLabel_->setText(Q(page_.Label("IDC_MONITOR_PERIOD")));
     windowLabel_->setText(Q(page_.Label("IDC_MONITOR_WINDOW")));
@@ -222,7 +223,7 @@ std::vector<const SeriesDef*> MonitorView::Plotted() const {
 void MonitorView::PlottedChanged() {
     std::array<bool, kSourceCount> polled{};
     for (const SeriesDef* s : Plotted()) polled[static_cast<int>(s->source)] = true;
-    if (Monitor* sampler = page_.Sampler()) sampler->SetSources(polled);
+    if (Monitor* sampler = Sampler()) sampler->SetSources(polled);
     drawn_ = ~uint64_t{0};
     Refresh();
 }
@@ -240,42 +241,62 @@ void MonitorView::SetPaused(bool paused) {
 }
 
 void MonitorView::Refresh() {
-    Monitor* sampler = page_.Sampler();
+    if (lifetime_.expired()) return;
+    Monitor* sampler = Sampler();
     const Recording rec = sampler ? sampler->Snapshot() : Recording{};
     drawn_ = sampler ? sampler->Generation() : 0;
 
     chart_->removeAllSeries();
-    for (QAbstractAxis* axis : chart_->axes()) {
-        chart_->removeAxis(axis);
-        delete axis;
-    }
     const int64_t windowMs = sampler ? sampler->WindowMs() : kDefaultWindowMs;
     int64_t end = SystemClockMs();
     if (!rec.records.empty()) end = std::max(end, rec.records.back().timeMs);
     const int64_t start = end - windowMs;
 
-    auto* timeAxis = new QDateTimeAxis;
+    if (!timeAxis_) {
+        timeAxis_ = new QDateTimeAxis;
+        timeAxis_->setTickCount(5);
+        chart_->addAxis(timeAxis_, Qt::AlignBottom);
+        markerAxis_ = new QValueAxis;
+        markerAxis_->setRange(0, 1);
+        markerAxis_->setVisible(false);
+        chart_->addAxis(markerAxis_, Qt::AlignRight);
+    }
+    QDateTimeAxis* timeAxis = timeAxis_;
     timeAxis->setFormat(windowMs <= 60 * 60 * 1000 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
-    timeAxis->setTickCount(5);
     timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(start), QDateTime::fromMSecsSinceEpoch(end));
-    chart_->addAxis(timeAxis, Qt::AlignBottom);
 
-    // One value axis per unit, left and right in turn.
+    // One value axis per unit plotted, left and right in turn.
+    const std::vector<const SeriesDef*> plotted = Plotted();
+    std::vector<std::string> units;
+    for (const SeriesDef* s : plotted)
+        if (std::find(units.begin(), units.end(), s->unit) == units.end()) units.push_back(s->unit);
+    for (auto it = unitAxes_.begin(); it != unitAxes_.end();) {
+        if (std::find(units.begin(), units.end(), it->first) != units.end()) {
+            ++it;
+            continue;
+        }
+        chart_->removeAxis(it->second);
+        it->second->deleteLater();
+        it = unitAxes_.erase(it);
+    }
     struct UnitAxis {
         QValueAxis* axis;
         double low, high;
     };
     std::map<std::string, UnitAxis> axes;
-    const auto all = AllSeries();
-    for (const SeriesDef* s : Plotted()) {
-        auto [at, added] = axes.try_emplace(s->unit, UnitAxis{nullptr, std::numeric_limits<double>::infinity(),
-                                                              -std::numeric_limits<double>::infinity()});
-        if (added) {
-            at->second.axis = new QValueAxis;
-            at->second.axis->setTitleText(*s->unit ? Q(s->unit) : QStringLiteral("cos \u03c6"));
-            chart_->addAxis(at->second.axis, axes.size() % 2 ? Qt::AlignLeft : Qt::AlignRight);
+    for (const std::string& unit : units) {
+        QValueAxis*& axis = unitAxes_[unit];
+        if (!axis) {
+            axis = new QValueAxis;
+            axis->setTitleText(unit.empty() ? QStringLiteral("cos \u03c6") : Q(unit));
+            chart_->addAxis(axis, unitAxes_.size() % 2 ? Qt::AlignLeft : Qt::AlignRight);
         }
-        UnitAxis& unitAxis = at->second;
+        axes[unit] = UnitAxis{axis, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    }
+
+    const auto all = AllSeries();
+    for (const SeriesDef* s : plotted) {
+        UnitAxis& unitAxis = axes.at(s->unit);
         const QColor color = SeriesColor(static_cast<size_t>(s - all.data()));
         const QString name = Q(page_.SeriesName(*s));
         // A gap, or a value the logger did not have, ends a line.
@@ -328,11 +349,8 @@ void MonitorView::Refresh() {
     }
 
     // Sets made elsewhere: a dashed line across the plot at their time.
-    if (!rec.markers.empty()) {
-        auto* markerAxis = new QValueAxis;
-        markerAxis->setRange(0, 1);
-        markerAxis->setVisible(false);
-        chart_->addAxis(markerAxis, Qt::AlignRight);
+    {
+        QValueAxis* markerAxis = markerAxis_;
         for (const Marker& m : rec.markers) {
             if (m.timeMs < start || m.timeMs > end) continue;
             auto* line = new QLineSeries;
@@ -360,9 +378,10 @@ void MonitorView::ShowReadOut(const QString& text) {
 }
 
 bool MonitorView::ExportCsv(const QString& path) {
+    if (lifetime_.expired()) return false;
     // Every series of the sources recorded, plotted or not.
     std::array<bool, kSourceCount> recorded{};
-    if (Monitor* sampler = page_.Sampler())
+    if (Monitor* sampler = Sampler())
         for (const Record& r : sampler->Snapshot().records)
             if (r.kind == Record::Kind::kSample) recorded[static_cast<int>(r.source)] = true;
     std::vector<const SeriesDef*> columns;
@@ -402,7 +421,7 @@ void MonitorView::ExportPngAsked() {
 // window minimised or closed), neither.
 void MonitorView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (Monitor* sampler = page_.Sampler()) sampler->Start();
+    if (Monitor* sampler = Sampler()) sampler->Start();
     timer_->start();
     Refresh();
 }
@@ -410,7 +429,7 @@ void MonitorView::showEvent(QShowEvent* event) {
 void MonitorView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     timer_->stop();
-    if (Monitor* sampler = page_.Sampler()) sampler->Stop();
+    if (Monitor* sampler = Sampler()) sampler->Stop();
 }
 
 }  // namespace kelvora

@@ -3,12 +3,17 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "pages/monitor/MonitorPage.h"
 
 class QChart;
 class QChartView;
+class QDateTimeAxis;
+class QValueAxis;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -57,8 +62,12 @@ private:
     void ExportCsvAsked();
     void ExportPngAsked();
     void ShowReadOut(const QString& text);
+    // The page's sampler; null once the page is gone (the window's
+    // destruction ends the pages before their widgets).
+    monitor::Monitor* Sampler() const { return lifetime_.expired() ? nullptr : page_.Sampler(); }
 
     MonitorPage& page_;
+    std::weak_ptr<const int> lifetime_;
     QComboBox* period_ = nullptr;
     QComboBox* window_ = nullptr;
     QLabel* periodLabel_ = nullptr;
@@ -68,6 +77,11 @@ private:
     QPushButton* png_ = nullptr;
     QTreeWidget* legend_ = nullptr;
     QChart* chart_ = nullptr;
+    // Kept from one drawing to the next: the time axis, the hidden axis of
+    // the markers, and one value axis per unit plotted.
+    QDateTimeAxis* timeAxis_ = nullptr;
+    QValueAxis* markerAxis_ = nullptr;
+    std::map<std::string, QValueAxis*> unitAxes_;
     QChartView* chartView_ = nullptr;
     QLabel* readOut_ = nullptr;
     QTimer* timer_ = nullptr;

@@ -1,0 +1,199 @@
+// The live monitor in the window, against a simulator whose readings move:
+// the chart draws them in both languages (screenshots in build/screenshots/),
+// a Set made in the program shows as a marker, CSV and PNG come out, and the
+// polling stops when the monitor is no longer shown.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtCharts/QChartView>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/AppContext.h"
+#include "link/TarnDataLog.h"
+#include "pages/main/COstrelDlg.h"
+#include "pages/monitor/MonitorPage.h"
+#include "sim/LoggerSimulator.h"
+#include "support/fast_link.h"
+#include "ui/contract/QtModalRunner.h"
+#include "ui/contract/QtUiDispatcher.h"
+#include "ui/main/MainWindow.h"
+#include "ui/monitor/MonitorView.h"
+#include "ui_support.h"
+
+namespace kelvora {
+namespace {
+
+using monitor::Monitor;
+
+bool PumpUntil(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+struct MonitorUiTest : ::testing::Test {
+    QApplication& qapp = test::App();
+    test::TempDir dir;
+    AppContext app;
+    QtUiDispatcher dispatcher;
+    std::unique_ptr<TarnDataLog> session;
+    sim::LoggerSimulator logger;
+    QtModalRunner modals;
+    PageContext context;
+    std::unique_ptr<MainWindow> window;
+    std::atomic<int64_t> fakeNow{0};
+
+    void SetUp() override {
+        test::CopyProgramFiles(dir);
+        Skin::Load(qapp, QString::fromStdString(dir.path()));
+        app.SetProgramDirectory(dir.path());
+        app.SelectLanguage("English");
+        session = std::make_unique<TarnDataLog>(test::FastTiming(), &dispatcher);
+        context = PageContext{&app, session.get(), &modals, &dispatcher, nullptr, nullptr};
+        logger.SetLiveClock([] { return monitor::SystemClockMs(); });
+        ASSERT_EQ(logger.Start(0), 0);
+        session->SetIpAddress("127.0.0.1");
+        session->SetPort(logger.Port());
+        window = std::make_unique<MainWindow>(context);
+        window->show();
+        session->StartScanThread();
+        ASSERT_TRUE(PumpUntil([&] { return session->GetConnectionState() == kConnected; }));
+    }
+    void TearDown() override {
+        window.reset();
+        session->Shutdown();
+        logger.Stop();
+        QApplication::processEvents();
+    }
+    MonitorPage* Page() const {
+        return dynamic_cast<MonitorPage*>(window->Presenter().PageByTemplate(MonitorPage::kTemplateId));
+    }
+    MonitorView* View() const { return window->findChild<MonitorView*>(); }
+    void ShowMonitor() { window->Presenter().Navigate(NavigationIndexOf(MonitorPage::kTemplateId)); }
+    std::vector<QLineSeries*> Lines() const {
+        std::vector<QLineSeries*> out;
+        for (QAbstractSeries* s : View()->ChartView()->chart()->series())
+            if (auto* line = qobject_cast<QLineSeries*>(s)) out.push_back(line);
+        return out;
+    }
+    void Screenshot(const std::string& name) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const std::string path = test::ScreenshotDirectory() + "/" + name;
+        EXPECT_TRUE(window->grab().save(QString::fromStdString(path))) << path;
+    }
+};
+
+TEST_F(MonitorUiTest, TheChartDrawsTheMovingReadingsWithMarkersInBothLanguages) {
+    ASSERT_NE(Page(), nullptr);
+    ASSERT_NE(View(), nullptr);
+    Monitor& sampler = *Page()->Sampler();
+    EXPECT_FALSE(sampler.Running());
+    // Four minutes of readings, three seconds apart, ending a minute ago:
+    // each period moves the clock the monitor and the simulator share.
+    fakeNow = monitor::SystemClockMs() - 5 * 60 * 1000;
+    sampler.SetClock([this] { return fakeNow += 3000; });
+    logger.SetLiveClock([this] { return fakeNow.load(); });
+    View()->WindowBox()->setCurrentIndex(0);  // 5 min
+    View()->SetPlotted("meter.21", true);     // a second unit: the power factor
+    ShowMonitor();
+    EXPECT_TRUE(sampler.Running());
+    sampler.SetPeriodMs(5);
+    ASSERT_TRUE(PumpUntil([&] { return sampler.Count(Monitor::Tick::kSampled) >= 80; }));
+    sampler.SetPeriodMs(60'000);
+    app.LogEvent("Set Active Power Successfully!", "设置有功功率成功!");
+    View()->Refresh();
+
+    // Meter, inverters and load power (kW) and the total power factor; one dashed marker.
+    std::vector<QLineSeries*> data, markers;
+    for (QLineSeries* line : Lines()) (line->pen().style() == Qt::DashLine ? markers : data).push_back(line);
+    ASSERT_EQ(data.size(), 4u);
+    for (QLineSeries* line : data) {
+        EXPECT_GE(line->count(), 2) << line->name().toStdString();
+        EXPECT_TRUE(line->isVisible());
+    }
+    // The inverters' power moves with the simulator's clock.
+    QLineSeries* inverters = data[1];
+    EXPECT_EQ(inverters->name(), QString::fromStdString(app.LookupString("IDC_STATIC_LAN_SHOW_INTERVER_POWER")));
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0]->at(0).x(), markers[0]->at(1).x());
+    QStringList titles;
+    for (QAbstractAxis* axis : View()->ChartView()->chart()->axes(Qt::Vertical))
+        if (axis->isVisible()) titles << axis->titleText();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("cos \u03c6"), QStringLiteral("kW")}));
+    EXPECT_EQ(View()->ChartView()->chart()->axes(Qt::Horizontal).size(), 1);
+    Screenshot("monitor-en.png");
+
+    // CSV: every series of the sources recorded, with units; PNG: the chart.
+    const QString csvPath = QString::fromStdString(dir.path() + "/monitor.csv");
+    ASSERT_TRUE(View()->ExportCsv(csvPath));
+    QFile csv(csvPath);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 9);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("Meter Power (kW)"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("Phase A Voltage (V)"))) << lines[0].toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral(",Set Active Power Successfully!")).size(), 1);
+    const QString pngPath = QString::fromStdString(dir.path() + "/monitor.png");
+    ASSERT_TRUE(View()->ExportPng(pngPath));
+    EXPECT_FALSE(QImage(pngPath).isNull());
+
+    // Pause holds the picture while the recording goes on.
+    View()->SetPaused(true);
+    EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("monitorPause"))->text().toStdString(),
+              app.LookupString("IDC_MONITOR_RESUME"));
+    View()->SetPaused(false);
+
+    window->Presenter().SwitchLanguageByFlag("Chinese");
+    QApplication::processEvents();
+    EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("monitorPause"))->text().toStdString(), "暂停");
+    EXPECT_EQ(View()->Legend()->topLevelItem(1)->text(0).toStdString(), "电表");
+    EXPECT_EQ(View()->PeriodBox()->itemText(2).toStdString(), "3 秒");
+    Screenshot("monitor-zh.png");
+}
+
+TEST_F(MonitorUiTest, PollingStopsWhenTheMonitorIsHiddenOrClosed) {
+    Monitor& sampler = *Page()->Sampler();
+    ShowMonitor();
+    ASSERT_TRUE(sampler.Running());
+    window->Presenter().Navigate(0);  // another page
+    EXPECT_FALSE(sampler.Running());
+    ShowMonitor();
+    ASSERT_TRUE(sampler.Running());
+    window->hide();  // minimised or closed
+    QApplication::processEvents();
+    EXPECT_FALSE(sampler.Running());
+    window->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(sampler.Running());
+    // The window destroyed: nothing asks the logger for readings any more.
+    sampler.SetPeriodMs(5);
+    ASSERT_TRUE(PumpUntil([&] { return sampler.Count(Monitor::Tick::kSampled) >= 2; }));
+    window.reset();
+    logger.ClearRequests();
+    const auto polls = [&] {
+        size_t n = 0;
+        for (const auto& r : logger.Requests()) n += r.function == 0x09 ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return polls() >= 3; }));
+    for (const auto& r : logger.Requests()) EXPECT_EQ(r.function, 0x09);
+}
+
+}  // namespace
+}  // namespace kelvora

@@ -58,8 +58,7 @@ int RunChild(bool monitor, const std::string& directory, int seconds) {
     seams.instanceLockPath = directory + "/kelvora.lock";
     seams.shown = [monitor, seconds](QWidget& window) {
         auto* main = dynamic_cast<kelvora::MainWindow*>(&window);
-        if (monitor && main)
-            main->Presenter().Navigate(kelvora::NavigationIndexOf(kelvora::MonitorPage::kTemplateId));
+        if (monitor && main) main->Presenter().Navigate(kelvora::NavigationIndexOf(kelvora::MonitorPage::kTemplateId));
         QTimer::singleShot(kWarmUpMs, &window, [&window, seconds] {
             const double cpu = CpuMs(), wall = WallMs();
             QTimer::singleShot(seconds * 1000, &window, [&window, cpu, wall] {

@@ -134,9 +134,9 @@ TEST(HarvoSimTool, HelpPrintsUsage) {
     ASSERT_TRUE(sim.started());
     EXPECT_EQ(0, sim.Wait());
     const std::string help = sim.Stdout();
-    for (const char* word : {"--serial", "--greeting", "--fault LIST", "--fault-window START:END", "\n      refuse ",
-                             "\n      bad-checksum ", "\n      delay:MS ", "\n      no-answer ", "\n      close ",
-                             "\n      reset ", "\n      oversized[:LEN] ", "\n      truncated[:N] ",
+    for (const char* word : {"--serial", "--greeting", "--live", "--fault LIST", "--fault-window START:END",
+                             "\n      refuse ", "\n      bad-checksum ", "\n      delay:MS ", "\n      no-answer ",
+                             "\n      close ", "\n      reset ", "\n      oversized[:LEN] ", "\n      truncated[:N] ",
                              "\n      stale-first[:HEX] ", "\n      close-after-reply "})
         EXPECT_NE(std::string::npos, help.find(word)) << word;
 }

@@ -32,6 +32,7 @@ const char kUsage[] =
     "  --firmware F      firmware version text, at most 12 characters\n"
     "  --inverters N     number of inverters 0-120, the last one offline\n"
     "  --greeting N      bytes sent right after a connection is accepted (0-64)\n"
+    "  --live            the real-time, meter and environment readings move with time\n"
     "  --unsupported M   answer to unknown function codes: nak (default) or silent\n"
     "  --restart-delay MS  how long a restart keeps the logger away (default 4000)\n"
     "  --fault LIST      link trouble to play, comma-separated KIND[:ARG]@FUNCTION\n"
@@ -86,6 +87,7 @@ struct Options {
     std::string firmware;
     long inverters = -1;
     long greeting = 0;
+    bool live = false;
     bool silentUnsupported = false;
     long restartDelayMs = -1;
     std::vector<FaultSpec> faults;
@@ -230,6 +232,10 @@ int Parse(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") return 1;
+        if (option == "--live") {
+            options->live = true;
+            continue;
+        }
         const bool known = option == "--port" || option == "--version" || option == "--serial" ||
                            option == "--firmware" || option == "--inverters" || option == "--greeting" ||
                            option == "--unsupported" || option == "--restart-delay" || option == "--fault" ||
@@ -308,6 +314,12 @@ void Configure(LoggerSimulator& sim, const Options& options) {
         sim.SetInverters(std::move(inverters));
     }
     if (options.greeting > 0) sim.SetGreeting(kelvora::sim::Bytes(static_cast<size_t>(options.greeting), 0));
+    if (options.live)
+        sim.SetLiveClock([] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        });
     if (options.silentUnsupported) sim.SetUnsupportedReply(kelvora::sim::UnsupportedReply::kSilent);
     if (options.restartDelayMs >= 0) sim.SetRestartDelay(std::chrono::milliseconds(options.restartDelayMs));
 

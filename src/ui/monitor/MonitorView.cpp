@@ -79,6 +79,9 @@ MonitorView::MonitorView(MonitorPage& page, QWidget* frame)
     windowLabel_ = new QLabel(this);
     window_ = new QComboBox(this);
     window_->setObjectName(QStringLiteral("monitorWindow"));
+    // Each language's texts keep their whole width.
+    period_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    window_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     pause_ = new QPushButton(this);
     pause_->setObjectName(QStringLiteral("monitorPause"));
     csv_ = new QPushButton(this);

@@ -241,7 +241,7 @@ PageView* MainWindow::CreatePageView(Page& page, Page* parent, ControlId contain
     outer->setWidget(root);
     auto view = std::make_unique<QtPageView>(page, outer, root, units_);
     // The monitor page's frame holds the chart.
-    if (auto* monitor = dynamic_cast<MonitorPage*>(&page))
+    if (auto* monitor = dynamic_cast<MonitorPage*>(&page); monitor && view->Control(MonitorPage::kFrame))
         new MonitorView(*monitor, view->Control(MonitorPage::kFrame));
     pageViews_.push_back(std::move(view));
     return pageViews_.back().get();

@@ -9,7 +9,7 @@
 #include "link/TarnDataLog.h"
 #include "link/requests_environment.h"
 #include "link/requests_meter.h"
-#include "pages/contract/NumberReader.h"
+#include "record/NumberReader.h"
 
 namespace kelvora::monitor {
 

@@ -33,6 +33,9 @@ struct RelayRecord {
     uint16_t recoverySteps = 0;  // 0.5 s each
     Bytes Encode() const;
 };
+// The logger reports the recovery time back as a signed 16-bit number, so
+// that is the range a value can be set in and read back as itself.
+constexpr int64_t kMinRecoverySteps = -32768, kMaxRecoverySteps = 32767;
 
 // "a.b.c.d" with four decimal octets 0-255; false for anything else.
 bool ParseDottedQuad(const std::string& text, std::array<uint8_t, 4>& octets);

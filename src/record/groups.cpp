@@ -15,6 +15,7 @@
 #include "link/text_format.h"
 #include "record/NumberReader.h"
 #include "record/address_rules.h"
+#include "record/export_writes.h"
 #include "record/modbus_blocks.h"
 #include "record/page_events.h"
 #include "record/power_writes.h"
@@ -95,7 +96,7 @@ WriteResult WriteLan(TarnDataLog& s, const Json& f, const EventSink& log) {
                   dhcp ? page_events::kOpenDhcp : page_events::kCloseDhcp);
 }
 
-// ---------------------------------------------------------------- export control (reported only)
+// ---------------------------------------------------------------- export control
 
 GroupRead ReadExportControl(TarnDataLog& s) {
     if (s.GetExportFunctionState() != 0) return Failed("the export function query");
@@ -113,6 +114,75 @@ GroupRead ReadExportControl(TarnDataLog& s) {
     f["ct_ratio"] = Number(core.capacityTexts[1]);
     f["upper_power_limit"] = Number(core.capacityTexts[2]);
     return Ok(std::move(f));
+}
+
+// The functions exclude one another on the logger (DRED not with RCR,
+// compensation with none of the others), so a restore first closes what the
+// snapshot has off and then opens what it has on, each through the pages'
+// own checks. Only what differs from the logger is written.
+struct ExportSwitch {
+    const char* name;
+    std::function<WriteResult(TarnDataLog&, bool)> write;
+    WriteEvents open, close;
+};
+
+const std::vector<ExportSwitch>& ExportSwitches() {
+    // In opening order; closing runs backwards.
+    static const std::vector<ExportSwitch> switches = {
+        {"hv_export_limit", export_writes::SwitchHvExportLimit, export_writes::kOpenHv, export_writes::kCloseHv},
+        {"arcb", [](TarnDataLog& s, bool on) { return export_writes::SwitchArcb(s, on).written; },
+         export_writes::kOpenArcb, export_writes::kCloseArcb},
+        {"dred", [](TarnDataLog& s, bool on) { return export_writes::SwitchDred(s, on).written; },
+         export_writes::kOpenDred, export_writes::kCloseDred},
+        {"rcr", export_writes::SwitchRcr, export_writes::kOpenRcr, export_writes::kCloseRcr},
+        {"power_compensation", [](TarnDataLog& s, bool on) { return export_writes::SwitchCompensation(s, on).written; },
+         export_writes::kOpenCompensation, export_writes::kCloseCompensation},
+    };
+    return switches;
+}
+
+// A refusal says which switch it stopped at.
+WriteResult Named(const char* name, WriteResult written) {
+    if (written.refused) written.reason = std::string(name) + ": " + written.reason;
+    return written;
+}
+
+WriteResult WriteExportControl(TarnDataLog& s, const Json& f, const EventSink& log) {
+    const GroupRead now = ReadExportControl(s);
+    if (!now.ok) return WriteResult::Refuse("", "the logger's export settings could not be read first: " + now.error);
+    auto differs = [&](const char* name) { return !SameValue(now.fields.at(name), f.at(name)); };
+    // The capacity and upper limit travel with the inverters' phase count,
+    // which the logger does not report: they are set on the LAN page.
+    for (const char* name : {"installed_capacity", "upper_power_limit"})
+        if (differs(name))
+            return WriteResult::Refuse("", std::string(name) +
+                                               " differs: set the installed capacity and upper power limit on the "
+                                               "LAN page (they need the inverters' phase count), then restore again");
+    for (const char* name : {"ct_ratio", "pt_ratio"})
+        if (differs(name) && Whole(f, name) < 1) return WriteResult::Refuse("", std::string(name) + " must be above 0");
+    if (differs("ct_ratio")) {
+        WriteResult written =
+            Logged(log, export_writes::WriteCtRatio(s, Whole(f, "ct_ratio")), export_writes::kCtRatio);
+        if (!written.Ok()) return written;
+    }
+    if (differs("pt_ratio")) {
+        WriteResult written =
+            Logged(log, export_writes::WritePtRatio(s, Whole(f, "pt_ratio")), export_writes::kPtRatio);
+        if (!written.Ok()) return written;
+    }
+    WriteResult written = WriteResult::Sent(0);
+    const auto& switches = ExportSwitches();
+    for (auto it = switches.rbegin(); it != switches.rend(); ++it) {
+        if (!Switch(now.fields, it->name) || Switch(f, it->name)) continue;
+        written = Logged(log, it->write(s, false), it->close);
+        if (!written.Ok()) return Named(it->name, std::move(written));
+    }
+    for (const ExportSwitch& sw : switches) {
+        if (Switch(now.fields, sw.name) || !Switch(f, sw.name)) continue;
+        written = Logged(log, sw.write(s, true), sw.open);
+        if (!written.Ok()) return Named(sw.name, std::move(written));
+    }
+    return written;
 }
 
 // ---------------------------------------------------------------- power settings
@@ -217,7 +287,7 @@ WriteResult WriteRelays(TarnDataLog& s, const Json& f, const EventSink& log) {
         RelayRecord r;
         r.switchOn = Switch(f, (at + "_on").c_str());
         r.contact = static_cast<uint8_t>(Whole(f, (at + "_contact").c_str()));
-        r.recoverySteps = static_cast<uint16_t>(Whole(f, (at + "_recovery").c_str()));
+        r.recoverySteps = static_cast<uint16_t>(static_cast<int16_t>(Whole(f, (at + "_recovery").c_str())));
         const bool ovgr = relay[0] == 'o';
         written = Logged(log, WriteResult::Sent(ovgr ? SetOvgrConfig(s, r) : SetRprConfig(s, r)),
                          ovgr ? page_events::kSetOvgr : page_events::kSetRpr);
@@ -394,7 +464,7 @@ std::vector<GroupSpec> MakeGroups() {
                   {"ct_ratio", "", K::kWhole, 0, 4294967295.0},
                   {"upper_power_limit", "kW", K::kDecimal, -2147483.648, 2147483.647}},
                  ReadExportControl,
-                 {}});
+                 WriteExportControl});
     g.push_back({"compensation",
                  "Reactive power compensation",
                  "无功补偿",
@@ -437,10 +507,10 @@ std::vector<GroupSpec> MakeGroups() {
                  "OVGR 和 RPR 继电器",
                  {{"ovgr_on", "", K::kSwitch},
                   {"ovgr_contact", "0 default, 1 normally open, 2 normally closed", K::kWhole, 0, 2},
-                  {"ovgr_recovery", "0.5 s", K::kWhole, 0, 65535},
+                  {"ovgr_recovery", "0.5 s", K::kWhole, kMinRecoverySteps, kMaxRecoverySteps},
                   {"rpr_on", "", K::kSwitch},
                   {"rpr_contact", "0 default, 1 normally open, 2 normally closed", K::kWhole, 0, 2},
-                  {"rpr_recovery", "0.5 s", K::kWhole, 0, 65535}},
+                  {"rpr_recovery", "0.5 s", K::kWhole, kMinRecoverySteps, kMaxRecoverySteps}},
                  ReadRelays,
                  WriteRelays});
     GroupSpec protocolGroup{"protocol", "Protocol settings", "协议设置", {}, ReadProtocol, WriteProtocol};

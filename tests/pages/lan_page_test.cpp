@@ -314,11 +314,16 @@ TEST_F(LanPage, PortAmountsAboveTwentyAreRefused) {
 
 // Typed numbers that are no number or do not fit their field (one byte for
 // the amounts, 16 bits for the recovery time, 32 bits for ratios and watts)
-// are refused by a message naming the field, and nothing is sent.
+// are refused by a message naming the field, and nothing is sent. The
+// recovery time is read back as a signed 16-bit number, so a value beyond
+// that is refused rather than cut to its low 16 bits and read back as
+// another number (65535 as -1, 65536 as 0).
 TEST_F(LanPage, TypedTextsThatAreNoNumberOrDoNotFitSendNothing) {
     Connect();
     view->Click(1230);  // COM2 ticked
     Press(1408);        // RPR chosen
+    view->SetCheck(1409, kUnchecked);
+    view->SetCheck(1410, kIndeterminate);
     const test::TypedCase cases[] = {
         {{{1206, "276"}}, 1228, "COM2: no number", 33, {}},  // one byte would carry 20
         {{{1206, "-1"}}, 1228, "COM2: no number", 33, {}},
@@ -328,7 +333,14 @@ TEST_F(LanPage, TypedTextsThatAreNoNumberOrDoNotFitSendNothing) {
         {{{1076, "256"}, {1500, "1"}}, 1185, "Device Count: no number", 33, {}},
         {{{1076, "abc"}, {1500, "1"}}, 1185, "Device Count: no number", 33, {}},
         {{{1411, "65536"}}, 1240, "Recovery Time: no number", 172, {}},
+        {{{1411, "65535"}}, 1240, "Recovery Time: no number", 172, {}},
+        {{{1411, "32768"}}, 1240, "Recovery Time: no number", 172, {}},
+        {{{1411, "-32769"}}, 1240, "Recovery Time: no number", 172, {}},
         {{{1411, "1.5"}}, 1240, "Recovery Time: no number", 172, {}},
+        {{{1411, ""}}, 1240, "Recovery Time: no number", 172, {}},
+        {{{1411, "32767"}}, 1240, "", 172, {0, 0, 0x7F, 0xFF, 0, 0, 0, 0}},
+        {{{1411, "-1"}}, 1240, "", 172, {0, 0, 0xFF, 0xFF, 0, 0, 0, 0}},
+        {{{1411, "-32768"}}, 1240, "", 172, {0, 0, 0x80, 0x00, 0, 0, 0, 0}},
         {{{1181, "2147483648"}}, 1183, "Meter CT Ratio: no number", 29, {}},
         {{{1181, "12abc"}}, 1183, "Meter CT Ratio: no number", 29, {}},
         {{{1074, "5"}, {1259, ""}}, 1266, "Power Limit: no number", 66, {}},
@@ -341,7 +353,12 @@ TEST_F(LanPage, TypedTextsThatAreNoNumberOrDoNotFitSendNothing) {
     };
     ExpectTyped(cases);
     EXPECT_TRUE(modals.Shown().empty());
-    EXPECT_EQ(English(), std::vector<std::string>{"Set Inverter Number Successfully!"});
+    EXPECT_EQ(English(),
+              (std::vector<std::string>{"Set Inverter Number Successfully!", "Set RPR Successfully!",
+                                        "Get RPR Successfully!", "Set RPR Successfully!", "Get RPR Successfully!",
+                                        "Set RPR Successfully!", "Get RPR Successfully!"}));
+    // What was sent is what the logger reports back.
+    EXPECT_EQ(view->GetText(1411), "-32768");
 }
 
 TEST_F(LanPage, ScbParametersAreSetAndReadOnVersionZero) {
@@ -373,7 +390,7 @@ TEST_F(LanPage, RelaySetWritesThenReadsBack) {
     Press(1407);  // OVGR
     view->SetCheck(1409, kChecked);
     view->SetCheck(1410, kChecked);
-    view->Type(1411, "65535");
+    view->Type(1411, "-1");
     Press(1240);
     EXPECT_EQ(SentFunctions(), (std::vector<uint8_t>{170, 171}));
     EXPECT_EQ(Sent(170)[0].payload, (Bytes{1, 2, 0xFF, 0xFF, 0, 0, 0, 0}));

@@ -8,6 +8,7 @@
 
 #include "link/function_codes.h"
 #include "log/event_log.h"
+#include "record/export_writes.h"
 #include "record/snapshot.h"
 #include "support/fast_link.h"
 #include "support/temp_dir.h"
@@ -100,6 +101,8 @@ TEST_F(Connected, RestoreReportsEachGroupAsVerifiedRefusedOrFailed) {
         session(), {{}, {"compensation", "comm_timeout", "meter_wiring", "uk_safety", "export_control"}});
     // A value the checks refuse: nothing of its group is sent.
     s["groups"]["comm_timeout"]["fields"]["seconds"]["value"] = 5000;
+    // A capacity the restore cannot set: it travels with the phase count, which no read gives.
+    s["groups"]["export_control"]["fields"]["installed_capacity"]["value"] = 99.5;
     // A write the logger refuses.
     link.sim.InjectFault(0xBF, sim::Fault::Refuse());
     link.sim.ClearRequests();
@@ -115,6 +118,9 @@ TEST_F(Connected, RestoreReportsEachGroupAsVerifiedRefusedOrFailed) {
     EXPECT_NE(by.at("comm_timeout").detail.find("seconds"), std::string::npos) << by.at("comm_timeout").detail;
     EXPECT_EQ(by.at("meter_wiring").status, RestoreStatus::kFailed);
     EXPECT_EQ(by.at("export_control").status, RestoreStatus::kRefused);
+    EXPECT_NE(by.at("export_control").detail.find("installed_capacity"), std::string::npos)
+        << by.at("export_control").detail;
+    EXPECT_TRUE(link.RequestsOf(0x42).empty());
     EXPECT_EQ(by.at("nonsense").status, RestoreStatus::kRefused);
     EXPECT_TRUE(link.RequestsOf(0xC1).empty());
     EXPECT_EQ(link.RequestsOf(0xBF).size(), 1u);
@@ -125,6 +131,52 @@ TEST_F(Connected, RestoreReportsEachGroupAsVerifiedRefusedOrFailed) {
     EXPECT_EQ(english, (std::vector<std::string>{"Set CT and Power Factor Successfully!",
                                                  "Set  Meter Wiring Method Unsuccessfully!"}));
     EXPECT_EQ(chinese, (std::vector<std::string>{"设置CT和功率因素成功!", "设置电表接线方式失败!"}));
+}
+
+// Export limitation comes back through the LAN and power pages' own checks:
+// what is on but off in the snapshot is closed first, then the rest opened,
+// and the ratios set; a switch the logger's checks refuse is named.
+TEST_F(Connected, ExportControlIsRestoredThroughThePagesChecks) {
+    const Json before = record::TakeSnapshot(session(), {{}, {"export_control"}});
+    ASSERT_TRUE(before["groups"]["export_control"]["ok"].get<bool>());
+    EXPECT_FALSE(record::GroupValues(before, "export_control")["arcb"].get<bool>());
+    // The state to come back from: ARCB on, another PT ratio.
+    ASSERT_TRUE(export_writes::SwitchArcb(session(), true).written.Ok());
+    ASSERT_TRUE(export_writes::WritePtRatio(session(), 7).Ok());
+    const Json changed = record::TakeSnapshot(session(), {{}, {"export_control"}});
+    EXPECT_EQ(record::Compare(before, changed).size(), 2u);
+
+    // Back to the first snapshot: PT set, ARCB closed.
+    EventLog events;
+    link.sim.ClearRequests();
+    auto outcomes = record::Restore(session(), before, {{"export_control"}, ""},
+                                    [&](const std::string& en, const std::string& zh) { events.LogEvent(en, zh); });
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].status, RestoreStatus::kVerified) << outcomes[0].detail;
+    std::vector<std::string> english;
+    for (const auto& e : events.englishEvents()) english.push_back(e.text);
+    EXPECT_EQ(english,
+              (std::vector<std::string>{"Set Ratio of PT Successfully!", "Close ARCB Function Successfully!"}));
+    EXPECT_TRUE(record::Compare(before, record::TakeSnapshot(session(), {{}, {"export_control"}})).empty());
+
+    // And forward again: compensation excludes ARCB, so ARCB opens only
+    // after compensation, on in the restored snapshot, is closed.
+    ASSERT_TRUE(export_writes::SwitchCompensation(session(), true).written.Ok());
+    outcomes = record::Restore(session(), changed, {{"export_control"}, ""});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].status, RestoreStatus::kVerified) << outcomes[0].detail;
+    EXPECT_TRUE(record::Compare(changed, record::TakeSnapshot(session(), {{}, {"export_control"}})).empty());
+
+    // Compensation with ARCB is a pair the power page refuses: the restore
+    // stops there, naming the switch, and sends no compensation request.
+    Json both = changed;
+    both["groups"]["export_control"]["fields"]["power_compensation"]["value"] = true;
+    link.sim.ClearRequests();
+    outcomes = record::Restore(session(), both, {{"export_control"}, ""});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].status, RestoreStatus::kRefused);
+    EXPECT_EQ(outcomes[0].detail.rfind("power_compensation: ", 0), 0u) << outcomes[0].detail;
+    EXPECT_TRUE(link.RequestsOf(0x47).empty());
 }
 
 TEST_F(Connected, ReadBackThatDiffersIsNotReportedAsVerified) {

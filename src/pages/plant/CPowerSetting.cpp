@@ -7,6 +7,7 @@
 #include "link/TarnDataLog.h"
 #include "link/requests_power.h"
 #include "record/NumberReader.h"
+#include "record/export_writes.h"
 #include "record/power_factor.h"
 #include "record/power_writes.h"
 
@@ -72,10 +73,6 @@ constexpr NumberField kTimeoutField{"IDC_STATIC_Timeout_Time", power_writes::kMi
 // as an unsigned 32-bit number and a single-precision float.
 constexpr NumberField kCapacityField{"IDC_STATIC_Installed_capacity", 0, power_writes::kMaxCapacityKw};
 constexpr NumberField kLimitCurrentField{"IDC_STATIC_Limit_Current", -3.4028234663852886e38, 3.4028234663852886e38};
-
-// The switch-on guard reads the logger's values; it accepts one more CT than
-// the Set of the section does.
-constexpr int64_t kMinCt = 1, kMaxCtOnSwitch = 65536;
 
 }  // namespace
 
@@ -149,10 +146,6 @@ void CPowerSetting::Report(const WriteResult& written, const WriteEvents& events
 }
 
 bool CPowerSetting::CompensationFlag() const { return Session().Core().PowerCompensationFlag; }
-
-void CPowerSetting::SetCompensationFlag(bool on) {
-    Session().UpdateCore([on](CoreData& core) { core.PowerCompensationFlag = on; });
-}
 
 void CPowerSetting::ShowFields(std::initializer_list<ControlId> ids) {
     // Only these: what was typed into the other fields and not yet Set stays.
@@ -232,69 +225,35 @@ void CPowerSetting::OnCompensationSwitch() {
 void CPowerSetting::SwitchCompensationOn() {
     // Compensation excludes the other export functions; the box keeps the
     // user's tick on these refusals.
-    const CoreData core = Session().Core();
-    if (core.dredEnabled) return ShowMessageByKey("MSG_DRED_OPEN");
-    if (core.arcbEnabled) return ShowMessageByKey("MSG_ARCB_OPEN");
-    if (core.rcrEnabled) return ShowMessageByKey("MSG_RCR_OPEN");
+    if (const char* excluded = export_writes::CompensationExcluded(Session())) return ShowMessageByKey(excluded);
 
     Windows().TellLan(PowerToLan::SwitchingOn);
 
-    if (Session().SerialNumber().empty()) {
-        ShowMessageByKey("MSG_HARVO_CONNECT");
-        SetCompensationFlag(false);
+    const export_writes::CompensationOutcome out = export_writes::SwitchCompensation(Session(), true);
+    if (out.targetRead) {
+        const PowerData data = Session().Store<PowerData>().Get();
+        ctText_ = data.ctText;
+        pfText_ = data.powerFactorText;
+        ShowFields({kCtEdit, kPfEdit});
+    }
+    const WriteResult& written = out.written;
+    if (written.refused) {
+        if (std::string_view(written.messageKey) == "MSG_POWER_SETTING_OPEN") {
+            UpdateData(false);
+            return ShowMessageByKey(written.messageKey);
+        }
+        // A failed look at the export state clears the box without a message.
+        if (*written.messageKey) ShowMessageByKey(written.messageKey);
         return ShowCompensationFlag();
     }
-    if (Session().GetExportFunctionState() != 0) {
-        SetCompensationFlag(false);
-        return SetChecked(kCompensationCheck, false);
-    }
-    // Once more with what the logger has just reported: a function switched
-    // on since the last look excludes compensation as well.
-    const CoreData reported = Session().Core();
-    const char* excluded = reported.dredEnabled   ? "MSG_DRED_OPEN"
-                           : reported.arcbEnabled ? "MSG_ARCB_OPEN"
-                           : reported.rcrEnabled  ? "MSG_RCR_OPEN"
-                                                  : nullptr;
-    if (excluded) {
-        ShowMessageByKey(excluded);
-        return ShowCompensationFlag();
-    }
-    if (CompensationFlag()) {
-        UpdateData(false);
-        return ShowMessageByKey("MSG_POWER_SETTING_OPEN");
-    }
-    if (GetCtAndPowerFactor(Session()) != 0) {
-        ShowMessageByKey("MSG_GET_POWER_INFO_FAIL");
-        SetCompensationFlag(false);
-        return ShowCompensationFlag();
-    }
-    const PowerData data = Session().Store<PowerData>().Get();
-    ctText_ = data.ctText;
-    pfText_ = data.powerFactorText;
-    ShowFields({kCtEdit, kPfEdit});
-
-    // The logger's own texts ("%u", "%.2f"): always numbers.
-    const int64_t ct = ReadWholeNumber(ctText_).value_or(0);
-    if (ct < kMinCt || ct > kMaxCtOnSwitch) {
-        ShowMessageByKey("MSG_CT_NOT_IN_RANGE");
-        return ShowCompensationFlag();
-    }
-    const float factor = power::NarrowToFloat(ReadDecimalNumber(pfText_).value_or(0));
-    if (!power::CompensationPercentAccepted(power::CompensationPercent(factor))) {
-        ShowMessageByKey("MSG_POWER_FACTOR_NOT_IN_RANGE");
-        return ShowCompensationFlag();
-    }
-    SetCompensationFlag(LogOutcome(SetPowerCompensation(Session(), power::kCompensationOn),
-                                   {"Open Power Compensation Function Successfully!", "打开功率补偿功能成功!"},
-                                   {"Open Power Compensation Function Unsuccessfully!", "打开功率补偿功能失败!"}));
+    LogOutcome(written.result, export_writes::kOpenCompensation.success, export_writes::kOpenCompensation.failure);
     ShowCompensationFlag();
 }
 
 void CPowerSetting::SwitchCompensationOff() {
     Windows().TellLan(PowerToLan::SwitchingOff);
-    SetCompensationFlag(!LogOutcome(SetPowerCompensation(Session(), power::kCompensationOff),
-                                    {"Close Power Compensation Function Successfully!", "关闭功率补偿功能成功!"},
-                                    {"Close Power Compensation Function Unsuccessfully!", "关闭功率补偿功能失败!"}));
+    LogOutcome(export_writes::SwitchCompensation(Session(), false).written.result,
+               export_writes::kCloseCompensation.success, export_writes::kCloseCompensation.failure);
     ShowCompensationFlag();
 }
 

@@ -85,10 +85,9 @@ private:
     void OnReadTimeout();
 
     bool CompensationFlag() const;
-    void SetCompensationFlag(bool on);
-    // Writes the page texts of these edits into them, and no others.
     // A checked write: its refusal shown, or its outcome logged with the pair.
     void Report(const WriteResult& written, const WriteEvents& events);
+    // Writes the page texts of these edits into them, and no others.
     void ShowFields(std::initializer_list<ControlId> ids);
     // Check box 1251 follows the session's PowerCompensationFlag.
     void ShowCompensationFlag();

@@ -13,6 +13,7 @@
 #include "pages/settings/lan_layout.h"
 #include "platform/ui_dispatcher.h"
 #include "record/NumberReader.h"
+#include "record/export_writes.h"
 #include "record/page_events.h"
 
 namespace kelvora {
@@ -23,7 +24,7 @@ constexpr double kInt32Min = std::numeric_limits<int32_t>::min(), kInt32Max = st
 
 // The typed fields and what they travel in: kW as signed 32-bit watts,
 // ratios as signed 32-bit numbers, amounts as one byte, the relays'
-// recovery time as 16 bits (read back signed).
+// recovery time as the signed 16 bits the logger reports it back in.
 constexpr NumberField kCapacityField{"IDC_STATIC_LAN_INSTALL_CAPACITY", kInt32Min / 1000, kInt32Max / 1000};
 constexpr NumberField kLimitField{"IDC_STATIC_LAN_POWER_LIMIT", kInt32Min / 1000, kInt32Max / 1000};
 constexpr NumberField kCtRatioField{"IDC_STATIC_LAN_METER_CURRENT_RATE", kInt32Min, kInt32Max};
@@ -32,12 +33,8 @@ constexpr NumberField kPortAmountFields[3] = {
     {"IDC_CHECK_PORT1", 0, 255}, {"IDC_CHECK_PORT2", 0, 255}, {"IDC_CHECK_PORT3", 0, 255}};
 constexpr NumberField kScbCountField{"IDC_STATIC_SCB_CONFIGURATION_DEVICE_COUNT", 0, 255};
 constexpr NumberField kScbBoxField{"IDC_STATIC_SCB_CONFIGURATION_XIANGBIANHAO", 0, 255};
-constexpr NumberField kRecoveryField{"IDC_STATIC_RECOVERY_TIME", -32768, 65535};
+constexpr NumberField kRecoveryField{"IDC_STATIC_RECOVERY_TIME", kMinRecoverySteps, kMaxRecoverySteps};
 constexpr int kMaxPortAmount = 20;
-
-// Numbers in the logger's own texts ("%.3f", "%ld"); 0 for anything else.
-float LoggerDecimal(const std::string& text) { return static_cast<float>(ReadDecimalNumber(text).value_or(0)); }
-int64_t LoggerWhole(const std::string& text) { return ReadWholeNumber(text).value_or(0); }
 
 // Real-time edits in the order of the session's realTimeTexts.
 constexpr ControlId kRealtimeEdits[12] = {1109, 1111, 1112, 1114, 1115, 1116, 1117, 1118, 1119, 1127, 1124, 1130};
@@ -122,19 +119,6 @@ constexpr Relabel kRelabels[] = {
 
 // The logger's own port: an address typed or found comes without one.
 constexpr int kLoggerPort = 1234;
-
-// The capacity guards compare the single-precision reading with 0.000001.
-bool CapacityTooSmall(float kw) { return static_cast<double>(kw) <= 0.000001; }
-
-// kW to W, truncated toward zero. A value beyond the 32-bit range is held at
-// its end instead of wrapping into a different number of watts.
-int32_t KilowattsToWatts(double kw) {
-    const double w = std::trunc(kw * 1000.0);
-    if (std::isnan(w)) return 0;
-    if (w >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (w <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(w);
-}
 
 std::string FormatAddress(uint32_t value) {
     return FormatText("%d.%d.%d.%d", static_cast<int>((value >> 24) & 0xFF), static_cast<int>((value >> 16) & 0xFF),
@@ -588,141 +572,72 @@ void CLANDialog::EnableExportSwitches() {
 
 // ------------------------------------------------------------ export control
 
-bool CLANDialog::SerialBelow24() const { return LoggerWhole(Session().SerialNumber().substr(0, 2)) < 24; }
+bool CLANDialog::ReportSwitch(const WriteResult& written, const WriteEvents& events) {
+    if (written.refused) {
+        if (*written.messageKey)
+            ShowMessageByKey(written.messageKey);
+        else
+            ShowMessageText(written.reason);
+        return false;
+    }
+    return LogOutcome(written.result, events.success, events.failure);
+}
 
 void CLANDialog::OnDred() {
     PullTexts();
     TarnDataLog& session = Session();
-    auto setDred = [&](bool on) { session.UpdateCore([on](CoreData& c) { c.dredEnabled = on; }); };
-    auto refuse = [&](const char* key, bool clearDred) {
-        ShowMessageByKey(key);
-        if (clearDred) setDred(false);
-        SetBox(kDredBox, session.Core().dredEnabled);
-    };
-    if (Checked(kDredBox)) {
+    const bool open = Checked(kDredBox);
+    if (open) {
         View().Enable(kArcbBox, true);
         View().Enable(kRcrBox, true);
-        Windows().TellPower(LanToPower::EnableSwitch, false);
-        if (session.SerialNumber().empty()) return refuse("MSG_HARVO_CONNECT", true);
-        if (SerialBelow24()) return refuse("MSG_SUPPORT_DRED", true);
-        if (session.GetExportFunctionState() != 0) {
-            ShowMessageByKey("MSG_GET_RCR_FAIL");
-            session.UpdateCore([](CoreData& c) { c.rcrEnabled = false; });
-            SetBox(kDredBox, session.Core().dredEnabled);
-            return;
-        }
-        if (session.Core().rcrEnabled) {
-            PushTexts();
-            return refuse("MSG_RCR_OPEN", false);
-        }
-        if (session.GetInstalledCapacity() != 0) return refuse("MSG_GET_CAPACITY_FAIL", true);
+    } else {
+        for (ControlId id : {kDredBox, kArcbBox, kRcrBox}) View().Enable(id, true);
+    }
+    Windows().TellPower(LanToPower::EnableSwitch, !open);
+    const export_writes::SwitchOutcome out = export_writes::SwitchDred(session, open);
+    if (out.capacityRead) {
         const CoreData core = session.Core();
         capacityText_ = core.capacityTexts[0];
         ctText_ = core.capacityTexts[1];
-        PushTexts();
-        if (CapacityTooSmall(LoggerDecimal(capacityText_))) return refuse("MSG_TOTAL_CAPACITY_ZERO", false);
-        if (LoggerWhole(ctText_) < 1) return refuse("MSG_RATIO_CT_ZERO", false);
-        if (SetDredMode(session, 1) == 0) {
-            LogEventPair("Open DRED Function Successfully!(Only for Australia and New Zealand)",
-                         "打开DRED功能成功!(仅适用澳大利亚和新西兰)");
-            setDred(true);
-            ShowRealtimeGroup(true);
-        } else {
-            LogEventPair("Open DRED Function Unsuccessfully!", "打开DRED功能失败!");
-            setDred(false);
-        }
-    } else {
-        for (ControlId id : {kDredBox, kArcbBox, kRcrBox}) View().Enable(id, true);
-        Windows().TellPower(LanToPower::EnableSwitch, true);
-        if (SetDredMode(session, 2) != 0) {
-            LogEventPair("Close DRED Function Unsuccessfully!", "关闭DRED功能失败!");
-            setDred(true);
-        } else {
-            LogEventPair("Close DRED Function Successfully!", "关闭DRED功能成功!");
-            setDred(false);
-            ShowRealtimeGroup(Checked(kArcbBox));
-        }
     }
+    if (out.capacityRead || std::string_view(out.written.messageKey) == "MSG_RCR_OPEN") PushTexts();
+    if (ReportSwitch(out.written, open ? export_writes::kOpenDred : export_writes::kCloseDred))
+        ShowRealtimeGroup(open || Checked(kArcbBox));
     SetBox(kDredBox, session.Core().dredEnabled);
 }
 
 void CLANDialog::OnRcr() {
     PullTexts();
-    TarnDataLog& session = Session();
-    auto setRcr = [&](bool on) { session.UpdateCore([on](CoreData& c) { c.rcrEnabled = on; }); };
-    if (Checked(kRcrBox)) {
+    const bool open = Checked(kRcrBox);
+    if (open) {
         View().Enable(kDredBox, true);
         View().Enable(kArcbBox, true);
-        Windows().TellPower(LanToPower::EnableSwitch, false);
-        const char* refusal = session.SerialNumber().empty() ? "MSG_HARVO_CONNECT"
-                              : SerialBelow24()              ? "MSG_SUPPORT_RCR"
-                                                             : nullptr;
-        if (refusal) {
-            ShowMessageByKey(refusal);
-            setRcr(false);
-            SetBox(kRcrBox, false);
-            return;
-        }
-        if (SetRcrMode(session, 1) == 0) {
-            LogEventPair("Open RCR Function Successfully!(Only for Germany)", "打开RCR功能成功!(仅适用德国)");
-            setRcr(true);
-        } else {
-            LogEventPair("Open RCR Function Unsuccessfully!", "打开RCR功能失败!");
-            setRcr(false);
-        }
     } else {
         for (ControlId id : {kDredBox, kArcbBox, kRcrBox}) View().Enable(id, true);
-        Windows().TellPower(LanToPower::EnableSwitch, true);
-        if (SetRcrMode(session, 2) == 0) {
-            LogEventPair("Close RCR Function Successfully!", "关闭RCR功能成功!");
-            setRcr(false);
-        } else {
-            LogEventPair("Close RCR Function Unsuccessfully!", "关闭RCR功能失败!");
-            setRcr(true);
-        }
     }
-    SetBox(kRcrBox, session.Core().rcrEnabled);
+    Windows().TellPower(LanToPower::EnableSwitch, !open);
+    ReportSwitch(export_writes::SwitchRcr(Session(), open), open ? export_writes::kOpenRcr : export_writes::kCloseRcr);
+    SetBox(kRcrBox, Session().Core().rcrEnabled);
 }
 
 void CLANDialog::OnArcb() {
     PullTexts();
     TarnDataLog& session = Session();
-    auto setArcb = [&](bool on) { session.UpdateCore([on](CoreData& c) { c.arcbEnabled = on; }); };
-    auto refuse = [&](const char* key, bool clearArcb) {
-        ShowMessageByKey(key);
-        if (clearArcb) setArcb(false);
-        SetBox(kArcbBox, session.Core().arcbEnabled);
-    };
-    if (Checked(kArcbBox)) {
-        if (session.SerialNumber().empty()) return refuse("MSG_HARVO_CONNECT", true);
-        if (session.GetInstalledCapacity() != 0) return refuse("MSG_GET_CAPACITY_FAIL", true);
+    const bool open = Checked(kArcbBox);
+    if (!open) {
+        for (ControlId id : {kDredBox, kArcbBox, kHvBox, kRcrBox}) View().Enable(id, true);
+        Windows().TellPower(LanToPower::EnableSwitch, true);
+    }
+    const export_writes::SwitchOutcome out = export_writes::SwitchArcb(session, open);
+    if (out.capacityRead) {
         const CoreData core = session.Core();
         capacityText_ = core.capacityTexts[0];
         ctText_ = core.capacityTexts[1];
         limitText_ = core.capacityTexts[2];
         PushTexts();
-        if (CapacityTooSmall(LoggerDecimal(capacityText_))) return refuse("MSG_TOTAL_CAPACITY_ZERO", false);
-        if (LoggerWhole(ctText_) < 1) return refuse("MSG_RATIO_CT_ZERO", false);
-        if (SetArcbMode(session, 1) == 0) {
-            LogEventPair("Open ARCB Function Successfully!", "打开ARCB功能成功!");
-            setArcb(true);
-            ShowRealtimeGroup(true);
-        } else {
-            LogEventPair("Open ARCB Function Unsuccessfully!", "打开ARCB功能失败!");
-            setArcb(false);
-        }
-    } else {
-        for (ControlId id : {kDredBox, kArcbBox, kHvBox, kRcrBox}) View().Enable(id, true);
-        Windows().TellPower(LanToPower::EnableSwitch, true);
-        if (SetArcbMode(session, 2) != 0) {
-            LogEventPair("Close ARCB Function Unsuccessfully!", "关闭ARCB功能失败!");
-            setArcb(true);
-        } else {
-            LogEventPair("Close ARCB Function Successfully!", "关闭ARCB功能成功!");
-            setArcb(false);
-            ShowRealtimeGroup(Checked(kDredBox));
-        }
     }
+    if (ReportSwitch(out.written, open ? export_writes::kOpenArcb : export_writes::kCloseArcb))
+        ShowRealtimeGroup(open || Checked(kDredBox));
     SetBox(kArcbBox, session.Core().arcbEnabled);
 }
 
@@ -730,75 +645,51 @@ void CLANDialog::OnArcb() {
 void CLANDialog::OnHvExportLimit() {
     PullTexts();
     TarnDataLog& session = Session();
-    if (Checked(kHvBox)) {
-        if (SetHvExportLimit(session, 1) == 0) {
-            LogEventPair("Open High voltage export power limit Function Successfully!", "打开高压防逆流功能成功!");
-            ShowRealtimeGroup(true);
-        } else {
-            LogEventPair("Open High voltage export power limit Function Unsuccessfully!", "打开高压防逆流功能失败!");
-        }
+    const bool open = Checked(kHvBox);
+    const bool ok = ReportSwitch(export_writes::SwitchHvExportLimit(session, open),
+                                 open ? export_writes::kOpenHv : export_writes::kCloseHv);
+    if (open) {
+        if (ok) ShowRealtimeGroup(true);
     } else {
-        if (SetHvExportLimit(session, 0) == 0) {
-            LogEventPair("Close HIGH_TPRESSURE_BACKFLOW Function Successfully!", "关闭高压防逆流功能成功!");
-            session.UpdateCore([](CoreData& c) { c.dredEnabled = false; });
-            ShowRealtimeGroup(false);
-        } else {
-            LogEventPair("Close HIGH_TPRESSURE_BACKFLOW Function Unsuccessfully!", "关闭高压防逆流功能失败!");
-            session.UpdateCore([](CoreData& c) { c.dredEnabled = true; });
-        }
+        session.UpdateCore([ok](CoreData& c) { c.dredEnabled = !ok; });
+        if (ok) ShowRealtimeGroup(false);
     }
     SetBox(kDredBox, session.Core().dredEnabled);
 }
 
 void CLANDialog::OnSetCapacity() {
     PullTexts();
-    const auto typedCapacity = ReadTypedDecimal(capacityText_, kCapacityField);
-    if (!typedCapacity) return;
-    const auto capacity = static_cast<float>(*typedCapacity);
-    if (CapacityTooSmall(capacity)) return ShowMessageText("The Install Capacity Cannot be Zero");
+    const auto capacity = ReadTypedDecimal(capacityText_, kCapacityField);
+    if (!capacity) return;
+    if (export_writes::CapacityTooSmall(static_cast<float>(*capacity)))
+        return ShowMessageText("The Install Capacity Cannot be Zero");
     const auto limit = ReadTypedDecimal(limitText_, kLimitField);
     if (!limit) return;
     CConfigInverter dialog(Context());
     const int result = Context().modals ? Context().modals->RunModal(dialog) : kIdCancel;
     if (result != kIdOk || (dialog.phaseType != 1 && dialog.phaseType != 2)) return;
-    // Single precision first, then kW to W: 1.005 kW goes out as 1004 W.
-    const int r = SetCapacityAndPowerLimit(Session(), KilowattsToWatts(static_cast<double>(capacity)),
-                                           KilowattsToWatts(*limit), static_cast<uint8_t>(dialog.phaseType));
-    if (r == 0) {
+    if (ReportSwitch(export_writes::WriteCapacityAndLimit(Session(), *capacity, *limit, dialog.phaseType),
+                     export_writes::kCapacity))
         Session().UpdateCore([&](CoreData& c) {
             c.capacityTexts[0] = capacityText_;
             c.capacityTexts[2] = limitText_;
         });
-        LogEventPair("Set Install Capacity And UpperPower Successfully!", "设置装机容量和上行功率成功!");
-    } else {
-        LogEventPair("Set  Install Capacity And UpperPower Unsuccessfully!", "设置装机容量和上行功率失败!");
-    }
 }
 
 void CLANDialog::OnSetCt() {
     PullTexts();
     const auto ratio = ReadTypedWhole(ctText_, kCtRatioField);
     if (!ratio) return;
-    if (*ratio <= 0) return ShowMessageText("The Ratio of CT Cannot be Zero");
-    if (SetCtRatio(Session(), static_cast<int32_t>(*ratio)) == 0) {
+    if (ReportSwitch(export_writes::WriteCtRatio(Session(), *ratio), export_writes::kCtRatio))
         Session().UpdateCore([&](CoreData& c) { c.capacityTexts[1] = ctText_; });
-        LogEventPair("Set Ratio of CT Successfully!", "设置CT电流比率成功!");
-    } else {
-        LogEventPair("Set Ratio of CT unsuccessfully!", "设置CT电流比率失败!");
-    }
 }
 
 void CLANDialog::OnSetPt() {
     PullTexts();
     const auto ratio = ReadTypedWhole(ptText_, kPtRatioField);
     if (!ratio) return;
-    if (*ratio <= 0) return ShowMessageText("The Ratio of PT Cannot be Zero");
-    if (SetPtRatio(Session(), static_cast<int32_t>(*ratio)) == 0) {
+    if (ReportSwitch(export_writes::WritePtRatio(Session(), *ratio), export_writes::kPtRatio))
         Session().Store<LanData>().Update([&](LanData& d) { d.ptRatioText = ptText_; });
-        LogEventPair("Set Ratio of PT Successfully!", "设置PT电压比率成功!");
-    } else {
-        LogEventPair("Set Ratio of PT unsuccessfully!", "设置PT电压比率失败!");
-    }
 }
 
 void CLANDialog::OnReadParameters() {
@@ -938,7 +829,7 @@ void CLANDialog::OnSetRelay() {
     record.switchOn = Checked(kRelaySwitchBox);
     const int contact = View().GetCheck(kContactBox);
     record.contact = contact == kUnchecked ? 1 : contact == kChecked ? 2 : 0;
-    record.recoverySteps = static_cast<uint16_t>(*time & 0xFFFF);
+    record.recoverySteps = static_cast<uint16_t>(static_cast<int16_t>(*time));
     if (ovgrSelected_) {
         LogOutcome(SetOvgrConfig(Session(), record), page_events::kSetOvgr.success, page_events::kSetOvgr.failure);
     }

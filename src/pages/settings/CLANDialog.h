@@ -8,6 +8,7 @@
 #include "link/Discovery.h"
 #include "link/TarnDataLog.h"
 #include "pages/contract/Page.h"
+#include "record/write_result.h"
 
 namespace kelvora {
 
@@ -93,7 +94,8 @@ private:
     void OnSetCt();
     void OnSetPt();
     void OnReadParameters();
-    bool SerialBelow24() const;
+    // A shared write's outcome: its refusal in a message box, or its event pair; true when acknowledged.
+    bool ReportSwitch(const WriteResult& written, const WriteEvents& events);
 
     // --- ports, SCB and relays
     void OnSetPortAmounts();

@@ -54,7 +54,7 @@ TEST_F(Cli, RoundTripSnapshotChangeThreeCompareRestoreCompareEmpty) {
     ASSERT_EQ(r.status, 0) << r.err;
 
     for (auto change : {With({"set", "comm_timeout", "seconds=120"}), With({"set", "meter_wiring", "mode=2"}),
-                        With({"set", "compensation", "ct_ratio=300"})}) {
+                        With({"set", "export_control", "arcb=on"})}) {
         r = Run(change);
         ASSERT_EQ(r.status, 0) << r.err << r.out;
         EXPECT_NE(r.out.find("written and read back equal"), std::string::npos) << r.out;
@@ -67,13 +67,23 @@ TEST_F(Cli, RoundTripSnapshotChangeThreeCompareRestoreCompareEmpty) {
     for (const Json& d : differences)
         rows.push_back({d["group"].get<std::string>(), d["field"].get<std::string>(), d["a"].get<std::string>(),
                         d["b"].get<std::string>()});
-    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"compensation", "ct_ratio", "200", "300"},
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"export_control", "arcb", "off", "on"},
                                                            {"meter_wiring", "mode", "1", "2"},
                                                            {"comm_timeout", "seconds", "60", "120"}}));
 
-    r = Run(With({"--json", "restore", file, "--groups", "comm_timeout,meter_wiring,compensation"}));
+    sim.ClearRequests();
+    r = Run(With({"--json", "restore", file, "--groups", "comm_timeout,meter_wiring,export_control"}));
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    for (const Json& o : Json::parse(r.out)) EXPECT_EQ(o["status"], "written and read back equal") << o.dump();
+    const Json outcomes = Json::parse(r.out);
+    EXPECT_EQ(outcomes.size(), 3u);
+    for (const Json& o : outcomes) EXPECT_EQ(o["status"], "written and read back equal") << o.dump();
+    // Of the export functions only ARCB differed: it is closed, nothing else is switched.
+    std::vector<Bytes> arcb;
+    for (const auto& q : sim.Requests()) {
+        if (q.function == 0x40) arcb.push_back(q.payload);
+        for (uint8_t other : {0x33, 0x28, 0xA6, 0x47, 0x42, 0x1D, 0xA8}) EXPECT_NE(q.function, other);
+    }
+    EXPECT_EQ(arcb, std::vector<Bytes>{Bytes{2}});
 
     r = Run(With({"compare", file}));
     EXPECT_EQ(r.status, 0) << r.err;
@@ -120,7 +130,10 @@ TEST_F(Cli, ExitStatusesAndOutput) {
         {With({"set", "comm_timeout", "seconds=5000"}), 1, "", "seconds"},
         {With({"set", "comm_timeout", "seconds"}), 2, "", "key=value"},
         {With({"set", "identity", "serial_number=x"}), 1, "", "no write"},
-        {With({"restore", snapshot, "--groups", "export_control"}), 1, "refused", ""},
+        {With({"restore", snapshot, "--groups", "export_control"}), 0, "written and read back equal", ""},
+        // The capacity travels with the inverters' phase count, which no read gives.
+        {With({"set", "export_control", "installed_capacity=50"}), 1, "refused", "installed_capacity"},
+        {With({"set", "export_control", "pt_ratio=0"}), 1, "refused", "pt_ratio must be above 0"},
         {With({"restore", dir.File("broken.json"), "--groups", "lan"}), 1, "", "no JSON"},
         {{"compare", snapshot, snapshot}, 0, "no differences", ""},
         {{"--json", "compare", snapshot, snapshot}, 0, "[]", ""},
@@ -148,7 +161,8 @@ TEST_F(Cli, ExitStatusesAndOutput) {
         }
         // A refused value sends nothing.
         if (c.status != 0) {
-            for (const auto& q : sim.Requests()) EXPECT_NE(q.function, 0xC1) << line;
+            for (const auto& q : sim.Requests())
+                for (uint8_t set : {0xC1, 0x42, 0xA8}) EXPECT_NE(q.function, set) << line;
         }
     }
 }

@@ -132,7 +132,10 @@ WriteResult SwitchHvExportLimit(TarnDataLog& s, bool on) { return WriteResult::S
 
 const char* CompensationExcluded(TarnDataLog& s) {
     const CoreData core = s.Core();
-    return core.dredEnabled ? "MSG_DRED_OPEN" : core.arcbEnabled ? "MSG_ARCB_OPEN" : core.rcrEnabled ? "MSG_RCR_OPEN" : nullptr;
+    return core.dredEnabled   ? "MSG_DRED_OPEN"
+           : core.arcbEnabled ? "MSG_ARCB_OPEN"
+           : core.rcrEnabled  ? "MSG_RCR_OPEN"
+                              : nullptr;
 }
 
 CompensationOutcome SwitchCompensation(TarnDataLog& s, bool on) {

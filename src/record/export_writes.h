@@ -60,13 +60,14 @@ WriteResult WritePtRatio(TarnDataLog& session, int64_t ratio);
 // goes out as 1004 W); phases 1 single-phase, 2 three-phase.
 WriteResult WriteCapacityAndLimit(TarnDataLog& session, double capacityKw, double limitKw, int phases);
 
-inline constexpr WriteEvents kOpenDred{
-    {"Open DRED Function Successfully!(Only for Australia and New Zealand)", "打开DRED功能成功!(仅适用澳大利亚和新西兰)"},
-    {"Open DRED Function Unsuccessfully!", "打开DRED功能失败!"}};
+inline constexpr WriteEvents kOpenDred{{"Open DRED Function Successfully!(Only for Australia and New Zealand)",
+                                        "打开DRED功能成功!(仅适用澳大利亚和新西兰)"},
+                                       {"Open DRED Function Unsuccessfully!", "打开DRED功能失败!"}};
 inline constexpr WriteEvents kCloseDred{{"Close DRED Function Successfully!", "关闭DRED功能成功!"},
                                         {"Close DRED Function Unsuccessfully!", "关闭DRED功能失败!"}};
-inline constexpr WriteEvents kOpenRcr{{"Open RCR Function Successfully!(Only for Germany)", "打开RCR功能成功!(仅适用德国)"},
-                                      {"Open RCR Function Unsuccessfully!", "打开RCR功能失败!"}};
+inline constexpr WriteEvents kOpenRcr{
+    {"Open RCR Function Successfully!(Only for Germany)", "打开RCR功能成功!(仅适用德国)"},
+    {"Open RCR Function Unsuccessfully!", "打开RCR功能失败!"}};
 inline constexpr WriteEvents kCloseRcr{{"Close RCR Function Successfully!", "关闭RCR功能成功!"},
                                        {"Close RCR Function Unsuccessfully!", "关闭RCR功能失败!"}};
 inline constexpr WriteEvents kOpenArcb{{"Open ARCB Function Successfully!", "打开ARCB功能成功!"},

@@ -19,6 +19,7 @@
 #include "record/modbus_blocks.h"
 #include "record/page_events.h"
 #include "record/power_writes.h"
+#include "record/remote_writes.h"
 
 namespace kelvora::record {
 
@@ -416,7 +417,7 @@ WriteResult WriteInverters(TarnDataLog& s, const Json& f, const EventSink& log) 
     return written;
 }
 
-// ---------------------------------------------------------------- remote control (reported only)
+// ---------------------------------------------------------------- remote control
 
 constexpr const char* kRemoteNames[5] = {"sub_array_switch", "active_power", "active_power_percent", "power_factor",
                                          "reactive_power"};
@@ -427,6 +428,41 @@ GroupRead ReadRemote(TarnDataLog& s) {
     Json f = Json::object();
     for (size_t i = 0; i < 5; ++i) f[kRemoteNames[i]] = Number(d.remoteControlTexts[i]);
     return Ok(std::move(f));
+}
+
+// Set points go to the plant at once: a restore sends only those that differ
+// from what the logger holds, each through the page's own checks, whole
+// numbers as the page takes them.
+WriteResult WriteRemote(TarnDataLog& s, const Json& f, const EventSink& log) {
+    using Write = WriteResult (*)(TarnDataLog&, int64_t);
+    struct Item {
+        Write write;
+        const WriteEvents& events;
+    };
+    const Item items[5] = {{remote_writes::WriteSubArraySwitch, remote_writes::kSubArrayEvents},
+                           {remote_writes::WriteActivePower, remote_writes::kActivePowerEvents},
+                           {remote_writes::WritePercent, remote_writes::kPercentEvents},
+                           {remote_writes::WritePowerFactor, remote_writes::kPowerFactorEvents},
+                           {remote_writes::WriteReactivePower, remote_writes::kReactivePowerEvents}};
+    const GroupRead now = ReadRemote(s);
+    if (!now.ok)
+        return WriteResult::Refuse("", "the logger's remote control values could not be read first: " + now.error);
+    std::vector<size_t> differing;
+    for (size_t i = 0; i < 5; ++i) {
+        const Json& v = f.at(kRemoteNames[i]);
+        if (SameValue(now.fields.at(kRemoteNames[i]), v)) continue;
+        const double d = v.get<double>();
+        if (d != std::trunc(d) || std::fabs(d) >= remote_writes::kReactivePowerLimit)
+            return WriteResult::Refuse("", std::string(kRemoteNames[i]) + " must be a whole number");
+        differing.push_back(i);
+    }
+    WriteResult written = WriteResult::Sent(0);
+    for (size_t i : differing) {
+        written =
+            Logged(log, items[i].write(s, static_cast<int64_t>(f.at(kRemoteNames[i]).get<double>())), items[i].events);
+        if (!written.Ok()) return Named(kRemoteNames[i], std::move(written));
+    }
+    return written;
 }
 
 std::vector<GroupSpec> MakeGroups() {
@@ -545,7 +581,7 @@ std::vector<GroupSpec> MakeGroups() {
                  ReadInverters,
                  WriteInverters,
                  true});
-    GroupSpec remote{"remote_control", "Remote control values", "远程控制值", {}, ReadRemote, {}};
+    GroupSpec remote{"remote_control", "Remote control values", "远程控制值", {}, ReadRemote, WriteRemote};
     for (const char* name : kRemoteNames) remote.fields.push_back({name, "", K::kDecimal, -3.4e38, 3.4e38});
     g.push_back(std::move(remote));
     return g;

@@ -9,6 +9,7 @@
 #include "link/function_codes.h"
 #include "log/event_log.h"
 #include "record/export_writes.h"
+#include "record/remote_writes.h"
 #include "record/snapshot.h"
 #include "support/fast_link.h"
 #include "support/temp_dir.h"
@@ -177,6 +178,43 @@ TEST_F(Connected, ExportControlIsRestoredThroughThePagesChecks) {
     EXPECT_EQ(outcomes[0].status, RestoreStatus::kRefused);
     EXPECT_EQ(outcomes[0].detail.rfind("power_compensation: ", 0), 0u) << outcomes[0].detail;
     EXPECT_TRUE(link.RequestsOf(0x47).empty());
+}
+
+// Remote set points reach the plant at once: a restore sends only those that
+// differ, through the remote control page's checks, and reads them back.
+TEST_F(Connected, RemoteControlRestoreSendsOnlyTheSetPointsThatDiffer) {
+    const Json before = record::TakeSnapshot(session(), {{}, {"remote_control"}});
+    ASSERT_TRUE(before["groups"]["remote_control"]["ok"].get<bool>());
+    ASSERT_TRUE(remote_writes::WriteActivePower(session(), 500).Ok());
+    ASSERT_TRUE(remote_writes::WritePercent(session(), 55).Ok());
+    const Json changed = record::TakeSnapshot(session(), {{}, {"remote_control"}});
+    ASSERT_EQ(record::Compare(before, changed).size(), 2u);
+
+    EventLog events;
+    link.sim.ClearRequests();
+    auto outcomes = record::Restore(session(), before, {{"remote_control"}, ""},
+                                    [&](const std::string& en, const std::string& zh) { events.LogEvent(en, zh); });
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].status, RestoreStatus::kVerified) << outcomes[0].detail;
+    EXPECT_EQ(link.RequestsOf(fn::kSetRemoteControlItem).size(), 2u);
+    std::vector<std::string> english;
+    for (const auto& e : events.englishEvents()) english.push_back(e.text);
+    EXPECT_EQ(english,
+              (std::vector<std::string>{"Set Active_Power Successfully!", "Set Active_Power Perc Successfully!"}));
+
+    // Values the page would refuse are refused here too, before anything is sent.
+    for (const auto& [field, value] : std::vector<std::pair<const char*, Json>>{
+             {"power_factor", 50}, {"active_power_percent", 12.5}, {"reactive_power", 16777217}}) {
+        SCOPED_TRACE(field);
+        Json wrong = before;
+        wrong["groups"]["remote_control"]["fields"][field]["value"] = value;
+        link.sim.ClearRequests();
+        outcomes = record::Restore(session(), wrong, {{"remote_control"}, ""});
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].status, RestoreStatus::kRefused);
+        EXPECT_EQ(outcomes[0].detail.rfind(field, 0), 0u) << outcomes[0].detail;
+        EXPECT_TRUE(link.RequestsOf(fn::kSetRemoteControlItem).empty());
+    }
 }
 
 TEST_F(Connected, ReadBackThatDiffersIsNotReportedAsVerified) {

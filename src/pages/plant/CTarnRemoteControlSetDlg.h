@@ -2,6 +2,7 @@
 #include <string>
 
 #include "pages/contract/Page.h"
+#include "record/write_result.h"
 
 namespace kelvora {
 
@@ -46,6 +47,8 @@ private:
     void OnSetPowerFactor();
     void OnSetReactivePower();
     void OnRead();
+    // A shared write: its refusal in a message box, or its event pair.
+    void Report(const WriteResult& written, const WriteEvents& events);
 
     std::string subArrayText_, activePowerText_, percentText_, powerFactorText_, reactivePowerText_;
 };

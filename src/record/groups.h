@@ -56,7 +56,7 @@ struct GroupSpec {
     std::vector<FieldSpec> fields{};
     std::function<GroupRead(TarnDataLog&)> read{};
     // Writes every field of the group (checked by CheckFields first) and logs
-    // each request's event pair; empty for a group the logger only reports.
+    // each request's event pair; empty for a group that is recorded but not restorable.
     std::function<WriteResult(TarnDataLog&, const Json&, const EventSink&)> write{};
     // Settings that belong to one logger in one plant (its address, its
     // inverters): restored only on an explicit choice.

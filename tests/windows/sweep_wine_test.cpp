@@ -10,6 +10,8 @@
 #include <string>
 
 #include "link/Discovery.h"
+#include "platform/icmp.h"
+#include "platform/socket.h"
 
 namespace kelvora {
 namespace {
@@ -17,6 +19,22 @@ namespace {
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// The IP Helper's echo on a real network: both hosts answer, an empty
+// address of the /24 does not.
+TEST(WineSweep, EchoReachesTheHostsOfTheNetworkAndNoOther) {
+    const std::string logger = Env("KELVORA_SWEEP_LOGGER"), other = Env("KELVORA_SWEEP_OTHER");
+    if (logger.empty() || other.empty()) GTEST_SKIP() << "no sweep network built (scripts/windows-test builds one)";
+    const uint8_t data[32] = {0x61};
+    for (const auto& [address, answers] : {std::pair{logger, true}, {other, true}, {std::string("10.77.0.9"), false}}) {
+        platform::IcmpSocket icmp;
+        int error = 0;
+        ASSERT_EQ(icmp.Open(platform::IcmpSocketKind::Ping, &error), 0);
+        uint32_t networkAddress = 0;
+        ASSERT_TRUE(platform::ParseIpv4(address.c_str(), &networkAddress));
+        EXPECT_EQ(icmp.Echo(networkAddress, data, sizeof data, 64, 500, &error), answers ? 1 : 0) << address;
+    }
 }
 
 TEST(WineSweep, FindsTheHostWithTheLoggersMacAndNotTheOther) {
@@ -40,10 +58,8 @@ TEST(LoggerMac, OnlyThePrefix3635Counts) {
         uint8_t mac[6];
         bool logger;
     } cases[] = {
-        {{0x36, 0x35, 0x00, 0x00, 0x00, 0x05}, true},
-        {{0x36, 0x35, 0xFF, 0xFF, 0xFF, 0xFF}, true},
-        {{0x35, 0x36, 0x00, 0x00, 0x00, 0x05}, false},
-        {{0x36, 0x34, 0x00, 0x00, 0x00, 0x05}, false},
+        {{0x36, 0x35, 0x00, 0x00, 0x00, 0x05}, true},  {{0x36, 0x35, 0xFF, 0xFF, 0xFF, 0xFF}, true},
+        {{0x35, 0x36, 0x00, 0x00, 0x00, 0x05}, false}, {{0x36, 0x34, 0x00, 0x00, 0x00, 0x05}, false},
         {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsLoggerMac(c.mac), c.logger) << int(c.mac[0]) << ":" << int(c.mac[1]);

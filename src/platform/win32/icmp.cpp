@@ -1,10 +1,12 @@
 #include "platform/icmp.h"
 
-// winsock2.h before windows.h, then the IP Helper's ICMP declarations.
-#include <icmpapi.h>
-#include <iphlpapi.h>
-#include <windows.h>
+// The order matters: winsock2.h before windows.h, then what builds on them.
+// clang-format off
 #include <winsock2.h>
+#include <windows.h>
+#include <iphlpapi.h>
+#include <icmpapi.h>
+// clang-format on
 
 #include <vector>
 

@@ -1,8 +1,11 @@
 #include "platform/neighbour.h"
 
-#include <iphlpapi.h>
-#include <windows.h>
+// The order matters: winsock2.h before windows.h, then what builds on them.
+// clang-format off
 #include <winsock2.h>
+#include <windows.h>
+#include <iphlpapi.h>
+// clang-format on
 
 #include <cerrno>
 #include <vector>
@@ -14,7 +17,7 @@ namespace {
 
 constexpr uint16_t kDiscardPort = 9;
 
-// The system's table, for a resolved entry (dynamic or static) of the address.
+// The system's table, for an entry of the address that holds a MAC.
 bool FindInNetTable(uint32_t networkAddress, uint8_t mac[6]) {
     ULONG size = 0;
     if (GetIpNetTable(nullptr, &size, FALSE) != ERROR_INSUFFICIENT_BUFFER || size == 0) return false;
@@ -23,8 +26,11 @@ bool FindInNetTable(uint32_t networkAddress, uint8_t mac[6]) {
     if (GetIpNetTable(table, &size, FALSE) != NO_ERROR) return false;
     for (DWORD i = 0; i < table->dwNumEntries; ++i) {
         const MIB_IPNETROW& row = table->table[i];
-        const bool resolved = row.dwType == MIB_IPNET_TYPE_DYNAMIC || row.dwType == MIB_IPNET_TYPE_STATIC;
-        if (row.dwAddr != networkAddress || !resolved || row.dwPhysAddrLen != 6) continue;
+        if (row.dwAddr != networkAddress || row.dwType == MIB_IPNET_TYPE_INVALID || row.dwPhysAddrLen != 6) continue;
+        // An entry still being resolved has no address yet.
+        bool zero = true;
+        for (int k = 0; k < 6; ++k) zero = zero && row.bPhysAddr[k] == 0;
+        if (zero) continue;
         for (int k = 0; k < 6; ++k) mac[k] = row.bPhysAddr[k];
         return true;
     }

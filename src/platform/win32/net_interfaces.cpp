@@ -1,8 +1,11 @@
 #include "platform/net_interfaces.h"
 
-#include <iphlpapi.h>
-#include <windows.h>
+// The order matters: winsock2.h before windows.h, then what builds on them.
+// clang-format off
 #include <winsock2.h>
+#include <windows.h>
+#include <iphlpapi.h>
+// clang-format on
 
 #include <cstdio>
 #include <vector>

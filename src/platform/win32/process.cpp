@@ -1,7 +1,10 @@
 #include "platform/process.h"
 
-#include <shlobj.h>
+// shlobj.h builds on windows.h.
+// clang-format off
 #include <windows.h>
+#include <shlobj.h>
+// clang-format on
 
 #include <cstdlib>
 #include <vector>

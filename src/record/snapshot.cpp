@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "link/TarnDataLog.h"
 #include "link/text_format.h"
+#include "platform/files.h"
 #include "version.h"
 
 namespace kelvora::record {
@@ -133,12 +133,13 @@ std::optional<std::string> CheckSnapshot(const Json& s) {
 }
 
 std::optional<Json> LoadSnapshot(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Through the platform, so a path outside the ANSI code page opens on Windows too.
+    std::string bytes;
+    if (platform::ReadWholeFile(path, &bytes) <= 0) {
         error = "cannot open " + path;
         return std::nullopt;
     }
-    Json s = Json::parse(in, nullptr, false);
+    Json s = Json::parse(bytes, nullptr, false);
     if (s.is_discarded()) {
         error = path + " is no JSON";
         return std::nullopt;
@@ -151,23 +152,11 @@ std::optional<Json> LoadSnapshot(const std::string& path, std::string& error) {
 }
 
 bool SaveSnapshot(const Json& snapshot, const std::string& path, std::string& error) {
-    // Written beside the target, then moved over it: a failed write leaves
-    // an earlier snapshot of the same name whole.
-    const std::string partial = path + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << snapshot.dump(2) << "\n";
-        out.flush();
-        if (!out) {
-            error = "cannot write " + path;
-            std::remove(partial.c_str());
-            return false;
-        }
-    }
-    std::remove(path.c_str());  // rename does not replace a file on every system
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
+    // Written beside the target, then moved over it (on every system, never
+    // removing the old one first): a failed write leaves an earlier snapshot
+    // of the same name whole.
+    if (!platform::ReplaceFileContents(path, snapshot.dump(2) + "\n")) {
         error = "cannot write " + path;
-        std::remove(partial.c_str());
         return false;
     }
     return true;

@@ -43,6 +43,18 @@ LocalTime NowLocal() {
                      parts.tm_wday};
 }
 
+std::tm UtcParts(std::time_t t) {
+    std::tm parts{};
+    gmtime_r(&t, &parts);
+    return parts;
+}
+
+int LocalUtcOffsetMinutes(std::time_t t) {
+    std::tm parts{};
+    localtime_r(&t, &parts);
+    return static_cast<int>(parts.tm_gmtoff / 60);
+}
+
 uint64_t TickCount() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);

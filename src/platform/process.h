@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace kelvora::platform {
@@ -17,6 +18,11 @@ struct LocalTime {
     int dayOfWeek;  // 0 = Sunday
 };
 LocalTime NowLocal();
+
+// The calendar parts of a time in UTC (seconds since 1970).
+std::tm UtcParts(std::time_t t);
+// Minutes the local time zone is ahead of UTC at that time.
+int LocalUtcOffsetMinutes(std::time_t t);
 
 // Milliseconds from a monotonic clock; only differences mean anything.
 uint64_t TickCount();

@@ -7,14 +7,14 @@
 #include <tuple>
 
 #include "link/text_format.h"
+#include "platform/process.h"
 
 namespace kelvora::monitor {
 
 std::string IsoTime(int64_t ms, int offsetMinutes) {
     const int64_t seconds = (ms >= 0 ? ms : ms - 999) / 1000 + int64_t{offsetMinutes} * 60;
     const time_t t = static_cast<time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
+    const std::tm tm = platform::UtcParts(t);
     const int offset = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
     char out[96];
     std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
@@ -23,12 +23,7 @@ std::string IsoTime(int64_t ms, int offsetMinutes) {
     return out;
 }
 
-int LocalOffsetMinutes(int64_t ms) {
-    const time_t t = static_cast<time_t>(ms / 1000);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return static_cast<int>(tm.tm_gmtoff / 60);
-}
+int LocalOffsetMinutes(int64_t ms) { return platform::LocalUtcOffsetMinutes(static_cast<time_t>(ms / 1000)); }
 
 namespace {
 

@@ -1,6 +1,4 @@
 // kelvora.exe: the program's entry for Windows.
-#include <shellapi.h>
-
 #include <string>
 #include <vector>
 

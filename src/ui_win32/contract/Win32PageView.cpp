@@ -36,11 +36,6 @@ std::wstring WindowText(HWND hwnd) {
     return text;
 }
 
-bool IsButtonKind(ControlKind k) {
-    return k == ControlKind::Button || k == ControlKind::ImageButton || k == ControlKind::Check ||
-           k == ControlKind::ThreeState || k == ControlKind::Radio;
-}
-
 bool HasStyle(HWND hwnd, DWORD style) { return (static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)) & style) != 0; }
 
 // Day of the week of a Gregorian date, 0 = Sunday.

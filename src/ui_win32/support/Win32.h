@@ -17,6 +17,7 @@
 #include <windows.h>
 // windows.h before commctrl.h
 #include <commctrl.h>
+#include <shellapi.h>
 #undef MessageBox
 #undef LoadImage
 #undef DrawText

@@ -1,10 +1,5 @@
 #include "app/AppContext.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -13,7 +8,9 @@
 #include "i18n/language.h"
 #include "link/checksum/checksum.h"
 #include "log/diag_log.h"
+#include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/process.h"
 
 namespace kelvora {
 namespace {
@@ -22,33 +19,17 @@ constexpr const char* kSettingsFileName = "setting.ini";
 
 std::atomic<AppContext*> g_app{nullptr};
 
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+using platform::IsRegularFile;
 
 // Settings that cannot be read back would lose every choice at the next start.
-bool IsReadableAndWritable(const std::string& path) {
-    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
-}
+bool IsReadableAndWritable(const std::string& path) { return platform::CanReadAndWrite(path); }
 
 }  // namespace
 
 AppContext* theApp() { return g_app.load(); }
 void SetTheApp(AppContext* context) { g_app.store(context); }
 
-std::string DefaultConfigHome() {
-    std::string xdg = platform::EnvOr("XDG_CONFIG_HOME", "");
-    if (!xdg.empty() && xdg[0] == '/') return xdg;
-    std::string home = platform::EnvOr("HOME", "");
-    if (home.empty()) {
-        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
-    }
-    return home.empty() ? std::string() : home + "/.config";
-}
+std::string DefaultConfigHome() { return platform::UserConfigDirectory(); }
 
 AppContext::AppContext(EventLog::Clock clock) : events_(std::move(clock)) {}
 

@@ -1,7 +1,5 @@
 #include "app/COstrelApp.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <new>

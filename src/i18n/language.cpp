@@ -1,11 +1,9 @@
 #include "i18n/language.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 
+#include "platform/files.h"
 #include "platform/ini_file.h"
 
 namespace kelvora::i18n {
@@ -54,16 +52,8 @@ std::string DeclaredLanguage(const std::string& languageFile) { return LanguageF
 std::vector<std::string> LanguageFiles(const std::string& languageDirectory) {
     std::vector<std::string> names;
     if (languageDirectory.empty()) return names;
-    DIR* dir = opendir(languageDirectory.c_str());
-    if (!dir) return names;
-    while (dirent* e = readdir(dir)) {
-        std::string name = e->d_name;
-        if (name == "." || name == ".." || !HasIniExtension(name)) continue;
-        struct stat st {};
-        if (stat((languageDirectory + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        names.push_back(std::move(name));
-    }
-    closedir(dir);
+    for (std::string& name : platform::RegularFilesIn(languageDirectory))
+        if (HasIniExtension(name)) names.push_back(std::move(name));
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         std::string la = AsciiLower(a), lb = AsciiLower(b);
         return la != lb ? la < lb : a < b;

@@ -1,15 +1,12 @@
 #include "log/diag_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/program_files.h"
 
@@ -22,7 +19,7 @@ struct LogState {
     std::mutex lock;
     std::string path;
     std::string fixedPath;  // set by Redirect
-    int fd = -1;
+    platform::AppendFile file;
 };
 
 LogState& State() {
@@ -30,105 +27,68 @@ LogState& State() {
     return state;
 }
 
-bool MakeDirs(const std::string& dir) {
-    for (size_t i = 1; i <= dir.size(); ++i) {
-        if (i == dir.size() || dir[i] == '/') {
-            std::string part = dir.substr(0, i);
-            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        }
-    }
-    return true;
-}
-
 // Opens only a regular file of that very name: a symbolic link or a named
 // pipe planted there is never followed or waited on. A new file is readable
 // by its owner only; the lines may name the user's plant.
-int OpenLog(const std::string& path) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
+bool OpenLog(LogState& s, const std::string& path) { return s.file.Open(path); }
 
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool IsRegularFile(const std::string& path) { return platform::KindOfPath(path, false) == platform::PathKind::Regular; }
 
 // The log in the user's state directory, under the same file name.
-int OpenInStateDirectory(LogState& s) {
-    std::string home = platform::EnvOr("HOME", "");
-    std::string stateDir = platform::EnvOr("XDG_STATE_HOME", home.empty() ? std::string() : home + "/.local/state");
-    if (stateDir.empty()) return -1;
+bool OpenInStateDirectory(LogState& s) {
+    std::string stateDir = platform::UserStateDirectory();
+    if (stateDir.empty()) return false;
     std::string dir = stateDir + "/kelvora";
     std::string name = s.path.substr(s.path.rfind('/') + 1);
-    if (!MakeDirs(dir)) return -1;
-    int fd = OpenLog(dir + "/" + name);
-    if (fd >= 0) s.path = dir + "/" + name;
-    return fd;
+    if (!platform::MakeDirectories(dir)) return false;
+    if (!OpenLog(s, dir + "/" + name)) return false;
+    s.path = dir + "/" + name;
+    return true;
 }
 
 // The program's directory may be read-only (a system install): then the
 // log goes to the user's state directory. An installed program writes
 // nothing beside itself even where it could (run as root).
-int OpenWithFallback(LogState& s) {
+bool OpenWithFallback(LogState& s) {
     if (s.fixedPath.empty() && platform::RunningProgramFiles().installed) return OpenInStateDirectory(s);
-    int fd = OpenLog(s.path);
-    if (fd >= 0) return fd;
+    if (OpenLog(s, s.path)) return true;
     return OpenInStateDirectory(s);
 }
 
 void Rotate(LogState& s) {
-    close(s.fd);
-    s.fd = -1;
+    s.file.Close();
     // Only our own regular files move; anything else planted among them stays.
     std::string oldest = s.path + "." + std::to_string(diaglog::kKeptFiles);
-    if (IsRegularFile(oldest)) unlink(oldest.c_str());
+    if (IsRegularFile(oldest)) platform::RemoveFile(oldest);
     for (int n = diaglog::kKeptFiles; n >= 2; --n) {
         std::string from = s.path + "." + std::to_string(n - 1);
         std::string to = s.path + "." + std::to_string(n);
-        if (IsRegularFile(from)) rename(from.c_str(), to.c_str());
+        if (IsRegularFile(from)) platform::RenameFile(from, to);
     }
     std::string first = s.path + ".1";
-    if (IsRegularFile(s.path)) rename(s.path.c_str(), first.c_str());
-    s.fd = OpenLog(s.path);
-}
-
-void WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        done += static_cast<size_t>(w);
-    }
+    if (IsRegularFile(s.path)) platform::RenameFile(s.path, first);
+    OpenLog(s, s.path);
 }
 
 void WriteLine(const std::string& message) {
     LogState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (s.fd < 0) {
+    if (!s.file.IsOpen()) {
         if (s.path.empty()) {
             s.path = s.fixedPath.empty() ? diaglog::PathForProgram(platform::ProgramFilePath()) : s.fixedPath;
             if (s.path.empty()) return;
         }
-        s.fd = OpenWithFallback(s);
-        if (s.fd < 0) return;
+        if (!OpenWithFallback(s)) return;
     }
-    struct stat st {};
-    if (fstat(s.fd, &st) != 0) return;
-    if (st.st_size >= diaglog::kRotateSize) {
+    int64_t size = s.file.Size();
+    if (size < 0) return;
+    if (size >= diaglog::kRotateSize) {
         Rotate(s);
-        if (s.fd < 0) return;
-        st.st_size = 0;
+        if (!s.file.IsOpen()) return;
+        size = 0;
     }
     std::string out;
-    if (st.st_size == 0) out = "\xFF\xFE";
-    lseek(s.fd, 0, SEEK_END);
+    if (size == 0) out = "\xFF\xFE";
 
     platform::LocalTime t = platform::NowLocal();
     char prefix[128];
@@ -139,7 +99,7 @@ void WriteLine(const std::string& message) {
     line += platform::CodePointPrefix(message, room);
     line += "\r\n";
     out += platform::Utf8ToUtf16Le(line);
-    WriteAll(s.fd, out);
+    s.file.Append(out);
 }
 
 // Checked like printf at every caller through WriteLog's own attribute.
@@ -202,8 +162,7 @@ std::string CurrentPath() {
 void Redirect(const std::string& path) {
     LogState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (s.fd >= 0) close(s.fd);
-    s.fd = -1;
+    s.file.Close();
     s.fixedPath = path;
     s.path.clear();
 }

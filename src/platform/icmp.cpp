@@ -45,6 +45,8 @@ uint16_t IcmpChecksum(const uint8_t* data, size_t size) {
 
 IcmpSocket::~IcmpSocket() { Close(); }
 
+bool IcmpSocket::IsOpen() const { return fd_ >= 0; }
+
 int IcmpSocket::Open(IcmpSocketKind kind, int* error) {
     Close();
     int type = kind == IcmpSocketKind::Ping ? SOCK_DGRAM : SOCK_RAW;

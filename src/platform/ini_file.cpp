@@ -1,15 +1,12 @@
 #include "platform/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/files.h"
 
 namespace kelvora::platform {
 namespace {
@@ -32,18 +29,6 @@ struct ParsedLine {
     LineKind kind = LineKind::Blank;
     std::string name;   // section name or key
     std::string value;  // entry value
-};
-
-// Keeps the errno of the first failure across the clean-up calls after it.
-class KeepErrno {
-public:
-    KeepErrno() : saved_(errno) {}
-    ~KeepErrno() { errno = saved_; }
-    KeepErrno(const KeepErrno&) = delete;
-    KeepErrno& operator=(const KeepErrno&) = delete;
-
-private:
-    int saved_;
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -122,30 +107,8 @@ std::u32string FoldedName(const std::string& name) {
 
 // Reads the file into lines: 1 read, 0 missing, -1 unreadable.
 int Load(const std::string& path, Document& doc) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
-    struct stat st {};
-    const bool statOk = fstat(fd, &st) == 0;
-    if (!statOk || !S_ISREG(st.st_mode)) {
-        if (statOk) errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        KeepErrno keep;
-        close(fd);
-        return -1;
-    }
     std::string bytes;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            KeepErrno keep;
-            close(fd);
-            return -1;
-        }
-        if (n == 0) break;
-        bytes.append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
+    if (int read = ReadWholeFile(path, &bytes); read <= 0) return read;
     doc.original = bytes;
 
     std::string text;
@@ -194,73 +157,6 @@ std::string Serialize(const Document& doc) {
     return text;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool WriteAllAt(int fd, const std::string& bytes, off_t offset) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool ReadAllAt(int fd, std::string& bytes) {
-    char buf[65536];
-    for (off_t offset = 0;;) {
-        ssize_t n = pread(fd, buf, sizeof buf, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        bytes.append(buf, static_cast<size_t>(n));
-        offset += n;
-    }
-}
-
-// For a directory that takes no new file: rewrites the file itself. Room for
-// a longer text is reserved before the first byte changes, so a full disk
-// leaves the file as it was; a write that fails anyway puts the old bytes back.
-bool RewriteInPlace(int fd, const std::string& bytes) {
-    struct stat st {};
-    std::string old;
-    if (fstat(fd, &st) != 0 || !ReadAllAt(fd, old)) return false;
-    const off_t oldSize = st.st_size;
-    const off_t newSize = static_cast<off_t>(bytes.size());
-    if (newSize > oldSize) {
-        if (int rc = posix_fallocate(fd, 0, newSize); rc != 0) {
-            (void)ftruncate(fd, oldSize);  // an emulated reservation may have grown it
-            errno = rc;
-            return false;
-        }
-    }
-    if (!WriteAllAt(fd, bytes, 0) || (newSize < oldSize && ftruncate(fd, newSize) != 0) || fdatasync(fd) != 0) {
-        KeepErrno keep;
-        (void)WriteAllAt(fd, old, 0);
-        (void)ftruncate(fd, oldSize);
-        return false;
-    }
-    return true;
-}
-
 // Writes the text to a temporary file beside the target and renames it over
 // the target: the target is either the old file or the new one, never a part.
 // False (errno set) when it fails; then the target is exactly as it was.
@@ -269,61 +165,7 @@ bool Save(const std::string& path, const Document& doc) {
     // Nothing to change: no write that a full disk could refuse.
     if (bytes == doc.original && !doc.original.empty()) return true;
 
-    // Replace the file a symbolic link points to, not the link.
-    std::string target = path;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        target = real;
-        free(real);
-    }
-    struct stat st {};
-    if (stat(target.c_str(), &st) != 0) {
-        if (errno != ENOENT) return false;
-        // A new file: nothing to lose if the write stops half-way.
-        int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) return false;
-        bool ok = WriteAll(fd, bytes);
-        ok = close(fd) == 0 && ok;
-        if (!ok) {
-            KeepErrno keep;
-            unlink(target.c_str());
-        }
-        return ok;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        return false;
-    }
-
-    // A file the user cannot write stays as it is, even in a writable directory.
-    int existing = open(target.c_str(), O_RDWR | O_CLOEXEC);
-    if (existing < 0) return false;
-
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = dir + "/." + base + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        // Only a directory that refuses new files sends the write to the file
-        // itself; a full disk or any other trouble leaves it alone.
-        bool ok = false;
-        if (errno == EACCES || errno == EPERM) ok = RewriteInPlace(existing, bytes);
-        KeepErrno keep;
-        close(existing);
-        return ok;
-    }
-    bool ok = WriteAll(fd, bytes);
-    if (ok) {
-        (void)fchmod(fd, st.st_mode & 07777);
-        if (geteuid() == 0) (void)fchown(fd, st.st_uid, st.st_gid);
-        ok = fdatasync(fd) == 0;
-    }
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    KeepErrno keep;
-    if (!ok) unlink(temp.c_str());
-    close(existing);
-    return ok;
+    return ReplaceFileContents(path, bytes);
 }
 
 bool HasLineBreakOrNul(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }

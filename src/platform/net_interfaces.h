@@ -22,15 +22,17 @@ std::vector<NetInterface> ListNetInterfaces();
 // without an address.
 std::vector<std::string> ListLinkNames();
 
+#ifndef _WIN32
 // The interface of the IPv4 default route with the lowest metric in a text
 // laid out as /proc/net/route; empty when there is none.
 std::string DefaultRouteInterface(const std::string& routeTable);
 
-// "a.b.c.d" of an IPv4 address in host byte order.
-std::string FormatIpv4(uint32_t hostOrder);
-
 // A file under /proc/<thread>/net: namespaces belong to threads, and the
 // process-wide /proc/net shows the main thread's.
 std::string ThreadNetFile(const char* name);
+#endif
+
+// "a.b.c.d" of an IPv4 address in host byte order.
+std::string FormatIpv4(uint32_t hostOrder);
 
 }  // namespace kelvora::platform

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <pwd.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <time.h>
@@ -57,6 +58,21 @@ void SleepMs(unsigned ms) {
 std::string EnvOr(const char* name, const std::string& fallback) {
     const char* v = std::getenv(name);
     return (v && *v) ? std::string(v) : fallback;
+}
+
+std::string UserConfigDirectory() {
+    std::string xdg = EnvOr("XDG_CONFIG_HOME", "");
+    if (!xdg.empty() && xdg[0] == '/') return xdg;
+    std::string home = EnvOr("HOME", "");
+    if (home.empty()) {
+        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+    }
+    return home.empty() ? std::string() : home + "/.config";
+}
+
+std::string UserStateDirectory() {
+    std::string home = EnvOr("HOME", "");
+    return EnvOr("XDG_STATE_HOME", home.empty() ? std::string() : home + "/.local/state");
 }
 
 }  // namespace kelvora::platform

@@ -25,4 +25,12 @@ void SleepMs(unsigned ms);
 // Environment value or the fallback when unset or empty.
 std::string EnvOr(const char* name, const std::string& fallback);
 
+// Where the user's own settings go: $XDG_CONFIG_HOME (when absolute) or
+// ~/.config; on Windows the roaming application data folder. Empty when
+// there is none.
+std::string UserConfigDirectory();
+// Where the user's logs go: $XDG_STATE_HOME or ~/.local/state; on Windows the
+// local application data folder. Empty when there is none.
+std::string UserStateDirectory();
+
 }  // namespace kelvora::platform

@@ -1,9 +1,8 @@
 #include "platform/program_files.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
+#include "platform/files.h"
 #include "platform/process.h"
 
 // The install's data directory relative to its program directory; the build
@@ -20,9 +19,8 @@ namespace {
 constexpr const char* kMarker = "Language";
 
 bool HoldsProgramFiles(const std::string& directory) {
-    struct stat st {};
     const std::string marker = (directory == "/" ? std::string() : directory) + "/" + kMarker;
-    return stat(marker.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return IsDirectory(marker);
 }
 
 }  // namespace

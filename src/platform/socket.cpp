@@ -1,12 +1,14 @@
 #include "platform/socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 namespace kelvora::platform {
 namespace {
@@ -99,6 +101,92 @@ long Send(int sock, const void* buf, size_t n) {
     } while (r < 0 && errno == EINTR);
     if (r < 0) return Fail();
     return static_cast<long>(r);
+}
+
+int TcpListen(uint32_t networkAddress, uint16_t port, int backlog, uint16_t* boundPort) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return Fail();
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = networkAddress;
+    address.sin_port = htons(port);
+    socklen_t size = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, backlog) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        lastError = errno;
+        close(fd);
+        return -1;
+    }
+    if (boundPort) *boundPort = ntohs(address.sin_port);
+    return fd;
+}
+
+int TcpAccept(int listener) {
+    const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    return fd < 0 ? Fail() : fd;
+}
+
+void SetResetOnClose(int sock) {
+    // Linger 0: close sends RST and the peer sees ECONNRESET.
+    const linger hard{1, 0};
+    setsockopt(sock, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+}
+
+bool SendAll(int sock, const void* buf, size_t n) {
+    const char* bytes = static_cast<const char*>(buf);
+    size_t sent = 0;
+    while (sent < n) {
+        const ssize_t k = send(sock, bytes + sent, n - sent, MSG_NOSIGNAL);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) {
+            if (k < 0) lastError = errno;
+            return false;
+        }
+        sent += static_cast<size_t>(k);
+    }
+    return true;
+}
+
+int WaitReadable(const int* socks, bool* ready, size_t count, long timeoutMs) {
+    std::vector<pollfd> fds(count);
+    for (size_t i = 0; i < count; ++i) fds[i] = {socks[i], POLLIN, 0};  // poll skips -1
+    int r;
+    do {
+        r = poll(fds.data(), fds.size(), timeoutMs < 0 ? -1 : static_cast<int>(timeoutMs));
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return Fail();
+    for (size_t i = 0; i < count; ++i) ready[i] = socks[i] >= 0 && fds[i].revents != 0;
+    return r > 0 ? 1 : 0;
+}
+
+bool SocketWaker::Open() {
+    Close();
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    read_ = fds[0];
+    write_ = fds[1];
+    return true;
+}
+
+void SocketWaker::Close() {
+    for (int* fd : {&read_, &write_}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+}
+
+void SocketWaker::Wake() {
+    const char byte = 1;
+    // A full pipe already wakes the thread.
+    [[maybe_unused]] ssize_t written = write(write_, &byte, 1);
+}
+
+void SocketWaker::Drain() {
+    char drain[64];
+    while (read(read_, drain, sizeof drain) > 0) {
+    }
 }
 
 }  // namespace kelvora::platform

@@ -1,16 +1,10 @@
 #include "sim/LoggerSimulator.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include "link/checksum/checksum.h"
+#include "platform/socket.h"
 #include "sim/handlers_modbus.h"
 
 namespace kelvora::sim {
@@ -30,16 +24,12 @@ LoggerSimulator::~LoggerSimulator() { Stop(); }
 int LoggerSimulator::Start(uint16_t port) {
     std::lock_guard life(lifeMutex_);
     if (thread_.joinable()) return -1;
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    if (!waker_.Open()) return -1;
     const uint16_t bound = Listen(port);
     if (bound == 0) {
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
+        waker_.Close();
         return -1;
     }
-    wakeRead_ = pipeFds[0];
-    wakeWrite_ = pipeFds[1];
     stop_ = false;
     dropRequest_ = 0;
     restarting_ = false;
@@ -49,22 +39,13 @@ int LoggerSimulator::Start(uint16_t port) {
 }
 
 uint16_t LoggerSimulator::Listen(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    uint32_t loopback = 0;
+    platform::ParseIpv4("127.0.0.1", &loopback);
+    uint16_t bound = 0;
+    const int fd = platform::TcpListen(loopback, port, 4, &bound);
     if (fd < 0) return 0;
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    socklen_t size = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        ::close(fd);
-        return 0;
-    }
     listenFd_ = fd;
-    return ntohs(address.sin_port);
+    return bound;
 }
 
 void LoggerSimulator::Stop() {
@@ -73,10 +54,9 @@ void LoggerSimulator::Stop() {
     stop_ = true;
     Wake();
     thread_.join();
-    for (int* fd : {&listenFd_, &wakeRead_, &wakeWrite_}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
+    if (listenFd_ >= 0) platform::CloseSocket(listenFd_);
+    listenFd_ = -1;
+    waker_.Close();
     port_ = 0;
     restarting_ = false;
 }
@@ -88,11 +68,7 @@ bool LoggerSimulator::Running() const {
 
 uint16_t LoggerSimulator::Port() const { return port_; }
 
-void LoggerSimulator::Wake() {
-    const char byte = 1;
-    // A full pipe already wakes the thread.
-    [[maybe_unused]] ssize_t written = ::write(wakeWrite_, &byte, 1);
-}
+void LoggerSimulator::Wake() { waker_.Wake(); }
 
 // Waits `ms` unless told to stop; false when stopping.
 bool LoggerSimulator::Pause(int ms) {
@@ -101,12 +77,9 @@ bool LoggerSimulator::Pause(int ms) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return true;
-        pollfd wake{wakeRead_, POLLIN, 0};
-        if (::poll(&wake, 1, static_cast<int>(left.count()) + 1) > 0) {
-            char drain[64];
-            while (::read(wakeRead_, drain, sizeof drain) > 0) {
-            }
-        }
+        const int wake = waker_.Handle();
+        bool woken = false;
+        if (platform::WaitReadable(&wake, &woken, 1, static_cast<long>(left.count()) + 1) > 0) waker_.Drain();
     }
     return false;
 }
@@ -114,22 +87,16 @@ bool LoggerSimulator::Pause(int ms) {
 void LoggerSimulator::Serve() {
     while (!stop_) {
         if (const int drop = dropRequest_.exchange(0)) CloseClient(drop == 2);
-        // First, as it may listen again; poll skips the entries of closed sockets (-1).
+        // First, as it may listen again; the wait skips the entries of closed sockets (-1).
         const int waitMs = ListenerWaitMs();
-        pollfd fds[3] = {{wakeRead_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, POLLIN, 0}};
-        if (::poll(fds, 3, waitMs) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (fds[0].revents) {
-            char drain[64];
-            while (::read(wakeRead_, drain, sizeof drain) > 0) {
-            }
-        }
+        const int socks[3] = {waker_.Handle(), listenFd_, clientFd_};
+        bool ready[3] = {false, false, false};
+        if (platform::WaitReadable(socks, ready, 3, waitMs) < 0) break;
+        if (ready[0]) waker_.Drain();
         if (stop_) break;
         // The old connection's requests go first, then a newcomer replaces it.
-        if (fds[2].fd >= 0 && fds[2].revents && !ReadClient()) CloseClient(false);
-        if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) Accept();
+        if (ready[2] && !ReadClient()) CloseClient(false);
+        if (ready[1]) Accept();
     }
     CloseClient(false);
 }
@@ -146,7 +113,7 @@ void LoggerSimulator::BeginRestart() {
     restartEnds_ = std::chrono::steady_clock::now() + delay;
     // Away before the client can see its connection end.
     restarting_ = true;
-    if (listenFd_ >= 0) ::close(listenFd_);
+    if (listenFd_ >= 0) platform::CloseSocket(listenFd_);
     listenFd_ = -1;
     CloseClient(false);
 }
@@ -163,7 +130,7 @@ int LoggerSimulator::ListenerWaitMs() {
 }
 
 void LoggerSimulator::Accept() {
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = platform::TcpAccept(listenFd_);
     if (fd < 0) return;
     CloseClient(false);
     clientFd_ = fd;
@@ -182,32 +149,22 @@ void LoggerSimulator::Accept() {
 
 void LoggerSimulator::CloseClient(bool reset) {
     if (clientFd_ < 0) return;
-    if (reset) {
-        // Linger 0: close sends RST and the client sees ECONNRESET.
-        const linger hard{1, 0};
-        ::setsockopt(clientFd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    }
-    ::close(clientFd_);
+    // Linger 0: close sends RST and the client sees its connection reset.
+    if (reset) platform::SetResetOnClose(clientFd_);
+    platform::CloseSocket(clientFd_);
     clientFd_ = -1;
     inbox_.clear();
 }
 
 bool LoggerSimulator::SendAll(const Bytes& bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size() && clientFd_ >= 0) {
-        const ssize_t n = ::send(clientFd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        sent += static_cast<size_t>(n);
-    }
-    return sent == bytes.size();
+    return clientFd_ >= 0 && platform::SendAll(clientFd_, bytes.data(), bytes.size());
 }
 
 // false when the peer has gone.
 bool LoggerSimulator::ReadClient() {
     uint8_t buffer[4096];
-    const ssize_t n = ::recv(clientFd_, buffer, sizeof buffer, 0);
-    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    const long n = platform::Recv(clientFd_, buffer, sizeof buffer);
+    if (n < 0) return platform::ClassifySocketError(platform::LastSocketError()) == platform::SocketError::WouldBlock;
     if (n == 0) return false;
     inbox_.insert(inbox_.end(), buffer, buffer + n);
     Bytes frame;

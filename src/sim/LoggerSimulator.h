@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/socket.h"
 #include "sim/core_state.h"
 #include "sim/handler_table.h"
 #include "sim/sim_frame.h"
@@ -196,8 +197,7 @@ private:
     int listenFd_ = -1;  // -1 while a restart keeps the logger away
     std::atomic<bool> restarting_{false};
     std::chrono::steady_clock::time_point restartEnds_;  // serving thread only
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
+    platform::SocketWaker waker_;                        // stops a wait of the serving thread
     // Owned by the serving thread.
     int clientFd_ = -1;
     int clientNumber_ = 0;

@@ -1,17 +1,15 @@
 #include "pages/dialogs/TarnSyncTimeDlg.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "pages/dialogs/CTimeConfirm.h"
+#include "platform/process.h"
 
 namespace kelvora {
 
 DateTime LocalNow() {
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    return DateTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday};
+    const platform::LocalTime t = platform::NowLocal();
+    return DateTime{t.year, t.month, t.day, t.hour, t.minute, t.second, t.dayOfWeek};
 }
 
 TarnSyncTimeDlg::TarnSyncTimeDlg(PageContext& context) : Page(context, kTemplateId) {

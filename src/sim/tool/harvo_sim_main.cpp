@@ -1,6 +1,5 @@
 // harvo-sim: the logger simulator as a program, for running Kelvora by hand
 // against 127.0.0.1 without a logger.
-#include <signal.h>
 
 #include <cerrno>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/stop_signal.h"
 #include "sim/LoggerSimulator.h"
 
 namespace {
@@ -367,12 +367,8 @@ int main(int argc, char** argv) {
     }
     if (parsed < 0) return kBadArguments;
 
-    // Block the stop signals before any thread exists, then wait for one.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Catch the stop signals before any thread exists, then wait for one.
+    kelvora::platform::CatchStopSignals();
 
     LoggerSimulator sim;
     Configure(sim, options);
@@ -383,8 +379,7 @@ int main(int argc, char** argv) {
     std::printf("listening on 127.0.0.1:%u\n", static_cast<unsigned>(sim.Port()));
     std::fflush(stdout);
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    kelvora::platform::WaitForStopSignal();
     sim.Stop();
     return 0;
 }

@@ -111,7 +111,9 @@ TEST_F(MainWindowWin32Test, MainWindowAndEveryPageInBothLanguages) {
             EXPECT_FALSE(style & WS_VSCROLL) << name << ": vertical scroll bar";
             EXPECT_FALSE(style & WS_HSCROLL) << name << ": horizontal scroll bar";
             if (index == 0 && suffix == "en") firstEnglish = shot.pixels;
-            if (index == 0 && suffix == "zh") EXPECT_NE(shot.pixels, firstEnglish) << "the language did not change";
+            if (index == 0 && suffix == "zh") {
+                EXPECT_NE(shot.pixels, firstEnglish) << "the language did not change";
+            }
         }
     }
 }
@@ -150,14 +152,12 @@ TEST_F(MainWindowWin32Test, TypedAddressesReachTheLoggerByteForByte) {
         ASSERT_TRUE(IsWindowEnabled(box)) << id;
         SendMessageW(box, IPM_CLEARADDRESS, 0, 0);
         SendMessageW(box, IPM_SETFOCUS, 0, 0);
-        test::Pump();
         // Each key goes to the field that has the focus, as the keyboard's do;
         // the control moves on after a dot or a third digit.
         for (const char* c = text; *c; ++c) {
             HWND field = GetFocus();
             ASSERT_TRUE(field && IsChild(box, field)) << id;
             SendMessageW(field, WM_CHAR, static_cast<WPARAM>(*c), 1);
-            test::Pump();
         }
         char shown[32] = {};
         GetWindowTextA(box, shown, sizeof shown);

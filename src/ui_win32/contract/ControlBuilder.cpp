@@ -14,6 +14,7 @@ namespace {
 constexpr const wchar_t* kFrameClass = L"KelvoraFrame";
 constexpr const wchar_t* kPictureClass = L"KelvoraPicture";
 constexpr const wchar_t* kBuiltProperty = L"KelvoraBuilt";
+constexpr const wchar_t* kFontProperty = L"KelvoraFont";
 constexpr int kComboDropDown = 200;  // room of a combo box's open list
 constexpr UINT_PTR kAnimationTimer = 1;
 
@@ -47,6 +48,14 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             return HTTRANSPARENT;  // clicks reach the window below
         case WM_ERASEBKGND:
             return 1;
+        case WM_SETFONT:
+            SetPropW(hwnd, kFontProperty, reinterpret_cast<HANDLE>(wParam));
+            return 0;
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(GetPropW(hwnd, kFontProperty));
+        case WM_DESTROY:
+            RemovePropW(hwnd, kFontProperty);
+            return 0;
         case WM_SETTEXT: {
             const LRESULT r = DefWindowProcW(hwnd, message, wParam, lParam);
             InvalidateRect(hwnd, nullptr, TRUE);
@@ -64,7 +73,8 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             TEXTMETRICW metrics{};
             GetTextMetricsW(dc, &metrics);
             const bool transparent = control && control->transparentFrame;
-            if (!transparent) FillRect(dc, &r, SkinBrush(skin.window));
+            // Everything inside a frame around the whole window is the window's.
+            FillRect(dc, &r, SkinBrush(skin.window));
             RECT box = r;
             if (!caption.empty()) box.top += metrics.tmHeight / 2;
             HPEN pen = CreatePen(PS_SOLID, 1, skin.border);
@@ -238,6 +248,10 @@ public:
         control->minWidthPx = c.minWidthDlu > 0 ? font_.X(c.minWidthDlu) : 0;
         control->masked = c.masked;
         RECT r = at ? *at : RECT{0, 0, 10, 10};
+        // The address control lays its four fields out once, when it is
+        // made: it is made at the size it keeps.
+        if (!at && c.kind == ControlKind::IpAddress)
+            r = RECT{0, 0, static_cast<LONG>(4 * (font_.Measure(L"000").cx + 20)), font_.LineHeight() + 6};
         int height = r.bottom - r.top;
         if (c.kind == ControlKind::Combo || c.kind == ControlKind::EditableCombo) height += kComboDropDown;
         std::wstring caption = Wide(c.kind == ControlKind::MultiLineEdit ? ToCrLf(c.caption) : c.caption);
@@ -267,6 +281,8 @@ public:
                     SendMessageW(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(w.c_str()));
                 }
                 SendMessageW(hwnd, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+                // The closed box as tall as an edit box.
+                SendMessageW(hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), font_.LineHeight());
                 break;
             case ControlKind::List:
                 SendMessageW(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
@@ -301,7 +317,21 @@ private:
 constexpr int kMargin = 4, kBandSpacing = 5, kColumnSpacing = 6, kGroupSpacing = 5;
 constexpr int kGroupSide = 6, kGroupBottom = 5, kGridH = 5, kGridV = 3;
 
-SIZE PreferredSize(const BuiltControl& c, const DialogFont& font) {
+// The height of a label's text broken into lines `width` pixels wide.
+int WrappedHeight(const BuiltControl& c, int width) {
+    const std::wstring text = WindowText(c.hwnd);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, FontOf(c.hwnd));
+    RECT r{0, 0, std::max(1, width), 0};
+    DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return r.bottom - r.top;
+}
+
+// `labelCap`: labels wider than this wrap onto more lines (0: none wraps),
+// as a page narrows its columns to fit the page area.
+SIZE PreferredSize(const BuiltControl& c, const DialogFont& font, int labelCap = 0) {
     const int line = font.LineHeight();
     auto text = [&] { return font.Measure(WindowText(c.hwnd), FontOf(c.hwnd)); };
     SIZE s{0, 0};
@@ -309,6 +339,10 @@ SIZE PreferredSize(const BuiltControl& c, const DialogFont& font) {
         case ControlKind::Label:
             s = text();
             s.cx += 2;
+            if (labelCap > 0 && s.cx > labelCap && s.cx > c.minWidthPx) {
+                const int width = std::max(labelCap, c.minWidthPx);
+                s = {width, std::max(line, WrappedHeight(c, width - 2))};
+            }
             break;
         case ControlKind::Title:
             s = text();
@@ -316,14 +350,14 @@ SIZE PreferredSize(const BuiltControl& c, const DialogFont& font) {
             s.cy = line + 6;
             break;
         case ControlKind::Edit:
-            s = {font.Measure(L"00000000").cx + 10, line + 9};
+            s = {font.Measure(L"00000000").cx + 10, line + 6};
             break;
         case ControlKind::MultiLineEdit:
             s = {200, 4 * line + 8};
             break;
         case ControlKind::Button:
             s = text();
-            s = {std::max<LONG>(s.cx + 24, 56), line + 11};
+            s = {std::max<LONG>(s.cx + 24, 56), line + 9};
             break;
         case ControlKind::ImageButton:
             s = {60, 24};
@@ -332,7 +366,7 @@ SIZE PreferredSize(const BuiltControl& c, const DialogFont& font) {
         case ControlKind::ThreeState:
         case ControlKind::Radio:
             s = text();
-            s = {s.cx + 22, line + 5};
+            s = {s.cx + 22, line + 3};
             break;
         case ControlKind::Combo:
         case ControlKind::EditableCombo: {
@@ -345,14 +379,14 @@ SIZE PreferredSize(const BuiltControl& c, const DialogFont& font) {
                 entry.resize(static_cast<size_t>(std::max(0, length)));
                 widest = std::max(widest, font.Measure(entry, FontOf(c.hwnd)).cx);
             }
-            s = {widest + 30, line + 9};
+            s = {widest + 30, line + 6};
             break;
         }
         case ControlKind::IpAddress:
-            s = {font.Measure(L"000.000.000.000").cx + 28, line + 9};
+            s = {4 * (font.Measure(L"000").cx + 20), line + 6};  // room for three digits a field
             break;
         case ControlKind::DateTime:
-            s = {font.Measure(L"0000-00-00 00:00:00").cx + 34, line + 9};
+            s = {font.Measure(L"0000-00-00 00:00:00").cx + 34, line + 6};
             break;
         case ControlKind::List:
             s = {200, 150};
@@ -381,7 +415,9 @@ bool Visible(const BuiltControl& c) { return (GetWindowLongW(c.hwnd, GWL_STYLE) 
 
 void Move(const BuiltControl& c, int x, int y, int w, int h) {
     if (c.kind == ControlKind::Combo || c.kind == ControlKind::EditableCombo) h += kComboDropDown;
-    SetWindowPos(c.hwnd, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The address control keeps the size its fields were laid out for.
+    const UINT keepSize = c.kind == ControlKind::IpAddress ? SWP_NOSIZE : 0;
+    SetWindowPos(c.hwnd, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE | keepSize);
 }
 
 struct GroupMeasure {
@@ -390,7 +426,14 @@ struct GroupMeasure {
     int width = 0, height = 0, top = 0;
 };
 
-GroupMeasure MeasureGroup(const Built& built, const FlowGroup& g, const DialogFont& font) {
+// A label alone on its row: a note that wraps across the whole group.
+bool IsNote(const Built& built, const std::vector<size_t>& row) {
+    return row.size() == 1 && built.controls[row[0]]->kind == ControlKind::Label;
+}
+
+constexpr int kNoteWidth = 160;  // what a note asks of its group's width at most
+
+GroupMeasure MeasureGroup(const Built& built, const FlowGroup& g, const DialogFont& font, int labelCap) {
     GroupMeasure m;
     const BuiltControl& frame = *built.controls[g.frame];
     const bool caption = GetWindowTextLengthW(frame.hwnd) > 0;
@@ -404,36 +447,51 @@ GroupMeasure MeasureGroup(const Built& built, const FlowGroup& g, const DialogFo
     }
     int spanning = 0;
     for (const auto& row : g.rows) {
-        int rowHeight = 0;
-        int visibleCount = 0;
-        for (size_t cell : row) visibleCount += Visible(*built.controls[cell]) ? 1 : 0;
         for (size_t k = 0; k < row.size(); ++k) {
             const BuiltControl& c = *built.controls[row[k]];
             if (!Visible(c)) continue;
-            const SIZE s = PreferredSize(c, font);
-            rowHeight = std::max<int>(rowHeight, s.cy);
-            if (row.size() == 1) {
+            const SIZE s = PreferredSize(c, font, labelCap);
+            if (IsNote(built, row)) {
+                spanning = std::max<int>(spanning, std::min<int>(s.cx, kNoteWidth));
+            } else if (row.size() == 1) {
                 spanning = std::max<int>(spanning, s.cx);
             } else {
                 if (m.columns.size() <= k) m.columns.resize(k + 1, 0);
                 m.columns[k] = std::max<int>(m.columns[k], s.cx);
             }
         }
-        m.rowHeights.push_back(visibleCount ? rowHeight : 0);
     }
     int grid = 0;
     for (size_t k = 0; k < m.columns.size(); ++k) grid += m.columns[k] + (k ? kGridH : 0);
     inner = std::max({inner, grid, spanning});
     int rows = 0;
-    for (int h : m.rowHeights)
-        if (h > 0) rows += (rows ? kGridV : 0) + h;
+    for (const auto& row : g.rows) {
+        int rowHeight = 0;
+        for (size_t cell : row) {
+            const BuiltControl& c = *built.controls[cell];
+            if (!Visible(c)) continue;
+            const int h = IsNote(built, row) ? std::max(font.LineHeight(), WrappedHeight(c, inner - 2))
+                                             : static_cast<int>(PreferredSize(c, font, labelCap).cy);
+            rowHeight = std::max(rowHeight, h);
+        }
+        m.rowHeights.push_back(rowHeight);
+        if (rowHeight > 0) rows += (rows ? kGridV : 0) + rowHeight;
+    }
     m.width = inner + 2 * kGroupSide;
     m.height = height + rows + kGroupBottom;
     return m;
 }
 
+// A label of one line is centred on its row; one of several lines starts at its top.
+void SetLabelLines(const BuiltControl& c, int height, int line) {
+    if (c.kind != ControlKind::Label) return;
+    const LONG style = GetWindowLongW(c.hwnd, GWL_STYLE);
+    const LONG wanted = height >= 2 * line ? (style & ~SS_CENTERIMAGE) : (style | SS_CENTERIMAGE);
+    if (wanted != style) SetWindowLongW(c.hwnd, GWL_STYLE, wanted);
+}
+
 void PlaceGroup(const Built& built, const FlowGroup& g, const GroupMeasure& m, const DialogFont& font, int x, int y,
-                int width) {
+                int width, int labelCap) {
     Move(*built.controls[g.frame], x, y, width, m.height);
     int top = y + m.top;
     const int left = x + kGroupSide, inner = width - 2 * kGroupSide;
@@ -452,10 +510,13 @@ void PlaceGroup(const Built& built, const FlowGroup& g, const GroupMeasure& m, c
         int cellX = left;
         for (size_t k = 0; k < row.size(); ++k) {
             const BuiltControl& c = *built.controls[row[k]];
-            const SIZE s = PreferredSize(c, font);
-            int w = row.size() == 1 ? (c.kind == ControlKind::Label ? inner : s.cx) : m.columns[k];
-            const int h = c.kind == ControlKind::List ? height : s.cy;
-            if (Visible(c)) Move(c, cellX, top + (height - h) / 2, w, h);
+            const SIZE s = PreferredSize(c, font, labelCap);
+            const int w = row.size() == 1 ? (c.kind == ControlKind::Label ? inner : s.cx) : m.columns[k];
+            const int h = c.kind == ControlKind::List || c.kind == ControlKind::Label ? height : s.cy;
+            if (Visible(c)) {
+                SetLabelLines(c, h, font.LineHeight());
+                Move(c, cellX, top + (height - h) / 2, w, h);
+            }
             if (row.size() > 1) cellX += m.columns[k] + kGridH;
         }
         top += height;
@@ -558,24 +619,34 @@ SIZE PlaceFlow(const Built& built, const DialogFont& font, int availableWidth) {
     };
     std::vector<std::vector<ColumnMeasure>> measures;
     int widest = 0;
-    for (const auto& band : bands) {
-        std::vector<ColumnMeasure> columns;
-        int bandWidth = 0;
-        for (const FlowColumn* column : band) {
-            ColumnMeasure cm;
-            for (const FlowGroup& g : column->groups) {
-                GroupMeasure m = MeasureGroup(built, g, font);
-                if (Visible(*built.controls[g.frame])) {
-                    cm.width = std::max(cm.width, m.width);
-                    cm.height += (cm.height ? kGroupSpacing : 0) + m.height;
+    // Long labels wrap, a step narrower each time, until the page fits the
+    // room it has (or cannot be narrowed further).
+    const int room = availableWidth - 2 * kMargin;
+    int labelCap = 0;
+    for (int cap : {0, 220, 180, 150, 120, 100, 80, 60}) {
+        labelCap = cap;
+        measures.clear();
+        widest = 0;
+        for (const auto& band : bands) {
+            std::vector<ColumnMeasure> columns;
+            int bandWidth = 0;
+            for (const FlowColumn* column : band) {
+                ColumnMeasure cm;
+                for (const FlowGroup& g : column->groups) {
+                    GroupMeasure m = MeasureGroup(built, g, font, labelCap);
+                    if (Visible(*built.controls[g.frame])) {
+                        cm.width = std::max(cm.width, m.width);
+                        cm.height += (cm.height ? kGroupSpacing : 0) + m.height;
+                    }
+                    cm.groups.push_back(std::move(m));
                 }
-                cm.groups.push_back(std::move(m));
+                bandWidth += (columns.empty() ? 0 : kColumnSpacing) + cm.width;
+                columns.push_back(std::move(cm));
             }
-            bandWidth += (columns.empty() ? 0 : kColumnSpacing) + cm.width;
-            columns.push_back(std::move(cm));
+            widest = std::max(widest, bandWidth);
+            measures.push_back(std::move(columns));
         }
-        widest = std::max(widest, bandWidth);
-        measures.push_back(std::move(columns));
+        if (availableWidth <= 0 || widest <= room) break;
     }
     int buttonsWidth = 0, buttonsHeight = 0;
     for (size_t index : built.buttonRow) {
@@ -586,7 +657,7 @@ SIZE PlaceFlow(const Built& built, const DialogFont& font, int availableWidth) {
         buttonsHeight = std::max<int>(buttonsHeight, s.cy);
     }
     widest = std::max(widest, buttonsWidth);
-    const int width = std::max(widest, availableWidth - 2 * kMargin);
+    const int width = std::max(widest, room);
 
     int y = kMargin;
     for (size_t b = 0; b < bands.size(); ++b) {
@@ -605,7 +676,7 @@ SIZE PlaceFlow(const Built& built, const DialogFont& font, int availableWidth) {
             const FlowColumn& column = *bands[b][k];
             for (size_t g = 0; g < column.groups.size(); ++g) {
                 if (!Visible(*built.controls[column.groups[g].frame])) continue;
-                PlaceGroup(built, column.groups[g], columns[k].groups[g], font, x, gy, columnWidth);
+                PlaceGroup(built, column.groups[g], columns[k].groups[g], font, x, gy, columnWidth, labelCap);
                 gy += columns[k].groups[g].height + kGroupSpacing;
             }
             bandHeight = std::max(bandHeight, columns[k].height);

@@ -11,6 +11,7 @@
 
 #include "app/AppContext.h"
 #include "link/TarnDataLog.h"
+#include "pages/dialogs/CAboutDlg.h"
 #include "pages/main/COstrelDlg.h"
 #include "pages/main/PageCatalogue.h"
 #include "pages/settings/CLANDialog.h"
@@ -179,6 +180,37 @@ TEST_F(MainWindowWin32Test, TypedAddressesReachTheLoggerByteForByte) {
               (Bytes{0xC0, 0xA8, 0x01, 0xC9, 0xFF, 0xFF, 0xFF, 0x00, 0xC0, 0xA8, 0x01, 0x01, 0xC0, 0xA8, 0x01, 0x01}));
     EXPECT_EQ(app.englishEvents().back().text, "Set IP Successfully!");
     Shot("lan-typed-addresses");
+}
+
+// A small dialog is a window of its own over the disabled main window, at
+// its template's size, and ends with the button pressed.
+TEST_F(MainWindowWin32Test, AboutBoxRunsModallyAndEndsWithItsButton) {
+    Open();
+    HWND dialog = nullptr;
+    SIZE client{};
+    bool ownerDisabled = false;
+    size_t colours = 0;
+    modals.SetShownHook([&](HWND shown, win::Win32PageView& view) {
+        dialog = shown;
+        RECT r{};
+        GetClientRect(shown, &r);
+        client = {r.right, r.bottom};
+        ownerDisabled = !IsWindowEnabled(window->Handle());
+        const test::Capture capture = test::CaptureWindow(shown);
+        colours = capture.Colours(RECT{0, 0, capture.width, capture.height});
+        EXPECT_TRUE(capture.SaveBmp(test::ScreenshotDirectory() + "/win32-about.bmp"));
+        PostMessageW(view.Control(kIdOk), BM_CLICK, 0, 0);
+    });
+    CAboutDlg about(context);
+    EXPECT_EQ(modals.RunModal(about), kIdOk);
+    modals.SetShownHook(nullptr);
+    EXPECT_EQ(client.cx, font.X(170));
+    EXPECT_EQ(client.cy, font.Y(62));
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_GT(colours, 10u) << "the dialog is blank";
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_TRUE(IsWindowEnabled(window->Handle()));
+    EXPECT_FALSE(about.HasView());
 }
 
 // Work posted from another thread runs on the window's thread, in order.

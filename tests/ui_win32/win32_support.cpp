@@ -74,8 +74,11 @@ std::vector<uint32_t> ReadPixels(HDC from, int x, int y, int width, int height) 
 Capture CaptureWindow(HWND window) {
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Pump();
+    // The client area: the frame and caption of a dialog are the window
+    // manager's (none under a bare virtual display).
     RECT r{};
-    GetWindowRect(window, &r);
+    GetClientRect(window, &r);
+    MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&r), 2);
     Capture c;
     c.width = r.right - r.left;
     c.height = r.bottom - r.top;

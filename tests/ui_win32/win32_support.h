@@ -72,7 +72,7 @@ inline void Pump() {
         }
 }
 
-// A window's pixels as they are on the screen, top row first, 0x00RRGGBB.
+// A window's client area as it is on the screen, top row first, 0x00RRGGBB.
 struct Capture {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;

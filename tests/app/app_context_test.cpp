@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/AppContext.h"
@@ -27,7 +28,7 @@ std::string SettingsLanguage(const std::string& settingsFile) {
 // A program directory with its Language folder, and a separate configuration home.
 class AppContextTest : public ::testing::Test {
 protected:
-    AppContextTest() { mkdir(LanguageDir().c_str(), 0755); }
+    AppContextTest() { std::filesystem::create_directory(LanguageDir()); }
 
     std::string LanguageDir() const { return program.File("Language"); }
     std::string AddLanguage(const std::string& fileName, const std::string& declared, const std::string& strings) {
@@ -79,7 +80,7 @@ TEST_F(AppContextTest, FirstFileInNameOrderWinsAmongEqualDeclarations) {
     std::string a = AddLanguage("A.ini", "English", "K=from A\n");
     std::string c = AddLanguage("c.INI", "Chinese", "K=来自c\n");
     WriteFile(LanguageDir() + "/0.txt", "[Setting]\nLanguage=English\n[String]\nK=from txt\n");
-    mkdir((LanguageDir() + "/0.ini").c_str(), 0755);
+    std::filesystem::create_directory((LanguageDir() + "/0.ini"));
     AppContext ctx;
     Start(ctx);
     ctx.SelectLanguage("English");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/AppContext.h"
@@ -19,7 +19,7 @@ using test::WriteFile;
 class SystemInstall : public ::testing::Test {
 protected:
     SystemInstall() {
-        mkdir(shared.File("Language").c_str(), 0755);
+        std::filesystem::create_directory(shared.File("Language"));
         english = shared.File("Language/English.ini");
         WriteFile(english, "[Setting]\nLanguage=English\n[String]\nIDC_CLOSE=Close\n");
     }

@@ -1,7 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -70,7 +67,7 @@ TEST_F(SocketClient, PeerCloseGivesClosedOnReceiveAndSendsDoNotKillTheProcess) {
 TEST_F(SocketClient, WaitReadableTimesOutThenSeesData) {
     std::atomic<bool> send{false};
     LoopbackServer server([&](int c) {
-        while (!send) usleep(1000);
+        while (!send) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         test::WriteAllBytes(c, {1, 2, 3});
         test::ReadExactly(c, 1);  // hold the connection until the client is done
     });
@@ -90,7 +87,7 @@ TEST_F(SocketClient, ReceiveGivesUpAfterTheIdleLimitOnANonBlockingSocket) {
         test::ReadExactly(c, 1);
     });
     ASSERT_EQ(client.Connect("127.0.0.1", server.port()), 0);
-    fcntl(client.Handle(), F_SETFL, fcntl(client.Handle(), F_GETFL) | O_NONBLOCK);
+    test::SetNonBlocking(client.Handle());
     client.recvIdleTimeout = 150;
     uint8_t b[2];
     EXPECT_EQ(client.ReceiveExact(client.Handle(), b, 2), TarnSocketClient::kError);

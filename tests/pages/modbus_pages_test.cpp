@@ -2,8 +2,8 @@
 // simulator: the bytes sent, the texts shown, the events logged and the
 // message boxes of every refusal.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +25,7 @@ Bytes Words(std::initializer_list<int> words) {
 class ModbusPages : public test::PageFixture<ModbusAddressRW> {
 public:
     void SetUp() override {
-        mkdir((program.path() + "/Language").c_str(), 0755);
+        std::filesystem::create_directory((program.path() + "/Language"));
         // Each text names its key and language.
         std::string english = "[Setting]\nLanguage=English\n[String]\nMSG_NUMBER_REFUSED=%s is refused\n";
         std::string chinese = "[Setting]\nLanguage=Chinese\n[String]\n";

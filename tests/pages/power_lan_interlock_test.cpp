@@ -2,8 +2,8 @@
 // enables the compensation controls, its export switches lock the
 // compensation switch, and the switch reports back with message 1224.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -30,7 +30,7 @@ public:
     PowerLanInterlock() : link(0, &dispatcher) {}
 
     void SetUp() override {
-        mkdir((program.path() + "/Language").c_str(), 0755);
+        std::filesystem::create_directory((program.path() + "/Language"));
         test::WriteFile(program.File("Language/English.ini"),
                         "[Setting]\nLanguage=English\n[String]\nMSG_DRED_OPEN=text of MSG_DRED_OPEN\n");
         app.SetProgramDirectory(program.path());

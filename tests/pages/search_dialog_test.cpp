@@ -1,9 +1,9 @@
 // The search progress dialog with the fake view, over real sweeps in a /24
 // of the test's own (tests/discovery/sweep_net.h).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "app/AppContext.h"
@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         std::string problem = SweepNet::IsolationProblem();
         if (!problem.empty()) GTEST_SKIP() << problem;
-        mkdir((program.path() + "/Language").c_str(), 0755);
+        std::filesystem::create_directory((program.path() + "/Language"));
         test::WriteFile(program.File("Language/Chinese.ini"),
                         "[Setting]\nLanguage=Chinese\n[String]\nIDC_STATIC_SEARCH=正在搜索数据采集器...\n");
         app.SetProgramDirectory(program.path());

@@ -1,17 +1,11 @@
 #include "sim/raw_client.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "link/checksum/checksum.h"
+#include "platform/socket.h"
 
 namespace kelvora::simtest {
 
@@ -32,44 +26,42 @@ const char* ReadEndName(ReadEnd end) {
 }
 
 RawClient::RawClient(uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    uint32_t loopback = 0;
+    platform::ParseIpv4("127.0.0.1", &loopback);
+    fd_ = platform::TcpSocket();
     if (fd_ < 0) return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd_);
+    if (platform::TcpConnect(fd_, loopback, port) != 0) {
+        platform::CloseSocket(fd_);
         fd_ = -1;
     }
 }
 
 RawClient::~RawClient() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) platform::CloseSocket(fd_);
 }
 
-bool RawClient::Send(const Bytes& bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        sent += static_cast<size_t>(n);
-    }
-    return true;
-}
+bool RawClient::Send(const Bytes& bytes) { return platform::SendAll(fd_, bytes.data(), bytes.size()); }
 
 ReadEnd RawClient::Read(size_t n, Bytes* out, int timeoutMs) {
     size_t got = 0;
     while (got < n) {
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, timeoutMs);
+        const int ready = platform::WaitSocket(fd_, false, timeoutMs);
         if (ready == 0) return ReadEnd::kTimeout;
         if (ready < 0) return ReadEnd::kError;
         uint8_t buffer[4096];
         const size_t want = std::min(sizeof buffer, n - got);
-        const ssize_t r = ::recv(fd_, buffer, want, 0);
+        const long r = platform::Recv(fd_, buffer, want);
         if (r == 0) return ReadEnd::kClosed;
-        if (r < 0) return errno == ECONNRESET ? ReadEnd::kReset : ReadEnd::kError;
+        if (r < 0) {
+            switch (platform::ClassifySocketError(platform::LastSocketError())) {
+                case platform::SocketError::WouldBlock:
+                    continue;
+                case platform::SocketError::ConnectionReset:
+                    return ReadEnd::kReset;
+                default:
+                    return ReadEnd::kError;
+            }
+        }
         out->insert(out->end(), buffer, buffer + r);
         got += static_cast<size_t>(r);
     }

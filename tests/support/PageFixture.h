@@ -13,8 +13,8 @@
 //         }
 //     };
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -88,7 +88,7 @@ public:
         std::string strings = "[Setting]\nLanguage=English\n[String]\n";
         for (const char* key : keys) strings += std::string(key) + "=text of " + key + "\n";
         strings += lines;
-        mkdir((program.path() + "/Language").c_str(), 0755);
+        std::filesystem::create_directory((program.path() + "/Language"));
         WriteFile(program.File("Language/English.ini"), strings);
         app.SetProgramDirectory(program.path());
         app.SelectLanguage("English");

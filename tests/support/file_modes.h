@@ -1,4 +1,19 @@
 #pragma once
+#ifdef _WIN32
+namespace kelvora::test {
+
+// Windows has no root override to drop (and Wine answers with the Linux
+// permissions of whoever runs it): nothing to do here.
+class ScopedFileModesApply {
+public:
+    ScopedFileModesApply() {}
+    ~ScopedFileModesApply() {}
+    ScopedFileModesApply(const ScopedFileModesApply&) = delete;
+    ScopedFileModesApply& operator=(const ScopedFileModesApply&) = delete;
+};
+
+}  // namespace kelvora::test
+#else
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -31,3 +46,4 @@ private:
 };
 
 }  // namespace kelvora::test
+#endif

@@ -1,5 +1,17 @@
 #include "support/file_opens.h"
 
+#ifdef _WIN32
+namespace kelvora::test {
+
+// Windows has no inotify: Watching() is false, and the tests that count
+// opens do not run there.
+FileOpens::FileOpens(const std::vector<std::string>&) {}
+FileOpens::~FileOpens() = default;
+void FileOpens::Drain() {}
+int FileOpens::Since(const std::string&) { return 0; }
+
+}  // namespace kelvora::test
+#else
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -56,3 +68,4 @@ int FileOpens::Since(const std::string& path) {
 }
 
 }  // namespace kelvora::test
+#endif

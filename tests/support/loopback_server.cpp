@@ -1,24 +1,26 @@
 #include "support/loopback_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <fcntl.h>
+#endif
 
 #include <stdexcept>
 
+#include "platform/socket.h"
+
 namespace kelvora::test {
 namespace {
+uint32_t Loopback() {
+    uint32_t address = 0;
+    platform::ParseIpv4("127.0.0.1", &address);
+    return address;
+}
+
 int Listen(uint16_t* port) {
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(s, 4) != 0)
-        throw std::runtime_error("cannot listen on loopback");
-    socklen_t len = sizeof sa;
-    getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len);
-    *port = ntohs(sa.sin_port);
+    const int s = platform::TcpListen(Loopback(), 0, 4, port);
+    if (s < 0) throw std::runtime_error("cannot listen on loopback");
     return s;
 }
 }  // namespace
@@ -26,18 +28,24 @@ int Listen(uint16_t* port) {
 LoopbackServer::LoopbackServer(Handler handler) {
     listener_ = Listen(&port_);
     thread_ = std::thread([this, h = std::move(handler)] {
-        int c = accept(listener_, nullptr, nullptr);
+        int c = platform::TcpAccept(listener_);
         if (c >= 0) {
             h(c);
-            close(c);
+            platform::CloseSocket(c);
         }
     });
 }
 
 LoopbackServer::~LoopbackServer() {
-    shutdown(listener_, SHUT_RDWR);
+#ifdef _WIN32
+    // Winsock ends a waiting accept when the listener is closed, not shut down.
+    platform::CloseSocket(listener_);
     Join();
-    close(listener_);
+#else
+    platform::ShutdownSocket(listener_);
+    Join();
+    platform::CloseSocket(listener_);
+#endif
 }
 
 void LoopbackServer::Join() {
@@ -47,7 +55,7 @@ void LoopbackServer::Join() {
 uint16_t UnusedLoopbackPort() {
     uint16_t port = 0;
     int s = Listen(&port);
-    close(s);
+    platform::CloseSocket(s);
     return port;
 }
 
@@ -55,23 +63,26 @@ std::vector<uint8_t> ReadExactly(int sock, size_t n) {
     std::vector<uint8_t> out(n);
     size_t got = 0;
     while (got < n) {
-        ssize_t r = recv(sock, out.data() + got, n - got, 0);
-        if (r <= 0) {
-            out.resize(got);
-            break;
-        }
+        if (platform::WaitSocket(sock, false, -1) < 0) break;
+        long r = platform::Recv(sock, out.data() + got, n - got);
+        if (r < 0 && platform::ClassifySocketError(platform::LastSocketError()) == platform::SocketError::WouldBlock)
+            continue;
+        if (r <= 0) break;
         got += static_cast<size_t>(r);
     }
+    out.resize(got);
     return out;
 }
 
-void WriteAllBytes(int sock, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t w = send(sock, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (w <= 0) return;
-        done += static_cast<size_t>(w);
-    }
+void WriteAllBytes(int sock, const std::vector<uint8_t>& bytes) { platform::SendAll(sock, bytes.data(), bytes.size()); }
+
+void SetNonBlocking(int sock) {
+#ifdef _WIN32
+    u_long on = 1;
+    ioctlsocket(static_cast<SOCKET>(static_cast<unsigned>(sock)), FIONBIO, &on);
+#else
+    fcntl(sock, F_SETFL, fcntl(sock, F_GETFL) | O_NONBLOCK);
+#endif
 }
 
 }  // namespace kelvora::test

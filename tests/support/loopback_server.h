@@ -29,5 +29,7 @@ uint16_t UnusedLoopbackPort();
 
 std::vector<uint8_t> ReadExactly(int sock, size_t n);
 void WriteAllBytes(int sock, const std::vector<uint8_t>& bytes);
+// Puts a socket into non-blocking mode.
+void SetNonBlocking(int sock);
 
 }  // namespace kelvora::test

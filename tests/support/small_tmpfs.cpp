@@ -1,5 +1,16 @@
 #include "support/small_tmpfs.h"
 
+#ifdef _WIN32
+namespace kelvora::test {
+
+// No mount namespaces on Windows: the disk-full tests skip.
+SmallTmpfs::SmallTmpfs(size_t) : path_(dir_.File("disk")) { skipReason_ = "no small disk of its own on Windows"; }
+SmallTmpfs::~SmallTmpfs() = default;
+bool SmallTmpfs::Fill() { return false; }
+std::string SmallTmpfs::Listing() const { return {}; }
+
+}  // namespace kelvora::test
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -74,3 +85,4 @@ std::string SmallTmpfs::Listing() const {
 }
 
 }  // namespace kelvora::test
+#endif

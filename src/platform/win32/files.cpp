@@ -161,9 +161,7 @@ std::vector<std::string> RegularFilesIn(const std::string& directory) {
     return names;
 }
 
-bool RemoveFile(const std::string& path) {
-    return DeleteFileW(win32::Widen(path).c_str()) != 0 || FailWithLastError();
-}
+bool RemoveFile(const std::string& path) { return DeleteFileW(win32::Widen(path).c_str()) != 0 || FailWithLastError(); }
 
 bool RenameFile(const std::string& from, const std::string& to) {
     return MoveFileExW(win32::Widen(from).c_str(), win32::Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0 ||

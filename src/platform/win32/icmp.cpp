@@ -1,10 +1,10 @@
 #include "platform/icmp.h"
 
 // winsock2.h before windows.h, then the IP Helper's ICMP declarations.
-#include <winsock2.h>
-#include <windows.h>
-#include <iphlpapi.h>
 #include <icmpapi.h>
+#include <iphlpapi.h>
+#include <windows.h>
+#include <winsock2.h>
 
 #include <vector>
 
@@ -55,10 +55,9 @@ int IcmpSocket::Echo(uint32_t networkAddress, const uint8_t* data, size_t size, 
     // Room for one reply with its data and an ICMP error's quoted header.
     std::vector<uint8_t> reply(sizeof(ICMP_ECHO_REPLY) + size + 8 + 64);
     std::vector<uint8_t> request(data, data + size);
-    const DWORD replies =
-        IcmpSendEcho(static_cast<HANDLE>(handle_), static_cast<IPAddr>(networkAddress),
-                     request.empty() ? nullptr : request.data(), static_cast<WORD>(request.size()), &options,
-                     reply.data(), static_cast<DWORD>(reply.size()), timeoutMs);
+    const DWORD replies = IcmpSendEcho(static_cast<HANDLE>(handle_), static_cast<IPAddr>(networkAddress),
+                                       request.empty() ? nullptr : request.data(), static_cast<WORD>(request.size()),
+                                       &options, reply.data(), static_cast<DWORD>(reply.size()), timeoutMs);
     if (replies == 0) {
         *error = static_cast<int>(GetLastError());
         return 0;

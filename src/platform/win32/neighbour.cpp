@@ -1,8 +1,8 @@
 #include "platform/neighbour.h"
 
-#include <winsock2.h>
-#include <windows.h>
 #include <iphlpapi.h>
+#include <windows.h>
+#include <winsock2.h>
 
 #include <cerrno>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "platform/net_interfaces.h"
 
-#include <winsock2.h>
-#include <windows.h>
 #include <iphlpapi.h>
+#include <windows.h>
+#include <winsock2.h>
 
 #include <cstdio>
 #include <vector>
@@ -17,8 +17,8 @@ std::vector<uint8_t> Adapters() {
     ULONG size = 16 * 1024;
     for (int attempt = 0; attempt < 4; ++attempt) {
         std::vector<uint8_t> buffer(size);
-        const ULONG rc =
-            GetAdaptersAddresses(AF_INET, flags, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+        const ULONG rc = GetAdaptersAddresses(AF_INET, flags, nullptr,
+                                              reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
         if (rc == NO_ERROR) return buffer;
         if (rc != ERROR_BUFFER_OVERFLOW) break;
     }
@@ -26,7 +26,8 @@ std::vector<uint8_t> Adapters() {
 }
 
 std::string NameOf(const IP_ADAPTER_ADDRESSES& adapter) {
-    if (adapter.FriendlyName && *adapter.FriendlyName) return win32::Narrow(adapter.FriendlyName, wcslen(adapter.FriendlyName));
+    if (adapter.FriendlyName && *adapter.FriendlyName)
+        return win32::Narrow(adapter.FriendlyName, wcslen(adapter.FriendlyName));
     return adapter.AdapterName ? adapter.AdapterName : std::string();
 }
 

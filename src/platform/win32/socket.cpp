@@ -127,6 +127,9 @@ int WaitSocket(int sock, bool forWrite, long timeoutMs) {
 long Recv(int sock, void* buf, size_t n) {
     SetNonBlocking(sock, true);
     const int r = recv(SocketOf(sock), static_cast<char*>(buf), static_cast<int>(n), 0);
+    // After ShutdownSocket POSIX reads the end of the stream; Winsock reports
+    // WSAESHUTDOWN. Both mean the same to the caller: the connection is over.
+    if (r == SOCKET_ERROR && WSAGetLastError() == WSAESHUTDOWN) return 0;
     if (r == SOCKET_ERROR) return Fail();
     return r;
 }
@@ -152,7 +155,8 @@ int TcpListen(uint32_t networkAddress, uint16_t port, int backlog, uint16_t* bou
     address.sin_port = htons(port);
     int size = sizeof address;
     if (bind(SocketOf(fd), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(SocketOf(fd), backlog) != 0 || getsockname(SocketOf(fd), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        listen(SocketOf(fd), backlog) != 0 ||
+        getsockname(SocketOf(fd), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         Fail();
         closesocket(SocketOf(fd));
         return -1;
@@ -214,8 +218,7 @@ int WaitReadable(const int* socks, bool* ready, size_t count, long timeoutMs) {
     const int r = select(0, &readable, nullptr, &failed, ToTimeval(timeoutMs, &tv));
     if (r == SOCKET_ERROR) return Fail();
     for (size_t i = 0; i < count; ++i)
-        ready[i] =
-            socks[i] >= 0 && (FD_ISSET(SocketOf(socks[i]), &readable) || FD_ISSET(SocketOf(socks[i]), &failed));
+        ready[i] = socks[i] >= 0 && (FD_ISSET(SocketOf(socks[i]), &readable) || FD_ISSET(SocketOf(socks[i]), &failed));
     return r > 0 ? 1 : 0;
 }
 

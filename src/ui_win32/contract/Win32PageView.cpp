@@ -853,9 +853,9 @@ int Win32PageView::ProgressValue(ControlId id) const {
 }
 
 void Win32PageView::SetImage(ControlId id, int imageId) {
-    const BuiltControl* c = Find(id);
+    BuiltControl* c = Find(id);
     if (!c) return;
-    const_cast<BuiltControl*>(c)->image = imageId;
+    c->image = imageId;
     InvalidateRect(c->hwnd, nullptr, FALSE);
 }
 
@@ -865,7 +865,7 @@ int Win32PageView::Image(ControlId id) const {
 }
 
 bool Win32PageView::LoadPicture(ControlId id, const std::string& path) {
-    auto* c = const_cast<BuiltControl*>(Find(id));
+    BuiltControl* c = Find(id);
     if (!c || c->kind != ControlKind::AnimatedPicture) return false;
     // The animation is drawn by the control; the file must be there and be a GIF.
     HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -880,7 +880,7 @@ bool Win32PageView::LoadPicture(ControlId id, const std::string& path) {
 }
 
 void Win32PageView::DrawPicture(ControlId id) {
-    auto* c = const_cast<BuiltControl*>(Find(id));
+    BuiltControl* c = Find(id);
     if (!c || c->kind != ControlKind::AnimatedPicture || !c->pictureLoaded) return;
     c->animating = true;
     ::SetTimer(c->hwnd, kAnimationTimer, kAnimationPeriodMs, nullptr);
@@ -888,7 +888,7 @@ void Win32PageView::DrawPicture(ControlId id) {
 }
 
 void Win32PageView::StopPicture(ControlId id) {
-    auto* c = const_cast<BuiltControl*>(Find(id));
+    BuiltControl* c = Find(id);
     if (!c || c->kind != ControlKind::AnimatedPicture) return;
     c->animating = false;
     ::KillTimer(c->hwnd, kAnimationTimer);

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pages/contract/Page.h"
@@ -128,6 +129,7 @@ private:
     void OnControlNotify(const NMHDR& header);
     void Notify(ControlId id, kelvora::Notify notify);
     const BuiltControl* Find(ControlId id) const;
+    BuiltControl* Find(ControlId id) { return const_cast<BuiltControl*>(std::as_const(*this).Find(id)); }
     const BuiltControl* FindWindow(HWND hwnd) const;
     ControlKind KindOf(ControlId id) const;
     HWND ControlOf(ControlId id, ControlKind kind) const;

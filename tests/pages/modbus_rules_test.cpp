@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "pages/plant/address_rules.h"
 #include "pages/plant/modbus_register_maps.h"
-#include "pages/plant/modbus_values.h"
+#include "record/address_rules.h"
+#include "record/modbus_values.h"
 
 namespace kelvora {
 namespace {

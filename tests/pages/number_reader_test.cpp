@@ -6,8 +6,8 @@
 #include <optional>
 #include <set>
 
-#include "pages/contract/NumberReader.h"
 #include "pages/settings/lan_layout.h"
+#include "record/NumberReader.h"
 
 namespace kelvora {
 namespace {

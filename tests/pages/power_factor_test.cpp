@@ -1,4 +1,4 @@
-#include "pages/plant/power_factor.h"
+#include "record/power_factor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "pages/contract/NumberReader.h"
+#include "record/NumberReader.h"
 
 namespace kelvora::power {
 namespace {

@@ -16,6 +16,7 @@
 #include "pages/contract/PageLayout.h"
 #include "pages/contract/PageMessages.h"
 #include "pages/contract/PageView.h"
+#include "record/event_pair.h"
 
 namespace kelvora {
 
@@ -23,12 +24,6 @@ namespace kelvora {
 struct Relabel {
     const char* key;
     ControlId id;
-};
-
-// An event pair: the English and the Chinese text of one outcome.
-struct EventPair {
-    const char* english;
-    const char* chinese;
 };
 
 // A number field the user types into, for Page::ReadTypedWhole and

@@ -1,8 +1,8 @@
 // The presenter's road to the shell: texts, language and the event log.
 #include "app/AppContext.h"
 #include "i18n/language.h"
-#include "pages/contract/NumberReader.h"
 #include "pages/contract/Page.h"
+#include "record/NumberReader.h"
 
 namespace kelvora {
 

@@ -3,8 +3,8 @@
 #include "link/TarnDataLog.h"
 #include "link/requests_address.h"
 #include "link/text_format.h"
-#include "pages/plant/address_rules.h"
-#include "pages/plant/modbus_values.h"
+#include "record/address_rules.h"
+#include "record/modbus_values.h"
 
 namespace kelvora {
 

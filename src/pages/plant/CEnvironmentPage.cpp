@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "link/TarnDataLog.h"
-#include "pages/contract/NumberReader.h"
+#include "record/NumberReader.h"
 
 namespace kelvora {
 

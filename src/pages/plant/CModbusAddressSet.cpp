@@ -4,8 +4,9 @@
 #include "link/requests_modbus.h"
 #include "link/text_format.h"
 #include "pages/plant/CAddInverterDlg.h"
-#include "pages/plant/address_rules.h"
-#include "pages/plant/modbus_values.h"
+#include "record/address_rules.h"
+#include "record/modbus_values.h"
+#include "record/page_events.h"
 
 namespace kelvora {
 
@@ -56,8 +57,8 @@ constexpr ControlId kRowEdits[] = {CModbusAddressSet::kWriteStartEdit, CModbusAd
                                    CModbusAddressSet::kReadStartEdit,  CModbusAddressSet::kReadCountEdit,
                                    CModbusAddressSet::kReadDataEdit};
 
-const EventPair kConfigured{" Successfully!", "成功!"};
-const EventPair kNotConfigured{"Unsuccessfully!", "失败!"};
+const EventPair kConfigured = page_events::kConfigureAddresses.success;
+const EventPair kNotConfigured = page_events::kConfigureAddresses.failure;
 
 std::string Decimal(int v) { return FormatText("%d", v); }
 
@@ -233,10 +234,8 @@ void CModbusAddressSet::OnSetOptions() {
     std::array<uint8_t, 4> options{};
     for (size_t i = 0; i < options.size(); ++i) options[i] = Checked(kOptionBoxes[i]) ? 1 : 0;
     Session().Store<AddressData>().Update([&](AddressData& d) { d.acquisitionOptions = options; });
-    if (SetAcquisitionOptions(Session(), options) == 0)
-        LogEventPair("Set Successfully!", "设置成功!");
-    else
-        LogEventPair("Set unsuccessfully!", "设置失败!");
+    LogOutcome(SetAcquisitionOptions(Session(), options), page_events::kSetAcquisition.success,
+               page_events::kSetAcquisition.failure);
 }
 
 void CModbusAddressSet::OnReadOptions() {

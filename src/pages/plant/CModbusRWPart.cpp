@@ -4,7 +4,7 @@
 
 #include "link/TarnDataLog.h"
 #include "link/requests_modbus.h"
-#include "pages/plant/modbus_values.h"
+#include "record/modbus_values.h"
 
 namespace kelvora {
 

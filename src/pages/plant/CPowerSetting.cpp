@@ -6,8 +6,9 @@
 
 #include "link/TarnDataLog.h"
 #include "link/requests_power.h"
-#include "pages/contract/NumberReader.h"
-#include "pages/plant/power_factor.h"
+#include "record/NumberReader.h"
+#include "record/power_factor.h"
+#include "record/power_writes.h"
 
 namespace kelvora {
 
@@ -59,15 +60,17 @@ constexpr ControlId kCompensationGroup[] = {1281, 1205, 1272, 1276, 1000, 1282, 
 
 // The typed fields. Where the page has a range message, that message
 // refuses a text that is no number too.
-constexpr NumberField kActivePowerField{"IDC_STATIC_REAL_POWER1", 0, 100, "MSG_ACTIVE_POWER"};
+constexpr NumberField kActivePowerField{"IDC_STATIC_REAL_POWER1", power_writes::kMinActivePower,
+                                        power_writes::kMaxActivePower, "MSG_ACTIVE_POWER"};
 // The factors' own rules (power_factor.h) judge the value.
 constexpr NumberField kPfOutputField{"IDC_STATIC_PF_OUT1", -1e9, 1e9, "MSG_PF_OUTPUT"};
-constexpr NumberField kCtField{"IDC_STATIC_CT_POWER", 1, 65535, "MSG_REACTIVEPOWER"};
+constexpr NumberField kCtField{"IDC_STATIC_CT_POWER", power_writes::kMinCt, power_writes::kMaxCt, "MSG_REACTIVEPOWER"};
 constexpr NumberField kPfField{"IDC_STATIC_POWER_FACTOR", -1e9, 1e9, "MSG_REACTIVEPOWER"};
-constexpr NumberField kTimeoutField{"IDC_STATIC_Timeout_Time", 2, 600, "MSG_TIME_OUT"};
+constexpr NumberField kTimeoutField{"IDC_STATIC_Timeout_Time", power_writes::kMinTimeout, power_writes::kMaxTimeout,
+                                    "MSG_TIME_OUT"};
 // No range of the page's own: the logger judges these values, which travel
 // as an unsigned 32-bit number and a single-precision float.
-constexpr NumberField kCapacityField{"IDC_STATIC_Installed_capacity", 0, 4294967295.0};
+constexpr NumberField kCapacityField{"IDC_STATIC_Installed_capacity", 0, power_writes::kMaxCapacityKw};
 constexpr NumberField kLimitCurrentField{"IDC_STATIC_Limit_Current", -3.4028234663852886e38, 3.4028234663852886e38};
 
 // The switch-on guard reads the logger's values; it accepts one more CT than
@@ -136,6 +139,15 @@ long CPowerSetting::OnLanMessage(LanToPower action, bool on) {
 
 // ---------------------------------------------------------------- helpers
 
+void CPowerSetting::Report(const WriteResult& written, const WriteEvents& events) {
+    if (written.refused) {
+        // The typed fields' own checks come first; this is the factors' verdict.
+        if (*written.messageKey) ShowMessageByKey(written.messageKey);
+        return;
+    }
+    LogOutcome(written.result, events.success, events.failure);
+}
+
 bool CPowerSetting::CompensationFlag() const { return Session().Core().PowerCompensationFlag; }
 
 void CPowerSetting::SetCompensationFlag(bool on) {
@@ -166,20 +178,14 @@ void CPowerSetting::OnSetActivePower() {
     // The range note's caption says 0~110; the logger takes 0 to 100.
     const auto percent = ReadTypedWhole(activePowerText_, kActivePowerField);
     if (!percent) return;
-    LogOutcome(SetActivePower(Session(), static_cast<int>(*percent)),
-               {"Set Active Power Successfully!", "设置有功功率成功!"},
-               {"Set Active Power unsuccessfully!", "设置有功功率失败!"});
+    Report(power_writes::WriteActivePower(Session(), *percent), power_writes::kActivePowerEvents);
 }
 
 void CPowerSetting::OnSetPfOutput() {
     UpdateData(true);
     const auto typed = ReadTypedDecimal(pfOutputText_, kPfOutputField);
     if (!typed) return;
-    const float factor = power::NarrowToFloat(*typed);
-    if (!power::PfOutputAccepted(factor)) return ShowMessageByKey("MSG_PF_OUTPUT");
-    LogOutcome(SetPowerFactorOutput(Session(), power::PfOutputCode(factor)),
-               {"Set PF OutPut Successfully!", "设置PF输出成功!"},
-               {"Set PF OutPut unsuccessfully!", "设置PF输出失败!"});
+    Report(power_writes::WritePfOutput(Session(), *typed), power_writes::kPfOutputEvents);
 }
 
 // ---------------------------------------------------------------- compensation
@@ -190,11 +196,7 @@ void CPowerSetting::OnSetCtAndPowerFactor() {
     if (!ct) return;
     const auto factor = ReadTypedDecimal(pfText_, kPfField);
     if (!factor) return;
-    const int percent = power::CompensationPercent(power::NarrowToFloat(*factor));
-    if (!power::CompensationPercentAccepted(percent)) return ShowMessageByKey("MSG_REACTIVEPOWER");
-    LogOutcome(SetCtAndPowerFactor(Session(), static_cast<uint32_t>(*ct), power::CompensationCode(percent)),
-               {"Set CT and Power Factor Successfully!", "设置CT和功率因素成功!"},
-               {"Set CT and Power Factor unsuccessfully!", "设置CT和功率因素失败!"});
+    Report(power_writes::WriteCompensationTarget(Session(), *ct, *factor), power_writes::kCompensationEvents);
 }
 
 void CPowerSetting::OnReadCtAndPowerFactor() {
@@ -305,9 +307,7 @@ void CPowerSetting::OnSetUkSafety() {
     const auto limit = ReadTypedDecimal(limitCurrentText_, kLimitCurrentField);
     if (!limit) return;
     const uint8_t environment = Checked(kHighVoltageRadio) ? power::kEnvironmentHigh : power::kEnvironmentLow;
-    LogOutcome(SetUkSafety(Session(), static_cast<uint32_t>(*capacity), static_cast<float>(*limit), environment),
-               {"Set UK Safety Regulations Successfully!", "设置英国安规成功!"},
-               {"Set UK Safety Regulations unsuccessfully!", "设置英国安规失败!"});
+    Report(power_writes::WriteUkSafety(Session(), *capacity, *limit, environment), power_writes::kUkSafetyEvents);
 }
 
 void CPowerSetting::OnReadUkSafety() {
@@ -340,8 +340,7 @@ void CPowerSetting::OnSetWiring() {
         mode = 0;
     else if (Checked(kThreeWireThreePhaseRadio))
         mode = 1;
-    LogOutcome(SetMeterWiring(Session(), mode), {"Set Meter Wiring Method Successfully!", "设置电表接线方式成功!"},
-               {"Set  Meter Wiring Method Unsuccessfully!", "设置电表接线方式失败!"});
+    Report(power_writes::WriteMeterWiring(Session(), mode), power_writes::kWiringEvents);
 }
 
 void CPowerSetting::OnReadWiring() {
@@ -361,9 +360,7 @@ void CPowerSetting::OnSetTimeout() {
     const auto seconds = ReadTypedWhole(timeoutText_, kTimeoutField);
     if (!seconds) return;
     const uint8_t enable = Checked(kTimeoutEnableCheck) ? 1 : 0;
-    LogOutcome(SetCommTimeout(Session(), static_cast<uint16_t>(*seconds), enable),
-               {"Set Communication Timeout Successfully!", "设置通讯超时成功!"},
-               {"Set  Communication Timeout Unsuccessfully!", "设置通讯超时失败!"});
+    Report(power_writes::WriteCommTimeout(Session(), *seconds, enable != 0), power_writes::kTimeoutEvents);
 }
 
 void CPowerSetting::OnReadTimeout() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pages/contract/Page.h"
+#include "record/write_result.h"
 
 namespace kelvora {
 
@@ -86,6 +87,8 @@ private:
     bool CompensationFlag() const;
     void SetCompensationFlag(bool on);
     // Writes the page texts of these edits into them, and no others.
+    // A checked write: its refusal shown, or its outcome logged with the pair.
+    void Report(const WriteResult& written, const WriteEvents& events);
     void ShowFields(std::initializer_list<ControlId> ids);
     // Check box 1251 follows the session's PowerCompensationFlag.
     void ShowCompensationFlag();

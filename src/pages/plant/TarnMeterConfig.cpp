@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "link/TarnDataLog.h"
+#include "record/page_events.h"
 
 namespace kelvora {
 
@@ -106,8 +107,8 @@ void TarnMeterConfig::OnSet() {
         }
         return p.block;
     });
-    LogOutcome(SetMeterConfig(Session(), addresses, block), {"Set Meter Config Successfully!", "设置电表配置成功!"},
-               {"Set Meter Config unsuccessfully!", "设置电表配置失败!"});
+    LogOutcome(SetMeterConfig(Session(), addresses, block), page_events::kSetMeter.success,
+               page_events::kSetMeter.failure);
 }
 
 void TarnMeterConfig::OnReadRegisters() {

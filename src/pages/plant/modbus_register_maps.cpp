@@ -1,5 +1,7 @@
 #include "pages/plant/modbus_register_maps.h"
 
+#include "record/modbus_blocks.h"
+
 namespace kelvora::modbus_maps {
 
 namespace {
@@ -85,8 +87,8 @@ constexpr RegisterField kPart4Fields[] = {
 
 const RegisterPageMap kPart1{256,
                              "Part1",
-                             41500,
-                             31,
+                             modbus_blocks::kPart1.start,
+                             modbus_blocks::kPart1.count,
                              1571,
                              1556,
                              16,
@@ -103,8 +105,8 @@ const RegisterPageMap kPart1{256,
 
 const RegisterPageMap kPart2{257,
                              "Part2",
-                             41650,
-                             11,
+                             modbus_blocks::kPart2.start,
+                             modbus_blocks::kPart2.count,
                              1587,
                              1557,
                              1550,
@@ -121,8 +123,8 @@ const RegisterPageMap kPart2{257,
 
 const RegisterPageMap kPart3{258,
                              "Part3",
-                             41680,
-                             12,
+                             modbus_blocks::kPart3.start,
+                             modbus_blocks::kPart3.count,
                              1589,
                              1558,
                              1552,
@@ -139,8 +141,8 @@ const RegisterPageMap kPart3{258,
 
 const RegisterPageMap kPart4{259,
                              "Part4",
-                             41327,
-                             1,
+                             modbus_blocks::kPart4.start,
+                             modbus_blocks::kPart4.count,
                              1239,
                              1240,
                              1554,

@@ -3,7 +3,8 @@
 #include "link/TarnDataLog.h"
 #include "link/requests_protocol.h"
 #include "link/text_format.h"
-#include "pages/contract/NumberReader.h"
+#include "record/NumberReader.h"
+#include "record/page_events.h"
 
 namespace kelvora {
 
@@ -108,8 +109,7 @@ void CAgreementSetDlg::OnSet() {
                           static_cast<uint8_t>(v)};
     }
     Session().Store<ProtocolSettings>().Set(s);
-    LogOutcome(SetProtocolSettings(Session()), {"Set Successfully!", "设置成功!"},
-               {"Set unsuccessfully!", "设置失败!"});
+    LogOutcome(SetProtocolSettings(Session()), page_events::kSetProtocol.success, page_events::kSetProtocol.failure);
 }
 
 void CAgreementSetDlg::OnGet() {

@@ -6,7 +6,7 @@
 #include "link/requests_gprs.h"
 #include "link/requests_lan.h"
 #include "link/text_format.h"
-#include "pages/contract/NumberReader.h"
+#include "record/NumberReader.h"
 
 namespace kelvora {
 

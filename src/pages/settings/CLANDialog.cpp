@@ -7,12 +7,13 @@
 #include "link/requests_lan.h"
 #include "link/text_format.h"
 #include "log/diag_log.h"
-#include "pages/contract/NumberReader.h"
 #include "pages/dialogs/CWaitDlg.h"
 #include "pages/dialogs/TarnSearchDlg.h"
 #include "pages/settings/lan_dialogs.h"
 #include "pages/settings/lan_layout.h"
 #include "platform/ui_dispatcher.h"
+#include "record/NumberReader.h"
+#include "record/page_events.h"
 
 namespace kelvora {
 
@@ -417,12 +418,12 @@ void CLANDialog::OnDhcp() {
         if (SetDhcpMode(session, 2) != 0) {
             SetBox(kDhcpBox, true);
             session.UpdateCore([](CoreData& c) { c.dhcpEnabled = true; });
-            LogEventPair("Close DHCP unsuccessfully!", "关闭DHCP失败!");
+            LogEventPair(page_events::kCloseDhcp.failure);
         } else {
             for (ControlId id : kAddressBoxes) View().Enable(id, true);
             View().Enable(kSetAddressButton, true);
             SetBox(kDhcpBox, false);
-            LogEventPair("Close DHCP Successfully!", "关闭DHCP成功!");
+            LogEventPair(page_events::kCloseDhcp.success);
         }
         return;
     }
@@ -442,10 +443,10 @@ void CLANDialog::OnDhcp() {
     if (SetDhcpMode(session, 1) != 0) {
         SetBox(kDhcpBox, false);
         session.UpdateCore([](CoreData& c) { c.dhcpEnabled = false; });
-        LogEventPair("Open DHCP unsuccessfully!", "打开DHCP失败!");
+        LogEventPair(page_events::kOpenDhcp.failure);
     } else {
         for (ControlId id : kDhcpControlled) View().Enable(id, false);
-        LogEventPair("Open DHCP Successfully!", "打开DHCP成功!");
+        LogEventPair(page_events::kOpenDhcp.success);
     }
 }
 
@@ -455,8 +456,7 @@ void CLANDialog::OnSetAddresses() {
     Session().UpdateCore([&](CoreData& c) {
         for (size_t i = 0; i < 4; ++i) c.networkTexts[i] = texts[i];
     });
-    LogOutcome(SetLanAddresses(Session()), {"Set IP Successfully!", "设置IP成功!"},
-               {"Set IP unsuccessfully!", "设置IP失败!"});
+    LogOutcome(SetLanAddresses(Session()), page_events::kSetIp.success, page_events::kSetIp.failure);
 }
 
 void CLANDialog::OnScan() {
@@ -854,8 +854,7 @@ void CLANDialog::OnSetScb() {
     const auto box = ReadTypedWhole(scbBoxText_, kScbBoxField);
     if (!box) return;
     LogOutcome(SetScbConfig(Session(), static_cast<uint8_t>(*count), static_cast<uint8_t>(*box)),
-               {"Set PLC parameters Successfully!", "设置PLC参数成功!"},
-               {"Set PLC parameters unsuccessfully!", "设置PLC参数失败!"});
+               page_events::kSetScb.success, page_events::kSetScb.failure);
 }
 
 void CLANDialog::OnReadScb() {
@@ -877,10 +876,8 @@ void CLANDialog::OnProtocol(int protocol) {
     if (result != kIdOk) return;
     reconnectAfterProtocol_ = false;
     const int sent = SetScbProtocol(Session(), protocol);
-    const bool ok = protocol == 1 ? LogOutcome(sent, {"Set Inverter Protocol Successfully!", "设置Inverter协议成功"},
-                                               {"Set Inverter Protocol unsuccessfully!", "设置Inverter协议失败!"})
-                                  : LogOutcome(sent, {"Set Modbus Protocol Successfully!", "设置Modbus协议成功。"},
-                                               {"Set Modbus Protocol unsuccessfully!", "设置Modbus协议失败!"});
+    const WriteEvents& events = protocol == 1 ? page_events::kInverterProtocol : page_events::kModbusProtocol;
+    const bool ok = LogOutcome(sent, events.success, events.failure);
     reconnectAfterProtocol_ = ok;
     if (!reconnectAfterProtocol_) return;
     // The logger restarts its link after a protocol change.
@@ -943,12 +940,10 @@ void CLANDialog::OnSetRelay() {
     record.contact = contact == kUnchecked ? 1 : contact == kChecked ? 2 : 0;
     record.recoverySteps = static_cast<uint16_t>(*time & 0xFFFF);
     if (ovgrSelected_) {
-        LogOutcome(SetOvgrConfig(Session(), record), {"Set OVGR Successfully!", "设置OVGR成功!"},
-                   {"Set OVGR unsuccessfully!", "设置OVGR失败!"});
+        LogOutcome(SetOvgrConfig(Session(), record), page_events::kSetOvgr.success, page_events::kSetOvgr.failure);
     }
     if (rprSelected_) {
-        LogOutcome(SetRprConfig(Session(), record), {"Set RPR Successfully!", "设置RPR成功!"},
-                   {"Set RPR unsuccessfully!", "设置RPR失败!"});
+        LogOutcome(SetRprConfig(Session(), record), page_events::kSetRpr.success, page_events::kSetRpr.failure);
     }
     OnReadRelay();
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "ui/images/Images.h"
+#include "ui/record/RecordActions.h"
 
 namespace kelvora {
 
@@ -163,6 +164,8 @@ MainWindow::MainWindow(PageContext& context, QWidget* parent)
                       QPoint(client.left() + 150 + 610 - 1, client.bottom() - 150));
 
     presenter_->OnInitDialog();
+    // Snapshot, Compare, Restore and Report after the presenter's own entries.
+    (new RecordActions(this, context_))->AddTo(view_->SystemMenu());
     // The designed size is the least; maximised, the page area grows.
     designedClient_ = client_->size();
     for (QObject* child : client_->children())

@@ -1,6 +1,6 @@
-#include "pages/plant/modbus_values.h"
+#include "record/modbus_values.h"
 
-#include "pages/contract/NumberReader.h"
+#include "record/NumberReader.h"
 
 namespace kelvora::modbus_values {
 

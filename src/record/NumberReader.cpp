@@ -1,4 +1,4 @@
-#include "pages/contract/NumberReader.h"
+#include "record/NumberReader.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "pages/plant/address_rules.h"
+#include "record/address_rules.h"
 
 #include <set>
 

@@ -1,4 +1,4 @@
-#include "pages/plant/power_factor.h"
+#include "record/power_factor.h"
 
 #include <cfloat>
 #include <climits>

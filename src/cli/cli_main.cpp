@@ -1,0 +1,11 @@
+// kelvora-cli: see cli.h and `kelvora-cli --help`.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return kelvora::cli::Run(args, std::cout, std::cerr);
+}

@@ -1,0 +1,711 @@
+#include "record/groups.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "link/TarnDataLog.h"
+#include "link/requests_address.h"
+#include "link/requests_lan.h"
+#include "link/requests_meter.h"
+#include "link/requests_modbus.h"
+#include "link/requests_power.h"
+#include "link/requests_protocol.h"
+#include "link/requests_remote.h"
+#include "link/text_format.h"
+#include "record/NumberReader.h"
+#include "record/address_rules.h"
+#include "record/modbus_blocks.h"
+#include "record/page_events.h"
+#include "record/power_writes.h"
+
+namespace kelvora::record {
+
+namespace {
+
+using K = FieldKind;
+
+// A decoded text as the number it shows; texts that are no number stay texts.
+Json Number(const std::string& text) {
+    if (auto whole = ReadWholeNumber(text)) return *whole;
+    if (auto decimal = ReadDecimalNumber(text)) return *decimal;
+    return text;
+}
+
+GroupRead Failed(const std::string& what) { return {false, Json::object(), "no valid answer to " + what}; }
+
+GroupRead Ok(Json fields) { return {true, std::move(fields), ""}; }
+
+// Logs a write's outcome with its page's pair and hands it on.
+WriteResult Logged(const EventSink& log, WriteResult written, const WriteEvents& events) {
+    if (log && !written.refused) {
+        const EventPair& pair = written.result == 0 ? events.success : events.failure;
+        log(pair.english, pair.chinese);
+    }
+    return written;
+}
+
+int64_t Whole(const Json& fields, const char* name) { return fields.at(name).get<int64_t>(); }
+double Decimal(const Json& fields, const char* name) { return fields.at(name).get<double>(); }
+bool Switch(const Json& fields, const char* name) { return fields.at(name).get<bool>(); }
+std::string Text(const Json& fields, const char* name) { return fields.at(name).get<std::string>(); }
+
+// ---------------------------------------------------------------- identity
+
+GroupRead ReadIdentity(TarnDataLog& s) {
+    if (s.SerialNumber().empty()) return {false, Json::object(), "the logger has not identified itself"};
+    if (s.GetLoggerVersion() != 0) return Failed("the version query");
+    if (s.GetFirmwareVersion() != 0) return Failed("the firmware query");
+    Json f = Json::object();
+    f["serial_number"] = s.SerialNumber();
+    f["firmware_version"] = s.FirmwareVersion();
+    f["protocol_version"] = s.LoggerVersion();
+    return Ok(std::move(f));
+}
+
+// ---------------------------------------------------------------- LAN
+
+constexpr const char* kLanNames[4] = {"ip_address", "subnet_mask", "gateway", "dns"};
+
+GroupRead ReadLan(TarnDataLog& s) {
+    if (s.GetNetworkSettings() != 0) return Failed("the network settings query");
+    if (s.GetFunctionSwitches() != 0) return Failed("the function switch query");
+    const CoreData core = s.Core();
+    Json f = Json::object();
+    for (size_t i = 0; i < 4; ++i) f[kLanNames[i]] = core.networkTexts[i];
+    f["dhcp"] = core.dhcpEnabled;
+    return Ok(std::move(f));
+}
+
+WriteResult WriteLan(TarnDataLog& s, const Json& f, const EventSink& log) {
+    std::string texts[4];
+    for (size_t i = 0; i < 4; ++i) {
+        texts[i] = Text(f, kLanNames[i]);
+        std::array<uint8_t, 4> octets{};
+        if (!ParseDottedQuad(texts[i], octets))
+            return WriteResult::Refuse("", std::string(kLanNames[i]) + " is no address a.b.c.d");
+    }
+    s.UpdateCore([&](CoreData& c) {
+        for (size_t i = 0; i < 4; ++i) c.networkTexts[i] = texts[i];
+    });
+    WriteResult written = Logged(log, WriteResult::Sent(SetLanAddresses(s)), page_events::kSetIp);
+    if (!written.Ok()) return written;
+    const bool dhcp = Switch(f, "dhcp");
+    return Logged(log, WriteResult::Sent(SetDhcpMode(s, dhcp ? 1 : 2)),
+                  dhcp ? page_events::kOpenDhcp : page_events::kCloseDhcp);
+}
+
+// ---------------------------------------------------------------- export control (reported only)
+
+GroupRead ReadExportControl(TarnDataLog& s) {
+    if (s.GetExportFunctionState() != 0) return Failed("the export function query");
+    if (GetPtRatio(s) != 0) return Failed("the PT ratio query");
+    if (s.GetInstalledCapacity() != 0) return Failed("the installed capacity query");
+    const CoreData core = s.Core();
+    Json f = Json::object();
+    f["arcb"] = core.arcbEnabled;
+    f["dred"] = core.dredEnabled;
+    f["rcr"] = core.rcrEnabled;
+    f["hv_export_limit"] = core.hvExportLimitEnabled;
+    f["power_compensation"] = core.PowerCompensationFlag;
+    f["pt_ratio"] = Number(s.Store<LanData>().Get().ptRatioText);
+    f["installed_capacity"] = Number(core.capacityTexts[0]);
+    f["ct_ratio"] = Number(core.capacityTexts[1]);
+    f["upper_power_limit"] = Number(core.capacityTexts[2]);
+    return Ok(std::move(f));
+}
+
+// ---------------------------------------------------------------- power settings
+
+GroupRead ReadCompensation(TarnDataLog& s) {
+    if (GetCtAndPowerFactor(s) != 0) return Failed("the CT and power factor query");
+    const PowerData d = s.Store<PowerData>().Get();
+    Json f = Json::object();
+    f["ct_ratio"] = Number(d.ctText);
+    f["power_factor"] = Number(d.powerFactorText);
+    return Ok(std::move(f));
+}
+
+WriteResult WriteCompensation(TarnDataLog& s, const Json& f, const EventSink& log) {
+    return Logged(log, power_writes::WriteCompensationTarget(s, Whole(f, "ct_ratio"), Decimal(f, "power_factor")),
+                  power_writes::kCompensationEvents);
+}
+
+GroupRead ReadUkSafety(TarnDataLog& s) {
+    if (GetUkSafety(s) != 0) return Failed("the UK safety query");
+    const PowerData d = s.Store<PowerData>().Get();
+    Json f = Json::object();
+    f["installed_capacity"] = Number(d.capacityText);
+    f["limit_current"] = Number(d.limitCurrentText);
+    f["environment"] = d.environment;
+    return Ok(std::move(f));
+}
+
+WriteResult WriteUkSafety(TarnDataLog& s, const Json& f, const EventSink& log) {
+    return Logged(log,
+                  power_writes::WriteUkSafety(s, Whole(f, "installed_capacity"), Decimal(f, "limit_current"),
+                                              static_cast<uint8_t>(Whole(f, "environment"))),
+                  power_writes::kUkSafetyEvents);
+}
+
+GroupRead ReadWiring(TarnDataLog& s) {
+    if (GetMeterWiring(s) != 0) return Failed("the meter wiring query");
+    Json f = Json::object();
+    f["mode"] = s.Store<PowerData>().Get().wiring;
+    return Ok(std::move(f));
+}
+
+WriteResult WriteWiring(TarnDataLog& s, const Json& f, const EventSink& log) {
+    return Logged(log, power_writes::WriteMeterWiring(s, Whole(f, "mode")), power_writes::kWiringEvents);
+}
+
+GroupRead ReadTimeout(TarnDataLog& s) {
+    if (GetCommTimeout(s) != 0) return Failed("the communication timeout query");
+    const PowerData d = s.Store<PowerData>().Get();
+    Json f = Json::object();
+    f["enabled"] = d.timeoutEnable != 0;
+    f["seconds"] = Number(d.timeoutText);
+    return Ok(std::move(f));
+}
+
+WriteResult WriteTimeout(TarnDataLog& s, const Json& f, const EventSink& log) {
+    return Logged(log, power_writes::WriteCommTimeout(s, Whole(f, "seconds"), Switch(f, "enabled")),
+                  power_writes::kTimeoutEvents);
+}
+
+// ---------------------------------------------------------------- SCB and relays
+
+GroupRead ReadScb(TarnDataLog& s) {
+    if (GetScbConfig(s) != 0) return Failed("the SCB query");
+    if (GetScbProtocol(s) != 0) return Failed("the SCB protocol query");
+    const LanData d = s.Store<LanData>().Get();
+    Json f = Json::object();
+    f["count"] = Number(d.scbCountText);
+    f["box"] = Number(d.scbBoxText);
+    f["protocol"] = d.currentProtocol;
+    return Ok(std::move(f));
+}
+
+WriteResult WriteScb(TarnDataLog& s, const Json& f, const EventSink& log) {
+    WriteResult written = Logged(log,
+                                 WriteResult::Sent(SetScbConfig(s, static_cast<uint8_t>(Whole(f, "count")),
+                                                                static_cast<uint8_t>(Whole(f, "box")))),
+                                 page_events::kSetScb);
+    if (!written.Ok()) return written;
+    const int protocol = static_cast<int>(Whole(f, "protocol"));
+    return Logged(log, WriteResult::Sent(SetScbProtocol(s, protocol)),
+                  protocol == 1 ? page_events::kInverterProtocol : page_events::kModbusProtocol);
+}
+
+GroupRead ReadRelays(TarnDataLog& s) {
+    Json f = Json::object();
+    for (const char* relay : {"ovgr", "rpr"}) {
+        const bool ovgr = relay[0] == 'o';
+        if ((ovgr ? GetOvgrConfig(s) : GetRprConfig(s)) != 0) return Failed(std::string("the ") + relay + " query");
+        const LanData d = s.Store<LanData>().Get();
+        f[std::string(relay) + "_on"] = d.relaySwitch == 1;
+        f[std::string(relay) + "_contact"] = d.relayContact;
+        f[std::string(relay) + "_recovery"] = Number(d.relayRecoveryText);
+    }
+    return Ok(std::move(f));
+}
+
+WriteResult WriteRelays(TarnDataLog& s, const Json& f, const EventSink& log) {
+    WriteResult written;
+    for (const char* relay : {"ovgr", "rpr"}) {
+        const std::string at(relay);
+        RelayRecord r;
+        r.switchOn = Switch(f, (at + "_on").c_str());
+        r.contact = static_cast<uint8_t>(Whole(f, (at + "_contact").c_str()));
+        r.recoverySteps = static_cast<uint16_t>(Whole(f, (at + "_recovery").c_str()));
+        const bool ovgr = relay[0] == 'o';
+        written = Logged(log, WriteResult::Sent(ovgr ? SetOvgrConfig(s, r) : SetRprConfig(s, r)),
+                         ovgr ? page_events::kSetOvgr : page_events::kSetRpr);
+        if (!written.Ok()) return written;
+    }
+    return written;
+}
+
+// ---------------------------------------------------------------- protocol settings
+
+constexpr const char* kSwitchNames[protocol::kSwitchCount] = {"iec104", "deravm", "modbus", "output_control", "ovgr"};
+constexpr const char* kValueNames[protocol::kValueCount] = {"iec_port_1", "rtu_1",    "iec_port_2", "rtu_2",
+                                                            "com1_rtu",   "com2_rtu", "com3_rtu",   "com4_rtu"};
+constexpr const char* kAddressNames[3] = {"timing_ip", "agc1_ip", "agc2_ip"};
+
+GroupRead ReadProtocol(TarnDataLog& s) {
+    if (GetProtocolSettings(s) != 0) return Failed("the protocol settings query");
+    const ProtocolSettings p = s.Store<ProtocolSettings>().Get();
+    Json f = Json::object();
+    for (size_t i = 0; i < p.switches.size(); ++i) f[kSwitchNames[i]] = p.switches[i] != 0;
+    for (size_t i = 0; i < p.values.size(); ++i) f[kValueNames[i]] = p.values[i];
+    for (size_t i = 0; i < p.addresses.size(); ++i) {
+        const auto& a = p.addresses[i];
+        f[kAddressNames[i]] = FormatText("%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
+    }
+    return Ok(std::move(f));
+}
+
+WriteResult WriteProtocol(TarnDataLog& s, const Json& f, const EventSink& log) {
+    ProtocolSettings p;
+    for (size_t i = 0; i < p.switches.size(); ++i) p.switches[i] = Switch(f, kSwitchNames[i]) ? 1 : 0;
+    for (size_t i = 0; i < p.values.size(); ++i) p.values[i] = static_cast<uint16_t>(Whole(f, kValueNames[i]));
+    for (size_t i = 0; i < p.addresses.size(); ++i)
+        if (!ParseDottedQuad(Text(f, kAddressNames[i]), p.addresses[i]))
+            return WriteResult::Refuse("", std::string(kAddressNames[i]) + " is no address a.b.c.d");
+    s.Store<ProtocolSettings>().Set(p);
+    return Logged(log, WriteResult::Sent(SetProtocolSettings(s)), page_events::kSetProtocol);
+}
+
+// ---------------------------------------------------------------- APN
+
+// The password is a secret: a snapshot file does not keep it, so the group is
+// recorded for the report and compare but set on the GPRS page.
+GroupRead ReadApn(TarnDataLog& s) {
+    if (s.GetApnSettings() != 0) return Failed("the APN query");
+    const CoreData core = s.Core();
+    Json f = Json::object();
+    f["apn"] = core.apnTexts[0];
+    f["user"] = core.apnTexts[1];
+    return Ok(std::move(f));
+}
+
+// ---------------------------------------------------------------- meter table
+
+GroupRead ReadMeter(TarnDataLog& s) {
+    if (GetMeterRegisters(s) != 0) return Failed("the meter table query");
+    const MeterData d = s.Store<MeterData>().Get();
+    Json addresses = Json::array(), precisions = Json::array();
+    for (int i = 0; i < meter::kQuantities; ++i) {
+        addresses.push_back(Number(d.addressTexts[static_cast<size_t>(i)]));
+        precisions.push_back(Number(d.precisionTexts[static_cast<size_t>(i)]));
+    }
+    Json f = Json::object();
+    f["addresses"] = std::move(addresses);
+    f["precisions"] = std::move(precisions);
+    return Ok(std::move(f));
+}
+
+WriteResult WriteMeter(TarnDataLog& s, const Json& f, const EventSink& log) {
+    meter::Addresses addresses{};
+    meter::PrecisionBlock block{};
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        addresses[i] = static_cast<uint16_t>(f.at("addresses").at(i).get<int64_t>());
+        PutPrecision(block, static_cast<int>(i), static_cast<float>(f.at("precisions").at(i).get<double>()));
+    }
+    return Logged(log, WriteResult::Sent(SetMeterConfig(s, addresses, block)), page_events::kSetMeter);
+}
+
+// ---------------------------------------------------------------- inverter addresses and acquisition
+
+constexpr const char* kOptionNames[4] = {"fast_acquisition", "timed_upgrade", "point_table_104", "time_sync_ip"};
+
+GroupRead ReadAcquisition(TarnDataLog& s) {
+    if (GetAcquisitionOptions(s) != 0) return Failed("the acquisition options query");
+    const auto options = s.Store<AddressData>().Get().acquisitionOptions;
+    Json f = Json::object();
+    for (size_t i = 0; i < options.size(); ++i) f[kOptionNames[i]] = options[i] != 0;
+    return Ok(std::move(f));
+}
+
+WriteResult WriteAcquisition(TarnDataLog& s, const Json& f, const EventSink& log) {
+    std::array<uint8_t, 4> options{};
+    for (size_t i = 0; i < options.size(); ++i) options[i] = Switch(f, kOptionNames[i]) ? 1 : 0;
+    s.Store<AddressData>().Update([&](AddressData& d) { d.acquisitionOptions = options; });
+    return Logged(log, WriteResult::Sent(SetAcquisitionOptions(s, options)), page_events::kSetAcquisition);
+}
+
+GroupRead ReadInverters(TarnDataLog& s) {
+    if (GetInverterAddressList(s) != 0) return Failed("the inverter address list query");
+    const AddressData d = s.Store<AddressData>().Get();
+    Json list = Json::array();
+    for (const InverterAddressRecord& r : d.addressList)
+        list.push_back(Json{{"serial_number", r.serialNumber}, {"modbus_address", r.modbusAddress}});
+    Json f = Json::object();
+    f["box_number"] = d.addressList.empty() ? 0 : d.addressList.front().boxNumber;
+    f["inverters"] = std::move(list);
+    return Ok(std::move(f));
+}
+
+WriteResult WriteInverters(TarnDataLog& s, const Json& f, const EventSink& log) {
+    std::vector<InverterAddressRecord> list;
+    for (const Json& row : f.at("inverters")) {
+        InverterAddressRecord r;
+        r.serialNumber = row.at("serial_number").get<std::string>();
+        r.modbusAddress = static_cast<uint8_t>(row.at("modbus_address").get<int64_t>());
+        if (address_rules::CheckSerial(r.serialNumber) != address_rules::SerialProblem::None)
+            return WriteResult::Refuse("", "inverter serial number \"" + r.serialNumber + "\" is empty or too long");
+        list.push_back(std::move(r));
+    }
+    if (address_rules::HasDuplicateAddress(list))
+        return WriteResult::Refuse("", "two inverters share a Modbus address");
+    address_rules::SetBoxNumber(list, static_cast<uint8_t>(Whole(f, "box_number")));
+    WriteResult written =
+        Logged(log, WriteResult::Sent(SetInverterAddressList(s, list)), page_events::kConfigureAddresses);
+    if (written.Ok()) s.Store<AddressData>().Update([&](AddressData& d) { d.addressList = list; });
+    return written;
+}
+
+// ---------------------------------------------------------------- remote control (reported only)
+
+constexpr const char* kRemoteNames[5] = {"sub_array_switch", "active_power", "active_power_percent", "power_factor",
+                                         "reactive_power"};
+
+GroupRead ReadRemote(TarnDataLog& s) {
+    if (GetRemoteControlValues(s) != 0) return Failed("the remote control query");
+    const RemoteControlData d = s.Store<RemoteControlData>().Get();
+    Json f = Json::object();
+    for (size_t i = 0; i < 5; ++i) f[kRemoteNames[i]] = Number(d.remoteControlTexts[i]);
+    return Ok(std::move(f));
+}
+
+std::vector<GroupSpec> MakeGroups() {
+    const double ip = 0;  // the min/max of a text field are not used
+    std::vector<GroupSpec> g;
+    g.push_back({"identity",
+                 "Logger identity",
+                 "数据采集器标识",
+                 {{"serial_number", "", K::kText, ip, ip},
+                  {"firmware_version", "", K::kText, ip, ip},
+                  {"protocol_version", "", K::kWhole, 0, 255}},
+                 ReadIdentity,
+                 {}});
+    g.push_back({"lan",
+                 "Network (LAN)",
+                 "网络 (LAN)",
+                 {{"ip_address", "", K::kText},
+                  {"subnet_mask", "", K::kText},
+                  {"gateway", "", K::kText},
+                  {"dns", "", K::kText},
+                  {"dhcp", "", K::kSwitch}},
+                 ReadLan,
+                 WriteLan,
+                 true});
+    g.push_back({"export_control",
+                 "Export limitation",
+                 "防逆流",
+                 {{"arcb", "", K::kSwitch},
+                  {"dred", "", K::kSwitch},
+                  {"rcr", "", K::kSwitch},
+                  {"hv_export_limit", "", K::kSwitch},
+                  {"power_compensation", "", K::kSwitch},
+                  {"pt_ratio", "", K::kWhole, -2147483648.0, 2147483647.0},
+                  {"installed_capacity", "kW", K::kDecimal, 0, 4294967.295},
+                  {"ct_ratio", "", K::kWhole, 0, 4294967295.0},
+                  {"upper_power_limit", "kW", K::kDecimal, -2147483.648, 2147483.647}},
+                 ReadExportControl,
+                 {}});
+    g.push_back({"compensation",
+                 "Reactive power compensation",
+                 "无功补偿",
+                 {{"ct_ratio", "", K::kWhole, power_writes::kMinCt, power_writes::kMaxCt},
+                  {"power_factor", "", K::kDecimal, -1, 1}},
+                 ReadCompensation,
+                 WriteCompensation});
+    g.push_back({"uk_safety",
+                 "UK safety regulations",
+                 "英国安规",
+                 {{"installed_capacity", "kW", K::kWhole, 0, power_writes::kMaxCapacityKw},
+                  {"limit_current", "A", K::kDecimal, -3.4028234663852886e38, 3.4028234663852886e38},
+                  {"environment", "1 low-voltage, 2 high-voltage", K::kWhole, 1, 2}},
+                 ReadUkSafety,
+                 WriteUkSafety});
+    g.push_back({"meter_wiring",
+                 "Meter wiring",
+                 "电表接线方式",
+                 {{"mode", "0 single-phase, 1 three-wire three-phase, 2 three-wire four-phase", K::kWhole, 0,
+                   power_writes::kMaxWiring}},
+                 ReadWiring,
+                 WriteWiring});
+    g.push_back({"comm_timeout",
+                 "Export control communication timeout",
+                 "通讯超时",
+                 {{"enabled", "", K::kSwitch},
+                  {"seconds", "s", K::kWhole, power_writes::kMinTimeout, power_writes::kMaxTimeout}},
+                 ReadTimeout,
+                 WriteTimeout});
+    g.push_back({"scb",
+                 "SCB (PLC) settings",
+                 "SCB (PLC) 参数",
+                 {{"count", "", K::kWhole, 0, 255},
+                  {"box", "", K::kWhole, 0, 255},
+                  {"protocol", "1 inverter protocol, 2 Modbus", K::kWhole, 1, 2}},
+                 ReadScb,
+                 WriteScb});
+    g.push_back({"relays",
+                 "OVGR and RPR relays",
+                 "OVGR 和 RPR 继电器",
+                 {{"ovgr_on", "", K::kSwitch},
+                  {"ovgr_contact", "0 default, 1 normally open, 2 normally closed", K::kWhole, 0, 2},
+                  {"ovgr_recovery", "0.5 s", K::kWhole, 0, 65535},
+                  {"rpr_on", "", K::kSwitch},
+                  {"rpr_contact", "0 default, 1 normally open, 2 normally closed", K::kWhole, 0, 2},
+                  {"rpr_recovery", "0.5 s", K::kWhole, 0, 65535}},
+                 ReadRelays,
+                 WriteRelays});
+    GroupSpec protocolGroup{"protocol", "Protocol settings", "协议设置", {}, ReadProtocol, WriteProtocol};
+    for (const char* name : kSwitchNames) protocolGroup.fields.push_back({name, "", K::kSwitch});
+    for (const char* name : kValueNames) protocolGroup.fields.push_back({name, "", K::kWhole, 0, 65535});
+    for (const char* name : kAddressNames) protocolGroup.fields.push_back({name, "", K::kText});
+    g.push_back(std::move(protocolGroup));
+    // Only loggers of version 2 report their APN.
+    g.push_back({"apn",
+                 "GPRS APN",
+                 "GPRS APN",
+                 {{"apn", "", K::kText}, {"user", "", K::kText}},
+                 ReadApn,
+                 {},
+                 false,
+                 [](TarnDataLog& s) { return s.LoggerVersion() == 2; }});
+    g.push_back(
+        {"meter",
+         "Meter table",
+         "电表配置",
+         {{"addresses", "", K::kWholeList, 0, 65535, meter::kQuantities},
+          {"precisions", "", K::kDecimalList, -3.4028234663852886e38, 3.4028234663852886e38, meter::kQuantities}},
+         ReadMeter,
+         WriteMeter});
+    GroupSpec acquisition{"acquisition", "Acquisition options", "采集选项", {}, ReadAcquisition, WriteAcquisition};
+    for (const char* name : kOptionNames) acquisition.fields.push_back({name, "", K::kSwitch});
+    g.push_back(std::move(acquisition));
+    g.push_back({"inverters",
+                 "Inverter address table",
+                 "逆变器地址表",
+                 {{"box_number", "", K::kWhole, 0, 255}, {"inverters", "", K::kInverters}},
+                 ReadInverters,
+                 WriteInverters,
+                 true});
+    GroupSpec remote{"remote_control", "Remote control values", "远程控制值", {}, ReadRemote, {}};
+    for (const char* name : kRemoteNames) remote.fields.push_back({name, "", K::kDecimal, -3.4e38, 3.4e38});
+    g.push_back(std::move(remote));
+    return g;
+}
+
+bool FitsRange(const Json& v, const FieldSpec& f, bool whole) {
+    if (whole ? !v.is_number_integer() : !v.is_number()) return false;
+    const double d = v.get<double>();
+    return d >= f.min && d <= f.max;
+}
+
+std::optional<std::string> CheckOne(const FieldSpec& f, const Json& v) {
+    const std::string name(f.name);
+    switch (f.kind) {
+        case K::kWhole:
+            if (!FitsRange(v, f, true))
+                return name + " must be a whole number from " + ValueText(f.min) + " to " + ValueText(f.max);
+            return std::nullopt;
+        case K::kDecimal:
+            if (!FitsRange(v, f, false))
+                return name + " must be a number from " + ValueText(f.min) + " to " + ValueText(f.max);
+            return std::nullopt;
+        case K::kSwitch:
+            if (!v.is_boolean()) return name + " must be true or false";
+            return std::nullopt;
+        case K::kText:
+            if (!v.is_string()) return name + " must be a text";
+            return std::nullopt;
+        case K::kWholeList:
+        case K::kDecimalList: {
+            if (!v.is_array() || (f.count && v.size() != f.count))
+                return name + " must be a list of " + std::to_string(f.count) + " numbers";
+            for (const Json& e : v)
+                if (!FitsRange(e, f, f.kind == K::kWholeList))
+                    return name + " holds a value outside " + ValueText(f.min) + " to " + ValueText(f.max);
+            return std::nullopt;
+        }
+        case K::kInverters: {
+            if (!v.is_array() || v.size() > address::kMaxRecords) return name + " must be a list of at most 255";
+            for (const Json& e : v) {
+                if (!e.is_object() || !e.contains("serial_number") || !e["serial_number"].is_string() ||
+                    !e.contains("modbus_address") || !e["modbus_address"].is_number_integer())
+                    return name + " entries need serial_number and modbus_address";
+                const int64_t a = e["modbus_address"].get<int64_t>();
+                if (a < 1 || a > 247) return name + ": Modbus addresses run from 1 to 247";
+            }
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<GroupSpec>& Groups() {
+    static const std::vector<GroupSpec> groups = MakeGroups();
+    return groups;
+}
+
+const GroupSpec* FindGroup(std::string_view name) {
+    for (const GroupSpec& g : Groups())
+        if (g.name == name) return &g;
+    return nullptr;
+}
+
+GroupSpec ModbusSlaveGroup(uint8_t slave) {
+    GroupSpec g;
+    g.name = "modbus_slave_" + std::to_string(slave);
+    g.title = "Inverter registers, Modbus address " + std::to_string(slave);
+    g.titleZh = "逆变器寄存器, Modbus地址 " + std::to_string(slave);
+    for (const auto& block : modbus_blocks::kAll)
+        g.fields.push_back({block.name, "", K::kWholeList, 0, 65535, block.count});
+    g.read = [slave](TarnDataLog& s) {
+        Json f = Json::object();
+        for (const auto& block : modbus_blocks::kAll) {
+            if (ReadModbusRegisters(s, slave, block.start, block.count) != 0)
+                return Failed(FormatText("the register read at %u", unsigned{block.start}));
+            Json values = Json::array();
+            std::istringstream in(s.Store<ModbusData>().Get().registerText);
+            for (int64_t v; in >> v;) values.push_back(v);
+            if (values.size() != block.count)
+                return Failed(FormatText("the register read at %u (short answer)", unsigned{block.start}));
+            f[block.name] = std::move(values);
+        }
+        return Ok(std::move(f));
+    };
+    return g;
+}
+
+std::optional<GroupSpec> GroupByName(std::string_view name) {
+    if (const GroupSpec* g = FindGroup(name)) return *g;
+    constexpr std::string_view prefix = "modbus_slave_";
+    if (name.substr(0, prefix.size()) == prefix) {
+        const auto slave = ReadWholeNumber(name.substr(prefix.size()));
+        if (slave && *slave >= 1 && *slave <= 247) return ModbusSlaveGroup(static_cast<uint8_t>(*slave));
+    }
+    return std::nullopt;
+}
+
+const FieldSpec* FindField(const GroupSpec& group, std::string_view name) {
+    for (const FieldSpec& f : group.fields)
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+std::optional<std::string> CheckFields(const GroupSpec& group, const Json& fields) {
+    if (!fields.is_object()) return group.name + ": fields must be an object";
+    for (const FieldSpec& f : group.fields) {
+        if (!fields.contains(f.name)) return group.name + ": " + f.name + " is missing";
+        if (auto wrong = CheckOne(f, fields[f.name])) return group.name + ": " + *wrong;
+    }
+    for (const auto& [name, value] : fields.items())
+        if (!FindField(group, name)) return group.name + ": no field " + name;
+    return std::nullopt;
+}
+
+std::optional<Json> ParseFieldText(const FieldSpec& field, std::string_view text, std::string& why) {
+    const std::string trimmed = TrimBlanks(text);
+    auto one = [&](std::string_view t, bool whole) -> std::optional<Json> {
+        if (whole) {
+            if (auto v = ReadWholeNumber(t)) return Json(*v);
+        } else if (auto v = ReadDecimalNumber(t)) {
+            return Json(*v);
+        }
+        why = std::string(field.name) + ": \"" + std::string(t) + "\" is no " + (whole ? "whole " : "") + "number";
+        return std::nullopt;
+    };
+    std::optional<Json> value;
+    switch (field.kind) {
+        case K::kWhole:
+            value = one(trimmed, true);
+            break;
+        case K::kDecimal:
+            value = one(trimmed, false);
+            break;
+        case K::kSwitch:
+            if (trimmed == "on" || trimmed == "true" || trimmed == "1") return Json(true);
+            if (trimmed == "off" || trimmed == "false" || trimmed == "0") return Json(false);
+            why = std::string(field.name) + ": \"" + trimmed + "\" is not on or off";
+            return std::nullopt;
+        case K::kText:
+            return Json(std::string(text));
+        case K::kWholeList:
+        case K::kDecimalList: {
+            Json list = Json::array();
+            std::string_view rest = trimmed;
+            while (!rest.empty()) {
+                const size_t comma = rest.find(',');
+                auto v = one(TrimBlanks(rest.substr(0, comma)), field.kind == K::kWholeList);
+                if (!v) return std::nullopt;
+                list.push_back(*v);
+                rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+            }
+            value = std::move(list);
+            break;
+        }
+        case K::kInverters: {
+            // serial:address,serial:address
+            Json list = Json::array();
+            std::string_view rest = trimmed;
+            while (!rest.empty()) {
+                const size_t comma = rest.find(',');
+                const std::string item = TrimBlanks(rest.substr(0, comma));
+                const size_t colon = item.rfind(':');
+                const auto address = colon == std::string::npos
+                                         ? std::nullopt
+                                         : ReadWholeNumber(std::string_view(item).substr(colon + 1));
+                if (!address) {
+                    why = std::string(field.name) + ": \"" + item + "\" is not SERIAL:ADDRESS";
+                    return std::nullopt;
+                }
+                list.push_back(Json{{"serial_number", item.substr(0, colon)}, {"modbus_address", *address}});
+                rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+            }
+            value = std::move(list);
+            break;
+        }
+    }
+    if (!value) return std::nullopt;
+    if (auto wrong = CheckOne(field, *value)) {
+        why = *wrong;
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool SameValue(const Json& a, const Json& b) {
+    if (a.is_number() && b.is_number()) {
+        const double x = a.get<double>(), y = b.get<double>();
+        return std::fabs(x - y) <= 1e-6 * std::max(1.0, std::max(std::fabs(x), std::fabs(y)));
+    }
+    if (a.is_array() && b.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!SameValue(a[i], b[i])) return false;
+        return true;
+    }
+    if (a.is_object() && b.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (const auto& [k, v] : a.items())
+            if (!b.contains(k) || !SameValue(v, b[k])) return false;
+        return true;
+    }
+    return a == b;
+}
+
+std::string ValueText(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_boolean()) return value.get<bool>() ? "on" : "off";
+    if (value.is_number_integer()) return std::to_string(value.get<int64_t>());
+    if (value.is_number_unsigned()) return std::to_string(value.get<uint64_t>());
+    if (value.is_number()) {
+        std::string t = FormatText("%.6f", value.get<double>());
+        while (!t.empty() && t.back() == '0') t.pop_back();
+        if (!t.empty() && t.back() == '.') t.pop_back();
+        return t;
+    }
+    if (value.is_array()) {
+        std::string out;
+        for (const Json& e : value) {
+            if (!out.empty()) out += ",";
+            if (e.is_object() && e.contains("serial_number"))
+                out += ValueText(e["serial_number"]) + ":" + ValueText(e["modbus_address"]);
+            else
+                out += ValueText(e);
+        }
+        return out;
+    }
+    if (value.is_null()) return "";
+    return value.dump();
+}
+
+}  // namespace kelvora::record

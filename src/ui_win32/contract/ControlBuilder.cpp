@@ -1,0 +1,734 @@
+#include "ui_win32/contract/ControlBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui_win32/images/Images.h"
+#include "ui_win32/skin/Skin.h"
+#include "ui_win32/support/Text.h"
+
+namespace kelvora::win {
+
+namespace {
+
+constexpr const wchar_t* kFrameClass = L"KelvoraFrame";
+constexpr const wchar_t* kPictureClass = L"KelvoraPicture";
+constexpr const wchar_t* kBuiltProperty = L"KelvoraBuilt";
+constexpr const wchar_t* kFontProperty = L"KelvoraFont";
+constexpr int kComboDropDown = 200;  // room of a combo box's open list
+constexpr UINT_PTR kAnimationTimer = 1;
+
+bool IsDecoration(ControlKind kind) { return kind == ControlKind::GroupBox || kind == ControlKind::Picture; }
+
+RECT RectInParent(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+const Built* BuiltOf(HWND control) { return static_cast<const Built*>(GetPropW(GetParent(control), kBuiltProperty)); }
+
+std::wstring WindowText(HWND hwnd) {
+    const int length = GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    GetWindowTextW(hwnd, text.data(), length + 1);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+HFONT FontOf(HWND hwnd) { return reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)); }
+
+// --- our own controls
+
+LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* control = reinterpret_cast<BuiltControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    switch (message) {
+        case WM_NCHITTEST:
+            return HTTRANSPARENT;  // clicks reach the window below
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_SETFONT:
+            SetPropW(hwnd, kFontProperty, reinterpret_cast<HANDLE>(wParam));
+            return 0;
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(GetPropW(hwnd, kFontProperty));
+        case WM_DESTROY:
+            RemovePropW(hwnd, kFontProperty);
+            return 0;
+        case WM_SETTEXT: {
+            const LRESULT r = DefWindowProcW(hwnd, message, wParam, lParam);
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return r;
+        }
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            RECT r;
+            GetClientRect(hwnd, &r);
+            const Palette& skin = Skin();
+            const std::wstring caption = WindowText(hwnd);
+            HFONT font = FontOf(hwnd);
+            HGDIOBJ oldFont = SelectObject(dc, font);
+            TEXTMETRICW metrics{};
+            GetTextMetricsW(dc, &metrics);
+            const bool transparent = control && control->transparentFrame;
+            // Everything inside a frame around the whole window is the window's.
+            FillRect(dc, &r, SkinBrush(skin.window));
+            RECT box = r;
+            if (!caption.empty()) box.top += metrics.tmHeight / 2;
+            HPEN pen = CreatePen(PS_SOLID, 1, skin.border);
+            HGDIOBJ oldPen = SelectObject(dc, pen);
+            HGDIOBJ oldBrush = SelectObject(dc, transparent ? GetStockObject(NULL_BRUSH) : SkinBrush(skin.panel));
+            RoundRect(dc, box.left, box.top, box.right, box.bottom, 6, 6);
+            SelectObject(dc, oldBrush);
+            SelectObject(dc, oldPen);
+            DeleteObject(pen);
+            if (!caption.empty()) {
+                SIZE size{};
+                GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+                RECT text{8, 0, 8 + size.cx + 6, metrics.tmHeight};
+                FillRect(dc, &text, SkinBrush(skin.window));
+                SetBkMode(dc, TRANSPARENT);
+                SetTextColor(dc, skin.frame);
+                TextOutW(dc, 11, 0, caption.c_str(), static_cast<int>(caption.size()));
+            }
+            SelectObject(dc, oldFont);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        default:
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+// The wait animation: a ring of dots, one of them bright, turning.
+void PaintAnimation(HDC dc, const RECT& r, int frame) {
+    constexpr int kDots = 12;
+    constexpr double kPi = 3.14159265358979323846;
+    const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
+    const double radius = std::min(r.right - r.left, r.bottom - r.top) * 0.36;
+    const double dot = std::max(2.0, radius * 0.2);
+    for (int k = 0; k < kDots; ++k) {
+        const double a = 2 * kPi * k / kDots;
+        const int age = ((frame - k) % kDots + kDots) % kDots;
+        const int shade = std::min(230, 40 + age * 18);
+        HBRUSH brush = CreateSolidBrush(RGB(shade / 3, shade / 2 + 40, 200));
+        HGDIOBJ oldBrush = SelectObject(dc, brush);
+        HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+        const double x = cx + std::cos(a) * radius, y = cy + std::sin(a) * radius;
+        Ellipse(dc, static_cast<int>(x - dot), static_cast<int>(y - dot), static_cast<int>(x + dot),
+                static_cast<int>(y + dot));
+        SelectObject(dc, oldPen);
+        SelectObject(dc, oldBrush);
+        DeleteObject(brush);
+    }
+}
+
+LRESULT CALLBACK PictureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* control = reinterpret_cast<BuiltControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    switch (message) {
+        case WM_NCHITTEST:
+            return HTTRANSPARENT;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_TIMER:
+            if (control && wParam == kAnimationTimer) {
+                ++control->frame;
+                InvalidateRect(hwnd, nullptr, FALSE);
+            }
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            RECT r;
+            GetClientRect(hwnd, &r);
+            const Built* built = BuiltOf(hwnd);
+            const COLORREF back = built && control ? BackgroundOf(*built, *control) : Skin().window;
+            if (control && control->kind == ControlKind::AnimatedPicture) {
+                FillRect(dc, &r, SkinBrush(back));
+                if (control->animating) PaintAnimation(dc, r, control->frame);
+            } else if (control && control->image) {
+                if (!DrawImage(dc, control->image, r, back)) FillRect(dc, &r, SkinBrush(back));
+            } else {
+                FillRect(dc, &r, SkinBrush(back));
+            }
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        default:
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+// --- making controls
+
+struct Made {
+    const wchar_t* windowClass;
+    DWORD style;
+    DWORD exStyle;
+};
+
+Made StyleOf(const ControlSpec& c, bool placedSingleLine) {
+    switch (c.kind) {
+        case ControlKind::Label: {
+            DWORD align = c.centered ? SS_CENTER : c.alignRight ? SS_RIGHT : SS_LEFT;
+            return {L"STATIC", align | SS_NOPREFIX | (placedSingleLine ? SS_CENTERIMAGE : 0u), 0};
+        }
+        case ControlKind::Title:
+            return {L"STATIC", SS_OWNERDRAW | SS_NOPREFIX, 0};
+        case ControlKind::Edit: {
+            DWORD style = ES_AUTOHSCROLL | WS_TABSTOP;
+            if (c.readOnly) style |= ES_READONLY;
+            if (c.masked) style |= ES_PASSWORD;
+            if (c.alignRight) style |= ES_RIGHT;
+            if (c.digitsOnly) style |= ES_NUMBER;
+            return {L"EDIT", style, WS_EX_CLIENTEDGE};
+        }
+        case ControlKind::MultiLineEdit:
+            return {L"EDIT",
+                    ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP |
+                        (c.readOnly ? static_cast<DWORD>(ES_READONLY) : 0u),
+                    WS_EX_CLIENTEDGE};
+        case ControlKind::Button:
+        case ControlKind::ImageButton:
+            return {L"BUTTON", BS_OWNERDRAW | WS_TABSTOP, 0};
+        case ControlKind::Check:
+            return {L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0};
+        case ControlKind::ThreeState:
+            return {L"BUTTON", BS_AUTO3STATE | WS_TABSTOP, 0};
+        case ControlKind::Radio:
+            return {L"BUTTON", BS_AUTORADIOBUTTON | WS_TABSTOP, 0};
+        case ControlKind::Combo:
+            return {WC_COMBOBOXW, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0};
+        case ControlKind::EditableCombo:
+            return {WC_COMBOBOXW, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 0};
+        case ControlKind::IpAddress:
+            return {WC_IPADDRESSW, WS_TABSTOP, 0};
+        case ControlKind::DateTime:
+            return {DATETIMEPICK_CLASSW, WS_TABSTOP, 0};
+        case ControlKind::List:
+            return {WC_LISTVIEWW, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP, WS_EX_CLIENTEDGE};
+        case ControlKind::GroupBox:
+            return {kFrameClass, 0, 0};
+        case ControlKind::Picture:
+        case ControlKind::AnimatedPicture:
+            return {kPictureClass, 0, 0};
+        case ControlKind::Tab:
+            return {WC_TABCONTROLW, WS_TABSTOP, 0};
+        case ControlKind::Progress:
+            return {PROGRESS_CLASSW, PBS_SMOOTH, 0};
+    }
+    return {L"STATIC", 0, 0};
+}
+
+class Maker {
+public:
+    Maker(Built& built, HWND root, const DialogFont& font) : built_(built), root_(root), font_(font) {}
+
+    size_t Create(const ControlSpec& c, const RECT* at) {
+        bool singleLine = true;
+        if (at)
+            singleLine = (at->bottom - at->top) < 2 * font_.LineHeight() && c.caption.find('\n') == std::string::npos;
+        Made made = StyleOf(c, c.kind == ControlKind::Label && singleLine);
+        DWORD style = WS_CHILD | WS_CLIPSIBLINGS | made.style;
+        if (!c.hidden) style |= WS_VISIBLE;
+        if (c.disabled) style |= WS_DISABLED;
+        // Radio buttons in a row form one exclusive group, until a control
+        // of another kind or a button that starts a group.
+        if (c.kind != ControlKind::Radio || c.groupStart || !lastWasRadio_) style |= WS_GROUP;
+        lastWasRadio_ = c.kind == ControlKind::Radio;
+
+        auto control = std::make_unique<BuiltControl>();
+        control->id = c.id;
+        control->kind = c.kind;
+        control->image = c.image;
+        control->decoration = IsDecoration(c.kind);
+        control->textColor = c.textColor;
+        control->minWidthPx = c.minWidthDlu > 0 ? font_.X(c.minWidthDlu) : 0;
+        control->masked = c.masked;
+        RECT r = at ? *at : RECT{0, 0, 10, 10};
+        // The address control lays its four fields out once, when it is
+        // made: it is made at the size it keeps.
+        if (!at && c.kind == ControlKind::IpAddress)
+            r = RECT{0, 0, static_cast<LONG>(4 * (font_.Measure(L"000").cx + 20)), font_.LineHeight() + 6};
+        int height = r.bottom - r.top;
+        if (c.kind == ControlKind::Combo || c.kind == ControlKind::EditableCombo) height += kComboDropDown;
+        std::wstring caption = Wide(c.kind == ControlKind::MultiLineEdit ? ToCrLf(c.caption) : c.caption);
+        if (c.kind == ControlKind::Combo || c.kind == ControlKind::EditableCombo || c.kind == ControlKind::IpAddress ||
+            c.kind == ControlKind::DateTime || c.kind == ControlKind::List || c.kind == ControlKind::Tab ||
+            c.kind == ControlKind::Progress)
+            caption.clear();
+        HWND hwnd = CreateWindowExW(
+            made.exStyle, made.windowClass, caption.c_str(), style, r.left, r.top, r.right - r.left, height, root_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), GetModuleHandleW(nullptr), nullptr);
+        control->hwnd = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control.get()));
+
+        HFONT font = c.kind == ControlKind::Title ? font_.Bold() : font_.Font();
+        if (c.font.heightPx > 0 || !c.font.face.empty()) {
+            control->ownFont = font_.Make(Wide(c.font.face), c.font.heightPx > 0 ? c.font.heightPx : 11, c.font.widthPx,
+                                          c.font.weight > 0 ? std::clamp(c.font.weight, 100, 900) : 0);
+            font = control->ownFont;
+        }
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+
+        switch (c.kind) {
+            case ControlKind::Combo:
+            case ControlKind::EditableCombo:
+                for (const auto& e : c.entries) {
+                    const std::wstring w = Wide(e);
+                    SendMessageW(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(w.c_str()));
+                }
+                SendMessageW(hwnd, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+                // The closed box as tall as an edit box.
+                SendMessageW(hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), font_.LineHeight());
+                break;
+            case ControlKind::List:
+                SendMessageW(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+                break;
+            case ControlKind::DateTime: {
+                SendMessageW(hwnd, DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(L"yyyy'-'MM'-'dd HH':'mm':'ss"));
+                break;
+            }
+            case ControlKind::Edit:
+                if (c.masked) SendMessageW(hwnd, EM_SETPASSWORDCHAR, 0x25CF, 0);
+                break;
+            case ControlKind::Progress:
+                SendMessageW(hwnd, PBM_SETBARCOLOR, 0, static_cast<LPARAM>(Skin().selection));
+                SendMessageW(hwnd, PBM_SETBKCOLOR, 0, static_cast<LPARAM>(Skin().base));
+                break;
+            default:
+                break;
+        }
+        built_.controls.push_back(std::move(control));
+        return built_.controls.size() - 1;
+    }
+
+private:
+    Built& built_;
+    HWND root_;
+    const DialogFont& font_;
+    bool lastWasRadio_ = false;
+};
+
+// --- flow layouts
+
+constexpr int kMargin = 4, kBandSpacing = 5, kColumnSpacing = 6, kGroupSpacing = 5;
+constexpr int kGroupSide = 6, kGroupBottom = 5, kGridH = 5, kGridV = 3;
+
+// The height of a label's text broken into lines `width` pixels wide.
+int WrappedHeight(const BuiltControl& c, int width) {
+    const std::wstring text = WindowText(c.hwnd);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, FontOf(c.hwnd));
+    RECT r{0, 0, std::max(1, width), 0};
+    DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return r.bottom - r.top;
+}
+
+// `labelCap`: labels wider than this wrap onto more lines (0: none wraps),
+// as a page narrows its columns to fit the page area.
+SIZE PreferredSize(const BuiltControl& c, const DialogFont& font, int labelCap = 0) {
+    const int line = font.LineHeight();
+    auto text = [&] { return font.Measure(WindowText(c.hwnd), FontOf(c.hwnd)); };
+    SIZE s{0, 0};
+    switch (c.kind) {
+        case ControlKind::Label:
+            s = text();
+            s.cx += 2;
+            if (labelCap > 0 && s.cx > labelCap && s.cx > c.minWidthPx) {
+                const int width = std::max(labelCap, c.minWidthPx);
+                s = {width, std::max(line, WrappedHeight(c, width - 2))};
+            }
+            break;
+        case ControlKind::Title:
+            s = text();
+            s.cx += 16;
+            s.cy = line + 6;
+            break;
+        case ControlKind::Edit:
+            s = {font.Measure(L"00000000").cx + 10, line + 6};
+            break;
+        case ControlKind::MultiLineEdit:
+            s = {200, 4 * line + 8};
+            break;
+        case ControlKind::Button:
+            s = text();
+            s = {std::max<LONG>(s.cx + 24, 56), line + 9};
+            break;
+        case ControlKind::ImageButton:
+            s = {60, 24};
+            break;
+        case ControlKind::Check:
+        case ControlKind::ThreeState:
+        case ControlKind::Radio:
+            s = text();
+            s = {s.cx + 22, line + 3};
+            break;
+        case ControlKind::Combo:
+        case ControlKind::EditableCombo: {
+            LONG widest = 40;
+            const int count = static_cast<int>(SendMessageW(c.hwnd, CB_GETCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                const int length = static_cast<int>(SendMessageW(c.hwnd, CB_GETLBTEXTLEN, i, 0));
+                std::wstring entry(static_cast<size_t>(std::max(0, length)) + 1, L'\0');
+                SendMessageW(c.hwnd, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry.data()));
+                entry.resize(static_cast<size_t>(std::max(0, length)));
+                widest = std::max(widest, font.Measure(entry, FontOf(c.hwnd)).cx);
+            }
+            s = {widest + 30, line + 6};
+            break;
+        }
+        case ControlKind::IpAddress:
+            s = {4 * (font.Measure(L"000").cx + 20), line + 6};  // room for three digits a field
+            break;
+        case ControlKind::DateTime:
+            s = {font.Measure(L"0000-00-00 00:00:00").cx + 34, line + 6};
+            break;
+        case ControlKind::List:
+            s = {200, 150};
+            break;
+        case ControlKind::GroupBox:
+            s = {0, 0};
+            break;
+        case ControlKind::Picture:
+            s = {16, 16};
+            break;
+        case ControlKind::AnimatedPicture:
+            s = {64, 64};
+            break;
+        case ControlKind::Tab:
+            s = {200, line + 10};
+            break;
+        case ControlKind::Progress:
+            s = {100, 14};
+            break;
+    }
+    s.cx = std::max<LONG>(s.cx, c.minWidthPx);
+    return s;
+}
+
+bool Visible(const BuiltControl& c) { return (GetWindowLongW(c.hwnd, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+void Move(const BuiltControl& c, int x, int y, int w, int h) {
+    if (c.kind == ControlKind::Combo || c.kind == ControlKind::EditableCombo) h += kComboDropDown;
+    // The address control keeps the size its fields were laid out for.
+    const UINT keepSize = c.kind == ControlKind::IpAddress ? SWP_NOSIZE : 0;
+    SetWindowPos(c.hwnd, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE | keepSize);
+}
+
+struct GroupMeasure {
+    std::vector<int> columns;  // widths of the grid's columns
+    std::vector<int> rowHeights;
+    int width = 0, height = 0, top = 0;
+};
+
+// A label alone on its row: a note that wraps across the whole group.
+bool IsNote(const Built& built, const std::vector<size_t>& row) {
+    return row.size() == 1 && built.controls[row[0]]->kind == ControlKind::Label;
+}
+
+constexpr int kNoteWidth = 160;  // what a note asks of its group's width at most
+
+GroupMeasure MeasureGroup(const Built& built, const FlowGroup& g, const DialogFont& font, int labelCap) {
+    GroupMeasure m;
+    const BuiltControl& frame = *built.controls[g.frame];
+    const bool caption = GetWindowTextLengthW(frame.hwnd) > 0;
+    m.top = (g.title ? 3 : 6) + (caption ? font.LineHeight() : 0);
+    int inner = 0;
+    int height = m.top;
+    if (g.title && Visible(*built.controls[*g.title])) {
+        const SIZE t = PreferredSize(*built.controls[*g.title], font);
+        inner = std::max<int>(inner, t.cx);
+        height += t.cy + 4;
+    }
+    int spanning = 0;
+    for (const auto& row : g.rows) {
+        for (size_t k = 0; k < row.size(); ++k) {
+            const BuiltControl& c = *built.controls[row[k]];
+            if (!Visible(c)) continue;
+            const SIZE s = PreferredSize(c, font, labelCap);
+            if (IsNote(built, row)) {
+                spanning = std::max<int>(spanning, std::min<int>(s.cx, kNoteWidth));
+            } else if (row.size() == 1) {
+                spanning = std::max<int>(spanning, s.cx);
+            } else {
+                if (m.columns.size() <= k) m.columns.resize(k + 1, 0);
+                m.columns[k] = std::max<int>(m.columns[k], s.cx);
+            }
+        }
+    }
+    int grid = 0;
+    for (size_t k = 0; k < m.columns.size(); ++k) grid += m.columns[k] + (k ? kGridH : 0);
+    inner = std::max({inner, grid, spanning});
+    int rows = 0;
+    for (const auto& row : g.rows) {
+        int rowHeight = 0;
+        for (size_t cell : row) {
+            const BuiltControl& c = *built.controls[cell];
+            if (!Visible(c)) continue;
+            const int h = IsNote(built, row) ? std::max(font.LineHeight(), WrappedHeight(c, inner - 2))
+                                             : static_cast<int>(PreferredSize(c, font, labelCap).cy);
+            rowHeight = std::max(rowHeight, h);
+        }
+        m.rowHeights.push_back(rowHeight);
+        if (rowHeight > 0) rows += (rows ? kGridV : 0) + rowHeight;
+    }
+    m.width = inner + 2 * kGroupSide;
+    m.height = height + rows + kGroupBottom;
+    return m;
+}
+
+// A label of one line is centred on its row; one of several lines starts at its top.
+void SetLabelLines(const BuiltControl& c, int height, int line) {
+    if (c.kind != ControlKind::Label) return;
+    const LONG style = GetWindowLongW(c.hwnd, GWL_STYLE);
+    const LONG wanted = height >= 2 * line ? (style & ~SS_CENTERIMAGE) : (style | SS_CENTERIMAGE);
+    if (wanted != style) SetWindowLongW(c.hwnd, GWL_STYLE, wanted);
+}
+
+void PlaceGroup(const Built& built, const FlowGroup& g, const GroupMeasure& m, const DialogFont& font, int x, int y,
+                int width, int labelCap) {
+    Move(*built.controls[g.frame], x, y, width, m.height);
+    int top = y + m.top;
+    const int left = x + kGroupSide, inner = width - 2 * kGroupSide;
+    if (g.title && Visible(*built.controls[*g.title])) {
+        const SIZE t = PreferredSize(*built.controls[*g.title], font);
+        Move(*built.controls[*g.title], left, top, inner, t.cy);
+        top += t.cy + 4;
+    }
+    bool first = true;
+    for (size_t r = 0; r < g.rows.size(); ++r) {
+        const int height = m.rowHeights[r];
+        if (height == 0) continue;
+        if (!first) top += kGridV;
+        first = false;
+        const auto& row = g.rows[r];
+        int cellX = left;
+        for (size_t k = 0; k < row.size(); ++k) {
+            const BuiltControl& c = *built.controls[row[k]];
+            const SIZE s = PreferredSize(c, font, labelCap);
+            const int w = row.size() == 1 ? (c.kind == ControlKind::Label ? inner : s.cx) : m.columns[k];
+            const int h = c.kind == ControlKind::List || c.kind == ControlKind::Label ? height : s.cy;
+            if (Visible(c)) {
+                SetLabelLines(c, h, font.LineHeight());
+                Move(c, cellX, top + (height - h) / 2, w, h);
+            }
+            if (row.size() > 1) cellX += m.columns[k] + kGridH;
+        }
+        top += height;
+    }
+}
+
+}  // namespace
+
+void RegisterControlClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    WNDCLASSW frame{};
+    frame.lpfnWndProc = FrameProc;
+    frame.hInstance = GetModuleHandleW(nullptr);
+    frame.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    frame.lpszClassName = kFrameClass;
+    RegisterClassW(&frame);
+    WNDCLASSW picture = frame;
+    picture.lpfnWndProc = PictureProc;
+    picture.lpszClassName = kPictureClass;
+    RegisterClassW(&picture);
+}
+
+void RegisterPageClass() {
+    static const bool registered = [] {
+        WNDCLASSW c{};
+        c.lpfnWndProc = DefWindowProcW;
+        c.hInstance = GetModuleHandleW(nullptr);
+        c.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        c.lpszClassName = kPageClass;
+        return RegisterClassW(&c) != 0;
+    }();
+    (void)registered;
+}
+
+Built BuildControls(const PageLayout& layout, HWND root, const DialogFont& font) {
+    RegisterControlClasses();
+    Built built;
+    Maker maker(built, root, font);
+    if (layout.absolute) {
+        if (layout.widthDlu > 0 && layout.heightDlu > 0)
+            built.templateSize = {font.X(layout.widthDlu), font.Y(layout.heightDlu)};
+        RECT rootRect{};
+        GetClientRect(root, &rootRect);
+        for (const ControlSpec& c : layout.controls) {
+            const RECT at = c.at ? font.ToPixels(*c.at) : RECT{0, 0, 0, 0};
+            const size_t index = maker.Create(c, &at);
+            BuiltControl& made = *built.controls[index];
+            // A frame around (nearly) everything shows its border and caption only.
+            if (c.kind == ControlKind::GroupBox && built.templateSize.cx > 0 &&
+                (at.right - at.left) * 10 >= built.templateSize.cx * 9)
+                made.transparentFrame = true;
+        }
+        for (const ControlSpec& c : layout.buttonRow) maker.Create(c, nullptr);
+    } else {
+        built.flow = true;
+        for (const LayoutColumn& column : layout.columns) {
+            FlowColumn fc;
+            fc.wide = column.wide;
+            for (const LayoutGroup& group : column.groups) {
+                FlowGroup fg;
+                fg.frame = maker.Create(group.frame, nullptr);
+                if (group.title) {
+                    fg.title = maker.Create(*group.title, nullptr);
+                    built.controls[*fg.title]->groupTitle = true;
+                }
+                for (const LayoutRow& row : group.rows) {
+                    std::vector<size_t> cells;
+                    for (const ControlSpec& c : row.controls) cells.push_back(maker.Create(c, nullptr));
+                    fg.rows.push_back(std::move(cells));
+                }
+                fc.groups.push_back(std::move(fg));
+            }
+            built.columns.push_back(std::move(fc));
+        }
+        for (const ControlSpec& c : layout.buttonRow) built.buttonRow.push_back(maker.Create(c, nullptr));
+    }
+    // Z order: the controls in template order (their tab order) above the
+    // decorations, and later decorations above earlier ones.
+    for (const auto& c : built.controls)
+        if (!c->decoration) SetWindowPos(c->hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (auto it = built.controls.rbegin(); it != built.controls.rend(); ++it)
+        if ((*it)->decoration)
+            SetWindowPos((*it)->hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return built;
+}
+
+SIZE PlaceFlow(const Built& built, const DialogFont& font, int availableWidth) {
+    // Bands of columns: a wide column takes a band of its own.
+    std::vector<std::vector<const FlowColumn*>> bands;
+    for (size_t i = 0; i < built.columns.size(); ++i) {
+        const FlowColumn& column = built.columns[i];
+        if (bands.empty() || column.wide || (i > 0 && built.columns[i - 1].wide)) bands.emplace_back();
+        bands.back().push_back(&column);
+    }
+    struct ColumnMeasure {
+        std::vector<GroupMeasure> groups;
+        int width = 0, height = 0;
+    };
+    std::vector<std::vector<ColumnMeasure>> measures;
+    int widest = 0;
+    // Long labels wrap, a step narrower each time, until the page fits the
+    // room it has (or cannot be narrowed further).
+    const int room = availableWidth - 2 * kMargin;
+    int labelCap = 0;
+    for (int cap : {0, 220, 180, 150, 120, 100, 80, 60}) {
+        labelCap = cap;
+        measures.clear();
+        widest = 0;
+        for (const auto& band : bands) {
+            std::vector<ColumnMeasure> columns;
+            int bandWidth = 0;
+            for (const FlowColumn* column : band) {
+                ColumnMeasure cm;
+                for (const FlowGroup& g : column->groups) {
+                    GroupMeasure m = MeasureGroup(built, g, font, labelCap);
+                    if (Visible(*built.controls[g.frame])) {
+                        cm.width = std::max(cm.width, m.width);
+                        cm.height += (cm.height ? kGroupSpacing : 0) + m.height;
+                    }
+                    cm.groups.push_back(std::move(m));
+                }
+                bandWidth += (columns.empty() ? 0 : kColumnSpacing) + cm.width;
+                columns.push_back(std::move(cm));
+            }
+            widest = std::max(widest, bandWidth);
+            measures.push_back(std::move(columns));
+        }
+        if (availableWidth <= 0 || widest <= room) break;
+    }
+    int buttonsWidth = 0, buttonsHeight = 0;
+    for (size_t index : built.buttonRow) {
+        const BuiltControl& c = *built.controls[index];
+        if (!Visible(c)) continue;
+        const SIZE s = PreferredSize(c, font);
+        buttonsWidth += (buttonsWidth ? kColumnSpacing : 0) + s.cx;
+        buttonsHeight = std::max<int>(buttonsHeight, s.cy);
+    }
+    widest = std::max(widest, buttonsWidth);
+    const int width = std::max(widest, room);
+
+    int y = kMargin;
+    for (size_t b = 0; b < bands.size(); ++b) {
+        auto& columns = measures[b];
+        int natural = 0;
+        for (const auto& cm : columns) natural += cm.width;
+        natural += kColumnSpacing * static_cast<int>(columns.empty() ? 0 : columns.size() - 1);
+        // The columns share the room left over.
+        const int extra = std::max(0, width - natural);
+        int x = kMargin, bandHeight = 0;
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const int share = extra / static_cast<int>(columns.size()) +
+                              (k + 1 == columns.size() ? extra % static_cast<int>(columns.size()) : 0);
+            const int columnWidth = columns[k].width + share;
+            int gy = y;
+            const FlowColumn& column = *bands[b][k];
+            for (size_t g = 0; g < column.groups.size(); ++g) {
+                if (!Visible(*built.controls[column.groups[g].frame])) continue;
+                PlaceGroup(built, column.groups[g], columns[k].groups[g], font, x, gy, columnWidth, labelCap);
+                gy += columns[k].groups[g].height + kGroupSpacing;
+            }
+            bandHeight = std::max(bandHeight, columns[k].height);
+            x += columnWidth + kColumnSpacing;
+        }
+        y += bandHeight + kBandSpacing;
+    }
+    if (buttonsWidth > 0) {
+        int x = kMargin + width - buttonsWidth;
+        for (size_t index : built.buttonRow) {
+            const BuiltControl& c = *built.controls[index];
+            if (!Visible(c)) continue;
+            const SIZE s = PreferredSize(c, font);
+            Move(c, x, y, s.cx, s.cy);
+            x += s.cx + kColumnSpacing;
+        }
+        y += buttonsHeight + kBandSpacing;
+    }
+    return SIZE{width + 2 * kMargin, y - kBandSpacing + kMargin};
+}
+
+COLORREF BackgroundOf(const Built& built, const BuiltControl& control) {
+    const RECT r = RectInParent(control.hwnd);
+    const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    for (const auto& c : built.controls) {
+        if (c.get() == &control || c->kind != ControlKind::GroupBox || c->transparentFrame || !Visible(*c)) continue;
+        const RECT f = RectInParent(c->hwnd);
+        if (PtInRect(&f, centre)) return Skin().panel;
+    }
+    return Skin().window;
+}
+
+void PaintUnderlay(const Built& built, const BuiltControl& control, HDC dc) {
+    const RECT r = RectInParent(control.hwnd);
+    const RECT local{0, 0, r.right - r.left, r.bottom - r.top};
+    const COLORREF back = BackgroundOf(built, control);
+    FillRect(dc, &local, SkinBrush(back));
+    for (const auto& c : built.controls) {
+        if (c.get() == &control || c->kind != ControlKind::Picture || !c->image || !Visible(*c)) continue;
+        const RECT p = RectInParent(c->hwnd);
+        RECT overlap;
+        if (!IntersectRect(&overlap, &p, &r)) continue;
+        const RECT shifted{p.left - r.left, p.top - r.top, p.right - r.left, p.bottom - r.top};
+        DrawImage(dc, c->image, shifted, back);
+    }
+}
+
+void AttachBuilt(HWND root, const Built* built) {
+    if (built)
+        SetPropW(root, kBuiltProperty, const_cast<Built*>(built));
+    else
+        RemovePropW(root, kBuiltProperty);
+}
+
+}  // namespace kelvora::win

@@ -1,0 +1,82 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pages/contract/PageLayout.h"
+#include "ui_win32/contract/DialogFont.h"
+#include "ui_win32/support/Win32.h"
+
+namespace kelvora::win {
+
+// One control made from a layout, with what the view needs to draw and
+// address it.
+struct BuiltControl {
+    ControlId id = 0;
+    ControlKind kind = ControlKind::Label;
+    HWND hwnd = nullptr;
+    int image = 0;                  // Picture and ImageButton
+    bool decoration = false;        // frames and pictures: below every other control
+    bool groupTitle = false;        // the title bar of a flow group
+    bool transparentFrame = false;  // a frame around everything: border and caption only
+    uint32_t textColor = 0;         // 0xRRGGBB + 0x1000000 when set
+    HFONT ownFont = nullptr;        // a font of its own (deleted with the view)
+    int minWidthPx = 0;
+    bool masked = false;
+    // Animated pictures.
+    bool pictureLoaded = false;
+    bool animating = false;
+    int frame = 0;
+};
+
+// A flow layout as made: indexes into Built::controls.
+struct FlowGroup {
+    size_t frame = 0;
+    std::optional<size_t> title;
+    std::vector<std::vector<size_t>> rows;
+};
+struct FlowColumn {
+    std::vector<FlowGroup> groups;
+    bool wide = false;
+};
+
+struct Built {
+    std::vector<std::unique_ptr<BuiltControl>> controls;  // template order
+    bool flow = false;
+    std::vector<FlowColumn> columns;
+    std::vector<size_t> buttonRow;
+    SIZE templateSize{0, 0};  // placed layouts: the template's size in pixels
+};
+
+// Makes the controls of a page's layout as children of `root`: a placed
+// layout at its rectangles in dialog units, a flow layout in bands of
+// columns of groups, each group a grid of rows (PlaceFlow). Decorations
+// (frames, pictures) end below the other controls; the others keep the
+// template order, which is their tab order.
+Built BuildControls(const PageLayout& layout, HWND root, const DialogFont& font);
+
+// Places a flow layout's controls for a root `availableWidth` wide (0: as
+// narrow as they fit): hidden controls take no room, columns share what is
+// left over. Returns the size the controls take.
+SIZE PlaceFlow(const Built& built, const DialogFont& font, int availableWidth);
+
+// Registers the window classes of our own controls (frames, pictures).
+void RegisterControlClasses();
+
+// Paints what lies below a control that draws no background of its own: the
+// colour of the frame or window under it and the pictures it overlaps.
+void PaintUnderlay(const Built& built, const BuiltControl& control, HDC dc);
+// The colour behind a control: the panel inside a frame, the window elsewhere.
+COLORREF BackgroundOf(const Built& built, const BuiltControl& control);
+
+// Lets our own controls in `root` find the rest of the page (null: forget it).
+void AttachBuilt(HWND root, const Built* built);
+
+inline constexpr const wchar_t* kPageClass = L"KelvoraPage";
+// Sent to the parent of a hosted page's root when the page took another size.
+inline constexpr UINT kContentResized = WM_APP + 0x32;
+// Registers kPageClass: a plain window whose messages its view handles.
+void RegisterPageClass();
+
+}  // namespace kelvora::win

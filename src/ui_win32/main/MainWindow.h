@@ -1,0 +1,75 @@
+#pragma once
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "pages/contract/Page.h"
+#include "pages/main/COstrelDlg.h"
+#include "ui_win32/contract/DialogFont.h"
+#include "ui_win32/contract/Win32PageView.h"
+#include "ui_win32/support/Win32.h"
+
+namespace kelvora::win {
+
+// COstrelDlg on screen: a window without the system's frame, with a caption
+// of our own (icon that opens the system menu, title, minimise, maximise,
+// close; dragging it moves the window), the client area built from the
+// presenter's layout in dialog units, and the hosted pages in the page
+// area. It opens at its designed size and can be maximised, when the page
+// area takes the extra room. It builds the views of hosted pages (PageHost);
+// Escape never closes it.
+class MainWindow : public PageHost {
+public:
+    static constexpr int kCaptionHeight = 28;
+
+    // Sets itself as the context's page host, builds the presenter and its
+    // view and runs the presenter's initialisation. The window is hidden
+    // until Show().
+    MainWindow(PageContext& context, const DialogFont& font);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    HWND Handle() const { return window_; }
+    HWND ClientArea() const { return client_; }
+    COstrelDlg& Presenter() const { return *presenter_; }
+    Win32PageView& View() const { return *view_; }
+    RECT PageRect() const { return pageRect_; }
+    Win32PageView* PageViewOf(const Page& page) const;
+
+    PageView* CreatePageView(Page& page, Page* parent = nullptr, ControlId container = 0) override;
+
+    void Show();
+    // Runs the window's message loop until the window ends; returns its result.
+    int Exec();
+    bool Ended() const { return view_->Ended(); }
+    // Opens the system menu at a screen position (caption icon, right click, Alt+Space).
+    void ShowSystemMenu(POINT screen);
+    void ToggleMaximised();
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void PaintCaption(HDC dc);
+    // The caption's buttons: 0 menu icon, 1 minimise, 2 maximise, 3 close; -1 none.
+    int CaptionButtonAt(POINT client) const;
+    RECT CaptionButtonRect(int button) const;
+    void DefaultSysCommand(int command);
+    void PlaceForSize();
+
+    PageContext& context_;
+    const DialogFont& font_;
+    HWND window_ = nullptr;
+    HWND client_ = nullptr;
+    HICON icon_ = nullptr, smallIcon_ = nullptr;
+    RECT pageRect_{};
+    SIZE designedClient_{0, 0};
+    std::vector<std::pair<HWND, RECT>> designed_;  // the client area's controls at the designed size
+    std::vector<HWND> pageAreas_;
+    std::unique_ptr<COstrelDlg> presenter_;
+    std::unique_ptr<Win32PageView> view_;
+    std::vector<std::unique_ptr<Win32PageView>> pageViews_;
+    int hover_ = -1, pressed_ = -1;
+};
+
+}  // namespace kelvora::win

@@ -97,8 +97,8 @@ void CommunicationTest::Run(CommTestOptions options, ProgressFn progress, Finish
     }
     // Late frames the session dropped meanwhile (of the test's queries or others').
     const LinkCounterSnapshot after = session_.CounterSnapshot();
-    result.outcomes[static_cast<size_t>(LinkOutcome::kStaleDiscarded)] = static_cast<int>(
-        after.Answers(LinkOutcome::kStaleDiscarded) - before.Answers(LinkOutcome::kStaleDiscarded));
+    result.outcomes[static_cast<size_t>(LinkOutcome::kStaleDiscarded)] =
+        static_cast<int>(after.Answers(LinkOutcome::kStaleDiscarded) - before.Answers(LinkOutcome::kStaleDiscarded));
     {
         std::lock_guard<std::mutex> g(mutex_);
         last_ = result;

@@ -245,9 +245,9 @@ void TarnDataLog::Identify() {
     if (sum != stated || !header || reply[5] == frame::kNak) {
         TARN_LOG(2, "Harvo_ID refused(%02X %02X %02X %02X) checksum %04X/%04X", reply[2], reply[3], reply[4], reply[5],
                  sum, stated);
-        CountOutcome(sum != stated  ? LinkOutcome::kChecksumError
-                     : !header      ? LinkOutcome::kMalformed
-                                    : LinkOutcome::kRefused,
+        CountOutcome(sum != stated ? LinkOutcome::kChecksumError
+                     : !header     ? LinkOutcome::kMalformed
+                                   : LinkOutcome::kRefused,
                      true);
         LinkLost(sock);
         return;

@@ -264,9 +264,9 @@ TEST_F(LinkHealth, CancelStopsWithinOneExchange) {
 TEST_F(LinkHealth, CancelEndsTheWaitBetweenQueries) {
     CommunicationTest test(*session);
     std::atomic<int> done{0};
-    ASSERT_EQ(test.Start({3, CommTestOptions::kMaxSpacingMs},
-                         [&](const CommunicationTest::Progress& p) { done = p.done; }),
-              CommTestStart::kStarted);
+    ASSERT_EQ(
+        test.Start({3, CommTestOptions::kMaxSpacingMs}, [&](const CommunicationTest::Progress& p) { done = p.done; }),
+        CommTestStart::kStarted);
     ASSERT_TRUE(test::WaitUntil([&] { return done.load() == 1; }));
     EXPECT_EQ(test.Start({3, 0}), CommTestStart::kAlreadyRunning);
     test.Cancel();

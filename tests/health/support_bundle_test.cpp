@@ -1,11 +1,10 @@
 // The support bundle: what it holds, in which encoding, without the APN
 // password, and how it is written to the chosen path.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
-
-#include <dirent.h>
 
 #include <map>
 #include <string>
@@ -210,10 +209,15 @@ TEST(BundleMasking, PasswordsInEveryForm) {
 
 TEST(BundleText, DiagnosticLogWithOddBytesStaysValidUtf8) {
     // A lone surrogate and a cut last unit (a line being written) still read.
-    const std::string bytes = std::string("\xFF\xFE", 2) + std::string("A\0\x00\xD8" "B\0C", 7);
+    const std::string bytes = std::string("\xFF\xFE", 2) + std::string(
+                                                               "A\0\x00\xD8"
+                                                               "B\0C",
+                                                               7);
     const std::string text = DiagnosticLogToUtf8(bytes);
     EXPECT_TRUE(ValidUtf8(text));
-    EXPECT_EQ(text, "A\xEF\xBF\xBD" "B");
+    EXPECT_EQ(text,
+              "A\xEF\xBF\xBD"
+              "B");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/main/MainWindow.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include "ui/images/Images.h"
 #include "ui/monitor/MonitorView.h"
 #include "ui/record/RecordActions.h"
+#include "ui/main/LinkHealthDialog.h"
 
 namespace kelvora {
 
@@ -167,6 +169,8 @@ MainWindow::MainWindow(PageContext& context, QWidget* parent)
     presenter_->OnInitDialog();
     // Snapshot, Compare, Restore and Report after the presenter's own entries.
     (new RecordActions(this, context_))->AddTo(view_->SystemMenu());
+    if (auto* linkHealth = qobject_cast<QAbstractButton*>(view_->Control(mainwin::kLinkHealth)))
+        connect(linkHealth, &QAbstractButton::clicked, this, &MainWindow::OpenLinkHealth);
     // The designed size is the least; maximised, the page area grows.
     designedClient_ = client_->size();
     for (QObject* child : client_->children())
@@ -245,6 +249,11 @@ PageView* MainWindow::CreatePageView(Page& page, Page* parent, ControlId contain
         new MonitorView(*monitor, view->Control(MonitorPage::kFrame));
     pageViews_.push_back(std::move(view));
     return pageViews_.back().get();
+}
+
+void MainWindow::OpenLinkHealth() {
+    LinkHealthDialog dialog(context_, snapshotProvider_, this);
+    dialog.exec();
 }
 
 void MainWindow::ShowSystemMenu(const QPoint& globalPos) {

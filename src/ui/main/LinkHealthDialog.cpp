@@ -132,8 +132,8 @@ void LinkHealthDialog::RefreshCounters() {
     counterValues_[kRequestsSent]->setText(QString::number(s.requestsSent));
     for (size_t i = 0; i < kLinkOutcomeCount; ++i)
         counterValues_[kAnswersFirst + i]->setText(QString::number(s.answers[i]));
-    counterValues_[kRoundTrip]->setText(QStringLiteral("%1 / %2 / %3 ms")
-                                            .arg(Ms(s.lastRoundTripMs), Ms(s.medianRoundTripMs), Ms(s.p95RoundTripMs)));
+    counterValues_[kRoundTrip]->setText(
+        QStringLiteral("%1 / %2 / %3 ms").arg(Ms(s.lastRoundTripMs), Ms(s.medianRoundTripMs), Ms(s.p95RoundTripMs)));
 }
 
 void LinkHealthDialog::SetTestRunning(bool running) {
@@ -154,10 +154,12 @@ void LinkHealthDialog::StartTest() {
     const CommTestStart started = test_->Start(
         options,
         [this](const CommunicationTest::Progress& p) {
-            QMetaObject::invokeMethod(this, [this, p] { ShowProgress(p); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, p] { ShowProgress(p); }, Qt::QueuedConnection);
         },
         [this](const CommTestResult& r) {
-            QMetaObject::invokeMethod(this, [this, r] { ShowResult(r); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, r] { ShowResult(r); }, Qt::QueuedConnection);
         });
     switch (started) {
         case CommTestStart::kStarted:
@@ -194,8 +196,9 @@ void LinkHealthDialog::ShowResult(const CommTestResult& r) {
                        .arg(r.Count(LinkOutcome::kRefused))
                        .arg(r.Lost())
                        .arg(QString::fromStdString(FormatText("%.1f", r.LossPercent())));
-    text += QStringLiteral("\n") + Text("IDC_LINK_TEST_RTT").arg(Ms(r.MinRoundTripMs()), Ms(r.MedianRoundTripMs()),
-                                                                  Ms(r.P95RoundTripMs()), Ms(r.MaxRoundTripMs()));
+    text += QStringLiteral("\n") +
+            Text("IDC_LINK_TEST_RTT")
+                .arg(Ms(r.MinRoundTripMs()), Ms(r.MedianRoundTripMs()), Ms(r.P95RoundTripMs()), Ms(r.MaxRoundTripMs()));
     if (r.cancelled) text += QStringLiteral("\n") + Text("IDC_LINK_TEST_CANCELLED");
     testResult_->setText(text);
     RefreshCounters();
@@ -222,8 +225,7 @@ void LinkHealthDialog::SaveBundle() {
     if (problem.empty())
         QMessageBox::information(this, windowTitle(), Text("MSG_LINK_BUNDLE_SAVED").arg(path));
     else
-        QMessageBox::warning(this, windowTitle(),
-                             Text("MSG_LINK_BUNDLE_FAILED").arg(QString::fromStdString(problem)));
+        QMessageBox::warning(this, windowTitle(), Text("MSG_LINK_BUNDLE_FAILED").arg(QString::fromStdString(problem)));
 }
 
 std::string LinkHealthDialog::SaveBundleTo(const std::string& path) {

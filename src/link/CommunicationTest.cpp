@@ -100,12 +100,12 @@ void CommunicationTest::Run(CommTestOptions options, ProgressFn progress, Finish
     result.outcomes[static_cast<size_t>(LinkOutcome::kStaleDiscarded)] =
         static_cast<int>(after.Answers(LinkOutcome::kStaleDiscarded) - before.Answers(LinkOutcome::kStaleDiscarded));
     {
+        // Ended before it reports: whoever hears of the end may start the next test.
         std::lock_guard<std::mutex> g(mutex_);
         last_ = result;
+        running_ = false;
     }
     if (finished) finished(result);
-    std::lock_guard<std::mutex> g(mutex_);
-    running_ = false;
 }
 
 }  // namespace kelvora

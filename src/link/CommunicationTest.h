@@ -68,7 +68,7 @@ public:
     CommTestStart Start(const CommTestOptions& options, ProgressFn progress = {}, FinishedFn finished = {});
     void Cancel();
     bool Running() const;
-    // Waits until the worker has ended (after its finished callback).
+    // Waits until the worker has ended (its finished callback included).
     void Wait();
     // The result of the last test that ended.
     std::optional<CommTestResult> LastResult() const;

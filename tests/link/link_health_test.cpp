@@ -151,8 +151,8 @@ TEST_F(LinkHealth, ReconnectCountedOnceHoweverManyAttemptsItTakes) {
     EXPECT_EQ(before.reconnects, 0u);
     // The identification of the next three links fails: three more attempts.
     logger.InjectFault(0, Fault::Close(3));
+    logger.InjectFault(kVersionQuery, Fault::Close(1));
     const int connections = logger.Connections();
-    logger.DropConnection();
     EXPECT_NE(session->GetLoggerVersion(), 0);
     ASSERT_TRUE(logger.WaitForConnections(connections + 4, 10s));
     ASSERT_TRUE(ConnectedAgain(connections + 3));

@@ -15,8 +15,8 @@
 
 #include "ui/images/Images.h"
 #include "ui/monitor/MonitorView.h"
-#include "ui/record/RecordActions.h"
 #include "ui/main/LinkHealthDialog.h"
+#include "ui/record/RecordActions.h"
 
 namespace kelvora {
 
@@ -168,7 +168,10 @@ MainWindow::MainWindow(PageContext& context, QWidget* parent)
 
     presenter_->OnInitDialog();
     // Snapshot, Compare, Restore and Report after the presenter's own entries.
-    (new RecordActions(this, context_))->AddTo(view_->SystemMenu());
+    auto* record = new RecordActions(this, context_);
+    record->AddTo(view_->SystemMenu());
+    // The support bundle holds the last snapshot saved, unless told otherwise.
+    snapshotProvider_ = [record] { return record->LastSnapshotText(); };
     if (auto* linkHealth = qobject_cast<QAbstractButton*>(view_->Control(mainwin::kLinkHealth)))
         connect(linkHealth, &QAbstractButton::clicked, this, &MainWindow::OpenLinkHealth);
     // The designed size is the least; maximised, the page area grows.

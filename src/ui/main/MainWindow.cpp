@@ -14,8 +14,8 @@
 #include <algorithm>
 
 #include "ui/images/Images.h"
-#include "ui/monitor/MonitorView.h"
 #include "ui/main/LinkHealthDialog.h"
+#include "ui/monitor/MonitorView.h"
 #include "ui/record/RecordActions.h"
 
 namespace kelvora {

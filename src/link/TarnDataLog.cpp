@@ -1,6 +1,7 @@
 #include "link/TarnDataLog.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -24,6 +25,10 @@ constexpr uint16_t kMinAnswerBody = 6;
 
 uint8_t FunctionOf(const Bytes& request) { return request.size() > 4 ? request[4] : 0; }
 uint8_t ControlOf(const Bytes& request) { return request.size() > 3 ? request[3] : 0; }
+
+// The calling thread's last exchange: when its request went out, and what it came to.
+thread_local std::chrono::steady_clock::time_point tSentAt;
+thread_local ExchangeReport tReport;
 
 // Milliseconds left until `deadline` (a tick count); at least 1 while any are left.
 unsigned Left(uint64_t deadline) {
@@ -204,10 +209,13 @@ void TarnDataLog::Identify() {
     int r = client_.WaitWritable(sock, timing_.exchangeWaitMs);
     if (r != 0) {
         TARN_LOG(2, "ERROR: cannot send data in (%d)ms .(%d)", 5000, r);
+        CountOutcome(r == TarnSocketClient::kTimeout ? LinkOutcome::kTimedOut : LinkOutcome::kLinkLost, false);
         LinkLost(sock);
         return;
     }
+    CountSent();
     if (client_.SendAll(sock, request.data(), request.size()) != 0) {
+        CountOutcome(LinkOutcome::kLinkLost, false);
         LinkLost(sock);
         return;
     }
@@ -215,6 +223,7 @@ void TarnDataLog::Identify() {
     if (r != 0) {
         TARN_LOG(2, "ERROR: Cannot receive data in (%d) ms .(%d)", 5000, r);
         if (r == TarnSocketClient::kTimeout) ++silentEnds_;
+        CountOutcome(r == TarnSocketClient::kTimeout ? LinkOutcome::kTimedOut : LinkOutcome::kLinkLost, false);
         LinkLost(sock);
         return;
     }
@@ -224,6 +233,7 @@ void TarnDataLog::Identify() {
     if (r != 0) {
         // A reply cut short leaves no way to find the next frame.
         if (r == TarnSocketClient::kClosed) TARN_LOG(2, "Harvo(%s) already close!", LoggerName().c_str());
+        CountOutcome(LinkOutcome::kLinkLost, false);
         LinkLost(sock);
         return;
     }
@@ -235,9 +245,14 @@ void TarnDataLog::Identify() {
     if (sum != stated || !header || reply[5] == frame::kNak) {
         TARN_LOG(2, "Harvo_ID refused(%02X %02X %02X %02X) checksum %04X/%04X", reply[2], reply[3], reply[4], reply[5],
                  sum, stated);
+        CountOutcome(sum != stated ? LinkOutcome::kChecksumError
+                     : !header     ? LinkOutcome::kMalformed
+                                   : LinkOutcome::kRefused,
+                     true);
         LinkLost(sock);
         return;
     }
+    CountOutcome(LinkOutcome::kOk, true);
     std::string serial;
     for (int i = 5; i <= 20 && reply[i] != 0; ++i) serial += static_cast<char>(reply[i]);
     TARN_LOG(2, "Harvo_ID(%s)", serial.c_str());
@@ -337,6 +352,10 @@ void TarnDataLog::SetConnectionState(int state) {
         return was;
     });
     if (before == state) return;
+    if (state == kConnected)
+        counters_.Connected();
+    else if (before == kConnected)
+        counters_.Disconnected();
     char where[80];
     snprintf(where, sizeof where, "%s:%d", IpAddress().c_str(), Port());
     if (state == kConnected) {
@@ -442,6 +461,7 @@ void TarnDataLog::DrainInput() {
         }
         TARN_LOG(2, "Stale frame(%02X %02X) %u bytes dropped", length > 1 ? stale[1] : 0, length > 2 ? stale[2] : 0,
                  static_cast<unsigned>(length));
+        CountStale();
     }
 }
 
@@ -542,7 +562,24 @@ TarnDataLog::Answer TarnDataLog::ReceiveAnswer(ExchangeKind kind, int sock, uint
         }
         if (body[2] == function) return Answer::kOk;
         TARN_LOG(2, "Stale frame(%02X %02X) dropped, waiting for (%02X)", body[1], body[2], function);
+        CountStale();
     }
+}
+
+LinkOutcome TarnDataLog::OutcomeOf(Answer answer) {
+    switch (answer) {
+        case Answer::kOk:
+            return LinkOutcome::kOk;
+        case Answer::kSilent:
+            return LinkOutcome::kTimedOut;
+        case Answer::kLost:
+            return LinkOutcome::kLinkLost;
+        case Answer::kMalformed:
+            return LinkOutcome::kMalformed;
+        case Answer::kBadChecksum:
+            return LinkOutcome::kChecksumError;
+    }
+    return LinkOutcome::kLinkLost;
 }
 
 // The common road of set and clock requests: every failure of the exchange
@@ -553,10 +590,13 @@ int TarnDataLog::ExchangeForStatus(const Bytes& request, bool slow) {
     if (r != 0) {
         TARN_LOG(2, "ERROR: Cannot send data in (%d) ms .(%d)", 5000, r);
         if (r == TarnSocketClient::kTimeout) ++silentEnds_;
+        CountOutcome(r == TarnSocketClient::kTimeout ? LinkOutcome::kTimedOut : LinkOutcome::kLinkLost, false);
         LinkLost(sock);
         return -1;
     }
+    CountSent();
     if (client_.SendAll(sock, request.data(), request.size()) != 0) {
+        CountOutcome(LinkOutcome::kLinkLost, false);
         LinkLost(sock);
         return -1;
     }
@@ -564,11 +604,15 @@ int TarnDataLog::ExchangeForStatus(const Bytes& request, bool slow) {
     const Answer answer = ReceiveAnswer(slow ? ExchangeKind::kSlow : ExchangeKind::kSet, sock, FunctionOf(request),
                                         slow ? timing_.slowWaitMs : timing_.exchangeWaitMs, body);
     if (answer != Answer::kOk) {
+        CountOutcome(OutcomeOf(answer), AnswerArrived(answer));
         LinkLost(sock);
         return -1;
     }
     const uint8_t status = StatusByte(body.data(), static_cast<uint16_t>(body.size()));
     if (status == frame::kNak) TARN_LOG(2, "Refused(%02X %02X) %d", body[1], body[2], platform::ThreadId());
+    // The clock setting is done on 0x01 or 0x03 only; anything but a refusal acknowledges a set request.
+    const bool done = slow ? (status == 0x01 || status == 0x03) : status != frame::kNak;
+    CountOutcome(done ? LinkOutcome::kOk : LinkOutcome::kRefused, true);
     return status;
 }
 
@@ -599,19 +643,26 @@ int TarnDataLog::QueryCommand(const Bytes& request, unsigned timeoutMs) {
     if (r != 0) {
         TARN_LOG(2, "1 ERROR: Cannot send data in (%d) ms .(%d)", 5000, r);
         // No room to send is a logger that does not read: the keep-alive judges it.
-        if (r == TarnSocketClient::kTimeout)
+        if (r == TarnSocketClient::kTimeout) {
             ++silentEnds_;
-        else
+            CountOutcome(LinkOutcome::kTimedOut, false);
+        } else {
+            CountOutcome(LinkOutcome::kLinkLost, false);
             LinkLost(sock);
+        }
         return -1;
     }
+    CountSent();
     if (client_.SendAll(sock, request.data(), request.size()) != 0) {
         TARN_LOG(2, "2 SendData Fail");
+        CountOutcome(LinkOutcome::kLinkLost, false);
         LinkLost(sock);
         return -1;
     }
     Bytes body;
-    switch (ReceiveAnswer(ExchangeKind::kQuery, sock, FunctionOf(request), timeoutMs, body)) {
+    const Answer answer = ReceiveAnswer(ExchangeKind::kQuery, sock, FunctionOf(request), timeoutMs, body);
+    if (answer != Answer::kOk) CountOutcome(OutcomeOf(answer), AnswerArrived(answer));
+    switch (answer) {
         case Answer::kOk:
             break;
         case Answer::kLost:
@@ -625,10 +676,37 @@ int TarnDataLog::QueryCommand(const Bytes& request, unsigned timeoutMs) {
     const uint16_t length = static_cast<uint16_t>(body.size());
     if (StatusByte(body.data(), length) == frame::kNak) {
         TARN_LOG(2, "Refused(%02X %02X) %d", body[1], body[2], platform::ThreadId());
+        CountOutcome(LinkOutcome::kRefused, true);
         return -1;
     }
-    return Decode(body.data(), length);
+    const int decoded = Decode(body.data(), length);
+    // An answer its decoder cannot read is as good as a malformed one.
+    CountOutcome(decoded == 0 ? LinkOutcome::kOk : LinkOutcome::kMalformed, true);
+    return decoded;
 }
+
+ExchangeReport TarnDataLog::ProbeLoggerVersion() {
+    tReport = ExchangeReport{};
+    GetLoggerVersion();
+    return tReport;
+}
+
+void TarnDataLog::CountSent() {
+    tSentAt = std::chrono::steady_clock::now();
+    tReport.sent = true;
+    counters_.RequestSent();
+}
+
+void TarnDataLog::CountOutcome(LinkOutcome outcome, bool answered) {
+    std::optional<double> roundTrip;
+    if (answered && tReport.sent)
+        roundTrip = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tSentAt).count();
+    tReport.outcome = outcome;
+    tReport.roundTripMs = roundTrip;
+    counters_.Count(outcome, roundTrip);
+}
+
+void TarnDataLog::CountStale() { counters_.Count(LinkOutcome::kStaleDiscarded); }
 
 int TarnDataLog::Decode(const uint8_t* body, uint16_t length) {
     if (length < 3 || body[1] != frame::kControl) return -1;

@@ -5,12 +5,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <typeindex>
 #include <vector>
 
 #include "link/CountedLock.h"
+#include "link/LinkCounters.h"
 #include "link/TarnSocketClient.h"
 #include "link/frame.h"
 #include "platform/event.h"
@@ -58,6 +60,13 @@ struct CoreData {
     bool PowerCompensationFlag = false;
     std::string realTimeTexts[12];
     std::string capacityTexts[3];
+};
+
+// What the calling thread's last exchange came to.
+struct ExchangeReport {
+    bool sent = false;                   // the request went out
+    std::optional<LinkOutcome> outcome;  // empty: the exchange never got the link
+    std::optional<double> roundTripMs;   // when an answer arrived
 };
 
 // The LAN page's side of the connection thread.
@@ -157,6 +166,13 @@ public:
     int GetExportFunctionState();
     int GetInverterList();
 
+    // --- link health: counters kept beside the exchanges, nothing on the wire
+    LinkCounterSnapshot CounterSnapshot() const { return counters_.Snapshot(); }
+    // One version query, as the keep-alive sends it, and what it came to.
+    ExchangeReport ProbeLoggerVersion();
+    // True while an exchange holds the link or waits for it.
+    bool ExchangeInFlight() const { return transactionLock_.Count() > 0 || transactionLock_.Waiting() > 0; }
+
     const LinkTiming& Timing() const { return timing_; }
     TarnSocketClient& Client() { return client_; }
     CountedLock& TransactionLock() { return transactionLock_; }
@@ -189,6 +205,8 @@ private:
 
     enum class ExchangeKind { kQuery, kSet, kSlow };
     enum class Answer { kOk, kSilent, kLost, kMalformed, kBadChecksum };
+    static LinkOutcome OutcomeOf(Answer answer);
+    static bool AnswerArrived(Answer answer) { return answer == Answer::kMalformed || answer == Answer::kBadChecksum; }
     Answer ReceiveAnswer(ExchangeKind kind, int sock, uint8_t function, unsigned waitMs, Bytes& body);
     unsigned LockWaitMs(unsigned ownWaitMs) const;
     bool OpenExchange(bool entered, uint64_t silentMark, const Bytes& request);
@@ -198,6 +216,11 @@ private:
     bool RunStartup(uint64_t link);
     bool LinkIntact(uint64_t link) const { return linkGeneration_.load() == link && !Stopping(); }
     void PostLinkEvent(const std::string& english, const std::string& chinese);
+    // Counting: a request went out; an exchange ended (with its answer's round
+    // trip when `answered`); a late frame was dropped.
+    void CountSent();
+    void CountOutcome(LinkOutcome outcome, bool answered);
+    void CountStale();
 
     LinkTiming timing_;
     TarnSocketClient client_;
@@ -212,6 +235,7 @@ private:
     LockedValue<int> connectionState_{kDisconnected};
     LockedValue<ClockValue> clockToSet_;
     LockedValue<CoreData> core_;
+    LinkCounters counters_;
 
     mutable std::mutex storesMutex_;
     std::map<std::type_index, std::unique_ptr<StoreBase>> stores_;

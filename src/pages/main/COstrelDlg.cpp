@@ -282,6 +282,7 @@ void COstrelDlg::RelabelMainWindow() {
         {"IDC_STATIC_GPRS_DATALOG_SOFTWARE_VERSION", kVersionLabel},
         {"IDC_BUTTON_PARA_SET", kParaSet},
         {"IDC_BUTTON_SYNC_TIME", kSetTime},
+        {"IDC_LINK_HEALTH", kLinkHealth},
         {"IDC_BUTTON_INVERTER_STATUS_FOR_GPRS_GET", kGet},
         {"IDC_DATALOGGER_RESET", kLoggerReset},
         {"IDC_STATIC_ONLINE_NUMBER", kCountsLabel},

@@ -27,6 +27,8 @@ inline constexpr ControlId kFrame = 1045, kClearLog = 3000, kLogTitle = 1190, kL
 inline constexpr ControlId kStatusLabel = 2002, kSerialLabel = 1067, kVersionLabel = 1092;
 inline constexpr ControlId kStatusEdit = 1205, kSerialEdit = 1206, kVersionEdit = 1207;
 inline constexpr ControlId kSetTime = 3001, kParaSet = 1223, kLoggerReset = 1186;
+// Opens the link health dialog (the window's view handles it).
+inline constexpr ControlId kLinkHealth = 3002;
 // The address and port the session connects to, beside the status label.
 inline constexpr ControlId kAddressText = 2003;
 inline constexpr ControlId kInverterGroup = 1083, kInverterList = 1041, kCountsLabel = 2000, kCounts = 1259,

@@ -50,6 +50,7 @@ PageLayout COstrelDlg::Layout() const {
     l.Add(Label(kVersionLabel, "Software Version")).At(507, 73, 90, 8);
     l.Add(Edit(kVersionEdit).ReadOnly()).At(506, 84, 90, 12);
     l.Add(Button(kSetTime, "Set Time")).At(605, 83, 48, 12);
+    l.Add(Button(kLinkHealth, "Link...")).At(605, 58, 48, 12);
     l.Add(Button(kParaSet, "????").Hidden()).At(604, 57, 48, 12);
     l.Add(Button(kLoggerReset, "??").Hidden()).At(604, 33, 48, 12);
 

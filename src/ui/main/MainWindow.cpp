@@ -1,5 +1,6 @@
 #include "ui/main/MainWindow.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <algorithm>
 
 #include "ui/images/Images.h"
+#include "ui/main/LinkHealthDialog.h"
 #include "ui/monitor/MonitorView.h"
 #include "ui/record/RecordActions.h"
 
@@ -166,7 +168,12 @@ MainWindow::MainWindow(PageContext& context, QWidget* parent)
 
     presenter_->OnInitDialog();
     // Snapshot, Compare, Restore and Report after the presenter's own entries.
-    (new RecordActions(this, context_))->AddTo(view_->SystemMenu());
+    auto* record = new RecordActions(this, context_);
+    record->AddTo(view_->SystemMenu());
+    // The support bundle holds the last snapshot saved, unless told otherwise.
+    snapshotProvider_ = [record] { return record->LastSnapshotText(); };
+    if (auto* linkHealth = qobject_cast<QAbstractButton*>(view_->Control(mainwin::kLinkHealth)))
+        connect(linkHealth, &QAbstractButton::clicked, this, &MainWindow::OpenLinkHealth);
     // The designed size is the least; maximised, the page area grows.
     designedClient_ = client_->size();
     for (QObject* child : client_->children())
@@ -245,6 +252,11 @@ PageView* MainWindow::CreatePageView(Page& page, Page* parent, ControlId contain
         new MonitorView(*monitor, view->Control(MonitorPage::kFrame));
     pageViews_.push_back(std::move(view));
     return pageViews_.back().get();
+}
+
+void MainWindow::OpenLinkHealth() {
+    LinkHealthDialog dialog(context_, snapshotProvider_, this);
+    dialog.exec();
 }
 
 void MainWindow::ShowSystemMenu(const QPoint& globalPos) {

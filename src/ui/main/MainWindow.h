@@ -2,7 +2,10 @@
 #include <QDialog>
 #include <QPoint>
 #include <QPointer>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -79,6 +82,13 @@ public:
     // Maximises the window, or restores a maximised one.
     void ToggleMaximised();
 
+    // The logger panel's link health dialog (modal); the provider gives the
+    // support bundle its snapshot.
+    void OpenLinkHealth();
+    void SetSnapshotProvider(std::function<std::optional<std::string>()> provider) {
+        snapshotProvider_ = std::move(provider);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -105,6 +115,7 @@ private:
     QPoint dragOffset_;
     bool dragging_ = false;
     bool closing_ = false;
+    std::function<std::optional<std::string>()> snapshotProvider_;
 };
 
 }  // namespace kelvora

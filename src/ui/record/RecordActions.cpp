@@ -131,6 +131,7 @@ void RecordActions::OnSnapshot() {
         QMessageBox::warning(window_, QString(), Q(error));
         return;
     }
+    lastSnapshot_ = snapshot.dump(2);
     int failed = 0;
     for (const auto& [name, g] : snapshot["groups"].items()) failed += g["ok"].get<bool>() ? 0 : 1;
     const std::string file = QFileInfo(path).fileName().toStdString();

@@ -32,6 +32,9 @@ public:
     // Prints HTML to an A4 PDF; false when the file cannot be written.
     static bool WritePdf(const QString& html, const QString& path);
 
+    // The last snapshot saved from the window, as its JSON text (the support bundle takes it).
+    const std::optional<std::string>& LastSnapshotText() const { return lastSnapshot_; }
+
     void OnSnapshot();
     void OnCompare();
     void OnRestore();
@@ -46,6 +49,7 @@ private:
 
     QWidget* window_;
     PageContext& context_;
+    std::optional<std::string> lastSnapshot_;
 };
 
 }  // namespace kelvora

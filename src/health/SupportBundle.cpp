@@ -1,0 +1,376 @@
+#include "health/SupportBundle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "link/text_format.h"
+#include "platform/codepage.h"
+
+namespace kelvora::health {
+
+namespace {
+
+// Larger files are no log of ours.
+constexpr off_t kMaxInputBytes = 64L * 1024 * 1024;
+
+// The bytes of a regular file; a symbolic link, a pipe or a device is never
+// opened or waited on.
+std::optional<std::string> ReadRegularFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxInputBytes) {
+        close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+        if (bytes.size() > static_cast<size_t>(kMaxInputBytes)) break;
+    }
+    close(fd);
+    return bytes;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Valid UTF-8: anything else becomes U+FFFD.
+std::string CleanUtf8(const std::string& text) { return platform::Utf16LeToUtf8(platform::Utf8ToUtf16Le(text)); }
+
+// A text file of ours in any of the encodings we write (UTF-16LE with its
+// mark, UTF-8 with or without one) as UTF-8.
+std::string TextToUtf8(const std::string& bytes) {
+    if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) return platform::Utf16LeToUtf8(bytes.substr(2));
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return CleanUtf8(bytes.substr(3));
+    return CleanUtf8(bytes);
+}
+
+void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
+    if (what.empty()) return;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+std::string Hex(const std::string& bytes, bool upper, const char* separator) {
+    std::string out;
+    char b[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0) out += separator;
+        std::snprintf(b, sizeof b, upper ? "%02X" : "%02x", static_cast<unsigned char>(bytes[i]));
+        out += b;
+    }
+    return out;
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool NamesPassword(const std::string& key) {
+    const std::string k = Lower(key);
+    return k.find("password") != std::string::npos || k.find("passwd") != std::string::npos ||
+           k.find("pwd") != std::string::npos;
+}
+
+void MaskJsonValue(nlohmann::ordered_json& value) {
+    if (value.is_object()) {
+        for (auto& [key, member] : value.items()) {
+            if (NamesPassword(key) && member.is_string())
+                member = kMask;
+            else
+                MaskJsonValue(member);
+        }
+    } else if (value.is_array()) {
+        for (auto& element : value) MaskJsonValue(element);
+    }
+}
+
+std::string Ms(const std::optional<double>& ms) { return ms ? FormatText("%.1f ms", *ms) : std::string("-"); }
+
+std::string LocalTimeText(std::chrono::system_clock::time_point t) {
+    const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+    std::tm tm{};
+    localtime_r(&secs, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S %z", &tm);
+    return buf;
+}
+
+}  // namespace
+
+std::vector<std::string> DiagnosticLogFiles(const std::string& currentLogPath) {
+    std::vector<std::string> files;
+    if (currentLogPath.empty()) return files;
+    if (IsRegularFile(currentLogPath)) files.push_back(currentLogPath);
+    for (int n = 1; n <= 16; ++n) {
+        const std::string rotated = currentLogPath + "." + std::to_string(n);
+        if (IsRegularFile(rotated)) files.push_back(rotated);
+    }
+    return files;
+}
+
+std::string SystemDescription() {
+    struct utsname u {};
+    if (uname(&u) != 0) return "unknown system";
+    return std::string(u.sysname) + " " + u.release + " " + u.machine;
+}
+
+std::string MaskSecrets(std::string text, const std::vector<std::string>& secrets) {
+    std::vector<std::string> sorted;
+    for (const std::string& s : secrets)
+        if (!s.empty()) sorted.push_back(s);
+    // The longest first: a secret inside another is masked with it.
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    for (const std::string& secret : sorted) {
+        std::vector<std::string> forms = {secret};
+        if (auto wire = platform::Utf8ToLocale(secret); wire && *wire != secret) forms.push_back(*wire);
+        const size_t plain = forms.size();
+        for (size_t i = 0; i < plain; ++i)
+            for (bool upper : {true, false})
+                for (const char* separator : {" ", ""}) forms.push_back(Hex(forms[i], upper, separator));
+        for (const std::string& form : forms) ReplaceAll(text, form, kMask);
+    }
+    return text;
+}
+
+std::string MaskPasswordKeys(const std::string& ini) {
+    std::string out;
+    size_t start = 0;
+    while (start < ini.size()) {
+        size_t end = ini.find('\n', start);
+        if (end == std::string::npos) end = ini.size();
+        std::string line = ini.substr(start, end - start);
+        const size_t eq = line.find('=');
+        const bool comment = !line.empty() && (line[0] == ';' || line[0] == '#');
+        if (eq != std::string::npos && !comment && NamesPassword(line.substr(0, eq))) {
+            const bool cr = !line.empty() && line.back() == '\r';
+            line = line.substr(0, eq + 1) + kMask + (cr ? "\r" : "");
+        }
+        out += line;
+        if (end < ini.size()) out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string MaskJsonPasswords(const std::string& json) {
+    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(json, nullptr, false);
+    if (doc.is_discarded()) return json;
+    MaskJsonValue(doc);
+    return doc.dump(2) + "\n";
+}
+
+std::string DiagnosticLogToUtf8(const std::string& bytes) {
+    if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) return platform::Utf16LeToUtf8(bytes.substr(2));
+    // Our log is always UTF-16LE; a file without its mark is read as such too.
+    return platform::Utf16LeToUtf8(bytes);
+}
+
+std::string FormatCounters(const LinkCounterSnapshot& c) {
+    std::string out;
+    out += "connected since: " + (c.connectedSince ? LocalTimeText(*c.connectedSince) : std::string("not connected"));
+    out += "\nreconnects: " + std::to_string(c.reconnects);
+    out += "\nrequests sent: " + std::to_string(c.requestsSent);
+    for (size_t i = 0; i < kLinkOutcomeCount; ++i) {
+        const auto outcome = static_cast<LinkOutcome>(i);
+        out += std::string("\nanswers ") + LinkOutcomeName(outcome) + ": " + std::to_string(c.Answers(outcome));
+    }
+    out += "\nround trip last: " + Ms(c.lastRoundTripMs);
+    out += "\nround trip median: " + Ms(c.medianRoundTripMs);
+    out += "\nround trip 95th percentile: " + Ms(c.p95RoundTripMs);
+    out += "\nround trips measured: " + std::to_string(c.roundTripSamples) + " (the last " +
+           std::to_string(LinkCounters::kRoundTripWindow) + " answered exchanges at most)\n";
+    return out;
+}
+
+std::string FormatCommTest(const CommTestResult& r) {
+    std::string out;
+    out += "queries: " + std::to_string(r.done) + " of " + std::to_string(r.requested) +
+           (r.cancelled ? " (cancelled)" : "");
+    out += "\nanswered: " + std::to_string(r.Answered()) + " (refused " +
+           std::to_string(r.Count(LinkOutcome::kRefused)) + ")";
+    out += "\nlost: " + std::to_string(r.Lost()) + FormatText(" (%.1f %%)", r.LossPercent());
+    for (LinkOutcome o : {LinkOutcome::kChecksumError, LinkOutcome::kMalformed, LinkOutcome::kTimedOut,
+                          LinkOutcome::kLinkLost, LinkOutcome::kStaleDiscarded})
+        out += std::string("\n") + LinkOutcomeName(o) + ": " + std::to_string(r.Count(o));
+    out += "\nnot sent: " + std::to_string(r.notSent);
+    out += "\nround trip min: " + Ms(r.MinRoundTripMs());
+    out += "\nround trip median: " + Ms(r.MedianRoundTripMs());
+    out += "\nround trip 95th percentile: " + Ms(r.P95RoundTripMs());
+    out += "\nround trip max: " + Ms(r.MaxRoundTripMs()) + "\n";
+    return out;
+}
+
+std::string FormatEvents(const std::vector<EventEntry>& events) {
+    std::string out;
+    for (const EventEntry& e : events) out += e.time + "  " + e.text + "\n";
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> BundleEntries(const BundleContents& c) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<std::string> unread;
+    auto add = [&](const std::string& name, const std::string& text) {
+        entries.emplace_back(name, MaskSecrets(text, c.secrets));
+    };
+    for (const std::string& path : c.diagLogFiles) {
+        const std::optional<std::string> bytes = ReadRegularFile(path);
+        if (!bytes) {
+            unread.push_back(path);
+            continue;
+        }
+        add("logs/" + BaseName(path) + ".txt", DiagnosticLogToUtf8(*bytes));
+    }
+    if (!c.settingsFile.empty()) {
+        if (const std::optional<std::string> bytes = ReadRegularFile(c.settingsFile))
+            add("setting.ini", MaskPasswordKeys(TextToUtf8(*bytes)));
+        else
+            unread.push_back(c.settingsFile);
+    }
+    std::string version = "program: " + c.programVersion + "\nplatform: " + c.platform + "\n";
+    for (const std::string& path : unread) version += "not readable, left out: " + path + "\n";
+    add("version.txt", CleanUtf8(version));
+    add("link-counters.txt", FormatCounters(c.counters));
+    if (c.communicationTest) add("communication-test.txt", FormatCommTest(*c.communicationTest));
+    add("events-english.txt", CleanUtf8(FormatEvents(c.englishEvents)));
+    add("events-chinese.txt", CleanUtf8(FormatEvents(c.chineseEvents)));
+    if (c.snapshotJson) add("snapshot.json", MaskJsonPasswords(CleanUtf8(*c.snapshotJson)));
+    return entries;
+}
+
+namespace {
+
+std::string ZipMessage(zip_error_t* error) {
+    std::string text = zip_error_strerror(error);
+    zip_error_fini(error);
+    return text;
+}
+
+// The zip of `entries` in memory.
+std::optional<std::string> BuildZip(const std::vector<std::pair<std::string, std::string>>& entries,
+                                    std::string& problem) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!buffer) {
+        problem = ZipMessage(&error);
+        return std::nullopt;
+    }
+    zip_t* archive = zip_open_from_source(buffer, ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) {
+        zip_source_free(buffer);
+        problem = ZipMessage(&error);
+        return std::nullopt;
+    }
+    zip_error_fini(&error);
+    zip_source_keep(buffer);  // outlives the archive: the bytes are read from it after closing
+    for (const auto& [name, content] : entries) {
+        zip_source_t* file = zip_source_buffer(archive, content.data(), content.size(), 0);
+        if (!file || zip_file_add(archive, name.c_str(), file, ZIP_FL_ENC_UTF_8) < 0) {
+            if (file) zip_source_free(file);
+            problem = zip_strerror(archive);
+            zip_discard(archive);
+            zip_source_free(buffer);
+            return std::nullopt;
+        }
+    }
+    if (zip_close(archive) < 0) {
+        problem = zip_strerror(archive);
+        zip_discard(archive);
+        zip_source_free(buffer);
+        return std::nullopt;
+    }
+    std::string bytes;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(buffer, &st) < 0 || zip_source_open(buffer) < 0) {
+        problem = zip_error_strerror(zip_source_error(buffer));
+        zip_source_free(buffer);
+        return std::nullopt;
+    }
+    bytes.resize(static_cast<size_t>(st.size));
+    const zip_int64_t read = zip_source_read(buffer, bytes.data(), st.size);
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    if (read < 0 || static_cast<zip_uint64_t>(read) != st.size) {
+        problem = "the archive could not be read back";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string WriteSupportBundle(const std::string& zipPath, const BundleContents& contents) {
+    if (zipPath.empty()) return "no file name";
+    struct stat st {};
+    if (lstat(zipPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return zipPath + " is a directory";
+    std::string problem;
+    const std::optional<std::string> zip = BuildZip(BundleEntries(contents), problem);
+    if (!zip) return "cannot build the archive: " + problem;
+
+    // A fresh file of our own (O_EXCL), readable by the user only: the logs may name the plant.
+    std::string temp = DirectoryOf(zipPath) + "/.kelvora-bundle-XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return DirectoryOf(zipPath) + ": " + std::strerror(errno);
+    const bool written = WriteAll(fd, *zip) && fsync(fd) == 0;
+    const int writeError = errno;
+    if (close(fd) != 0 || !written) {
+        unlink(temp.c_str());
+        return zipPath + ": " + std::strerror(written ? errno : writeError);
+    }
+    // rename replaces whatever the name was, a symbolic link included, without following it.
+    if (rename(temp.c_str(), zipPath.c_str()) != 0) {
+        const int renameError = errno;
+        unlink(temp.c_str());
+        return zipPath + ": " + std::strerror(renameError);
+    }
+    return {};
+}
+
+}  // namespace kelvora::health

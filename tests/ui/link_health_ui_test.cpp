@@ -1,0 +1,132 @@
+// The link health dialog of the logger panel: opened from its button, the
+// counters, the communication test with its progress, and the bundle.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "app/AppContext.h"
+#include "link/TarnDataLog.h"
+#include "pages/main/COstrelDlg.h"
+#include "sim/LoggerSimulator.h"
+#include "support/fast_link.h"
+#include "ui/contract/QtModalRunner.h"
+#include "ui/contract/QtUiDispatcher.h"
+#include "ui/main/LinkHealthDialog.h"
+#include "ui/main/MainWindow.h"
+#include "ui_support.h"
+
+namespace kelvora {
+namespace {
+
+bool Pump(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+struct LinkHealthUiTest : ::testing::Test {
+    test::TempDir dir;
+    AppContext app;
+    QtUiDispatcher dispatcher;
+    std::unique_ptr<TarnDataLog> session;
+    sim::LoggerSimulator logger;
+    QtModalRunner modals;
+    PageContext context;
+
+    void SetUp() override {
+        test::App();
+        test::CopyProgramFiles(dir);
+        app.SetProgramDirectory(dir.path());
+        app.PrepareSettingsFile("");
+        app.SelectLanguage("English");
+        LinkTiming timing = test::FastTiming();
+        timing.pollPeriodMs = 3600000;  // no keep-alive: the test's queries are the only ones
+        session = std::make_unique<TarnDataLog>(timing, &dispatcher);
+        context = PageContext{&app, session.get(), &modals, &dispatcher, nullptr, nullptr};
+        ASSERT_EQ(logger.Start(0), 0);
+        session->SetIpAddress("127.0.0.1");
+        session->SetPort(logger.Port());
+        session->StartScanThread();
+        ASSERT_TRUE(Pump([&] { return session->GetConnectionState() == kConnected; }));
+    }
+    void TearDown() override {
+        session->Shutdown();
+        logger.Stop();
+        QApplication::processEvents();
+    }
+    QString Text(const char* key) const { return QString::fromStdString(app.LookupString(key)); }
+    void Screenshot(QWidget& w, const std::string& name) {
+        QApplication::processEvents();
+        const std::string path = test::ScreenshotDirectory() + "/" + name;
+        EXPECT_TRUE(w.grab().save(QString::fromStdString(path))) << path;
+    }
+};
+
+TEST_F(LinkHealthUiTest, LoggerPanelButtonOpensTheDialogInBothLanguages) {
+    for (const char* language : {"English", "Chinese"}) {
+        app.SelectLanguage(language);
+        MainWindow window(context);
+        window.show();
+        auto* button = qobject_cast<QPushButton*>(window.View().Control(mainwin::kLinkHealth));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_EQ(button->text(), Text("IDC_LINK_HEALTH"));
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<LinkHealthDialog*>(QApplication::activeModalWidget())) {
+                opened = dialog->windowTitle();
+                Screenshot(*dialog, std::string("link-health-") + (language[0] == 'E' ? "en" : "zh") + ".png");
+                dialog->reject();
+            }
+        });
+        button->click();
+        EXPECT_EQ(opened, Text("IDC_LINK_HEALTH_TITLE"));
+    }
+    EXPECT_EQ(Text("IDC_LINK_HEALTH_TITLE"), QStringLiteral("链路状况"));
+}
+
+TEST_F(LinkHealthUiTest, TestShowsProgressFiguresAndCounters) {
+    logger.InjectFault(9, sim::Fault::Refuse(1));
+    LinkHealthDialog dialog(context, {});
+    dialog.show();
+    dialog.CountBox()->setValue(5);
+    dialog.SpacingBox()->setValue(0);
+    dialog.StartButton()->click();
+    ASSERT_TRUE(Pump([&] { return !dialog.TestRunning() && !dialog.TestResult()->text().isEmpty(); }));
+    EXPECT_EQ(dialog.Progress()->maximum(), 5);
+    EXPECT_EQ(dialog.Progress()->value(), 5);
+    EXPECT_TRUE(dialog.TestResult()->text().startsWith(QStringLiteral("5 of 5 answered (1 refused), 0 lost (0.0 %)")))
+        << dialog.TestResult()->text().toStdString();
+    EXPECT_EQ(dialog.CounterValue(LinkHealthDialog::kAnswersFirst + static_cast<int>(LinkOutcome::kRefused))->text(),
+              QStringLiteral("1"));
+    EXPECT_TRUE(dialog.StartButton()->isEnabled());
+    ASSERT_FALSE(app.englishEvents().empty());
+    EXPECT_EQ(app.englishEvents().back().text, "Communication test: 5 of 5 answered, 0 lost (0.0%)!");
+    EXPECT_EQ(app.chineseEvents().back().text, "通讯测试：5次中5次应答，丢失0次(0.0%)!");
+}
+
+TEST_F(LinkHealthUiTest, BundleIsWrittenAndLogged) {
+    LinkHealthDialog dialog(context, [] { return std::optional<std::string>(R"({"record":1})"); });
+    const std::string path = dir.File("bundle.zip");
+    EXPECT_EQ(dialog.SaveBundleTo(path), "");
+    EXPECT_TRUE(test::FileExists(path));
+    EXPECT_EQ(app.englishEvents().back().text, "Support bundle saved!");
+    EXPECT_NE(dialog.SaveBundleTo(dir.File("missing/bundle.zip")), "");
+    EXPECT_EQ(app.chineseEvents().back().text, "支持信息包保存失败!");
+}
+
+}  // namespace
+}  // namespace kelvora

@@ -43,12 +43,6 @@ LocalTime NowLocal() {
                      parts.tm_wday};
 }
 
-std::tm UtcParts(std::time_t t) {
-    std::tm parts{};
-    gmtime_r(&t, &parts);
-    return parts;
-}
-
 int LocalUtcOffsetMinutes(std::time_t t) {
     std::tm parts{};
     localtime_r(&t, &parts);

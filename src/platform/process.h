@@ -19,8 +19,6 @@ struct LocalTime {
 };
 LocalTime NowLocal();
 
-// The calendar parts of a time in UTC (seconds since 1970).
-std::tm UtcParts(std::time_t t);
 // Minutes the local time zone is ahead of UTC at that time.
 int LocalUtcOffsetMinutes(std::time_t t);
 

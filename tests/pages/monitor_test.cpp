@@ -155,7 +155,10 @@ TEST_F(MonitorTest, APeriodPassesWithoutARequestWhileAnotherExchangeHoldsTheLink
     }
     EXPECT_EQ(MonitorRequests(), 0u);
     EXPECT_TRUE(monitor.Snapshot().records.empty());
+    // The busy period kept its source's turn: the first sample is still the real-time data's.
     EXPECT_EQ(RunUntilNotBusy(), Monitor::Tick::kSampled);
+    ASSERT_EQ(monitor.Snapshot().records.size(), 1u);
+    EXPECT_EQ(monitor.Snapshot().records[0].source, Source::kRealTime);
 }
 
 TEST_F(MonitorTest, ALostLinkLeavesOneGapAndSamplingResumesOnTheNewLink) {

@@ -111,7 +111,6 @@ bool Monitor::NextSource(Source& source) {
     for (int k = 0; k < kSourceCount; ++k) {
         const int candidate = (nextSource_ + k) % kSourceCount;
         if (polled_[candidate]) {
-            nextSource_ = (candidate + 1) % kSourceCount;
             source = static_cast<Source>(candidate);
             return true;
         }
@@ -139,6 +138,10 @@ Monitor::Tick Monitor::RunOnce() {
             const bool ok = Exchange(source, values);
             lock.Leave();
             result = ok ? Tick::kSampled : Tick::kFailed;
+            // Only a period that asked moves the turn on: a busy one leaves
+            // the same source for the next period rather than skipping it.
+            std::lock_guard g(mutex_);
+            nextSource_ = (static_cast<int>(source) + 1) % kSourceCount;
         }
         if (result == Tick::kFailed &&
             (session_.GetConnectionState() != kConnected || session_.LinkGeneration() != generation)) {

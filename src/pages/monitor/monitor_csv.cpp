@@ -1,6 +1,7 @@
 #include "pages/monitor/monitor_csv.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -12,14 +13,19 @@
 namespace kelvora::monitor {
 
 std::string IsoTime(int64_t ms, int offsetMinutes) {
-    const int64_t seconds = (ms >= 0 ? ms : ms - 999) / 1000 + int64_t{offsetMinutes} * 60;
-    const time_t t = static_cast<time_t>(seconds);
-    const std::tm tm = platform::UtcParts(t);
+    // Civil time from the calendar of <chrono>: no C library call, so times
+    // before 1970 come out right on every platform.
+    using namespace std::chrono;
+    const sys_seconds at = floor<seconds>(sys_time<milliseconds>(milliseconds(ms))) + minutes(offsetMinutes);
+    const sys_days day = floor<days>(at);
+    const year_month_day date(day);
+    const hh_mm_ss<seconds> clock(at - day);
     const int offset = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
     char out[96];
-    std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, offsetMinutes < 0 ? '-' : '+', offset / 60,
-                  offset % 60);
+    std::snprintf(out, sizeof out, "%04d-%02u-%02uT%02d:%02d:%02d%c%02d:%02d", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()), offsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
     return out;
 }
 

@@ -43,12 +43,6 @@ LocalTime NowLocal() {
     return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, t.wDayOfWeek};
 }
 
-std::tm UtcParts(std::time_t t) {
-    std::tm parts{};
-    gmtime_s(&parts, &t);
-    return parts;
-}
-
 int LocalUtcOffsetMinutes(std::time_t t) {
     // The local calendar parts read back as if they were UTC, less the time itself.
     std::tm local{};

@@ -427,7 +427,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             for (const auto& [name, g] : compareSnapshot["groups"].items()) {
                 if (record::FindGroup(name))
                     options.groups.push_back(name);
-                else if (auto spec = record::GroupByName(name))
+                else if (record::GroupByName(name))
                     options.modbusSlaves.push_back(static_cast<uint8_t>(std::stoi(name.substr(13))));
             }
             return Compare(compareSnapshot, record::TakeSnapshot(s, options), all, out, json);

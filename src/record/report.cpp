@@ -59,8 +59,8 @@ void Table(std::string& html, const std::vector<std::string>& heads,
 }
 
 void GroupPart(std::string& html, const Json& snapshot, const std::string& name, const Writer& w) {
-    const auto spec = GroupByName(name);
-    const std::string title = spec ? (w.Chinese() ? spec->titleZh : spec->title) : name;
+    const auto group = GroupByName(name);
+    const std::string title = group ? (w.Chinese() ? group->titleZh : group->title) : name;
     html += "<h3>" + HtmlEscape(title) + "</h3>\n";
     if (!snapshot["groups"].contains(name)) {
         html += "<p>" + HtmlEscape(w({"Not read.", "未读取。"})) + "</p>\n";

@@ -125,8 +125,8 @@ std::optional<std::string> CheckSnapshot(const Json& s) {
         }
         // A group this program knows holds every field of it; whether each
         // value fits is the restore's question, group by group.
-        if (auto spec = GroupByName(name))
-            for (const FieldSpec& f : spec->fields)
+        if (auto known = GroupByName(name))
+            for (const FieldSpec& f : known->fields)
                 if (!values.contains(f.name)) return "field " + name + "." + f.name + " is missing";
     }
     return std::nullopt;

@@ -674,7 +674,7 @@ int TarnDataLog::QueryCommand(const Bytes& request, unsigned timeoutMs) {
             return -1;
     }
     const uint16_t length = static_cast<uint16_t>(body.size());
-    if (StatusByte(body.data(), length) == frame::kNak) {
+    if (IsQueryRefusal(body.data(), length)) {
         TARN_LOG(2, "Refused(%02X %02X) %d", body[1], body[2], platform::ThreadId());
         CountOutcome(LinkOutcome::kRefused, true);
         return -1;

@@ -12,6 +12,7 @@
 #include "pages/plant/CModbusAddressSet.h"
 #include "sim/handlers_modbus.h"
 #include "support/PageFixture.h"
+#include "sim/value_cases.h"
 
 namespace kelvora {
 namespace {
@@ -99,6 +100,20 @@ TEST_F(AddressPage, GetShowsTheLoggersTableAndRefreshesTheStatusList) {
     Press(A::kGet);
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(English().back(), "Get Successfully!The number of inverter is zero!");
+}
+
+// The last inverter's ARM version 21 ends the answer in 0x15: the list
+// shows it; the logger's one-byte refusal is still a failure.
+TEST_F(AddressPage, GetShowsALastArmVersionOf21) {
+    sim::ApplyValueCase(link.sim, sim::ValueCase::kNakTail);
+    Press(A::kGet);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1|HVI2301A00000001|1|1|5|", "2|HVI2301A00000002|1|2|6|",
+                                                "3|HVI2301A00000003|1|3|21|"}));
+    link.sim.InjectFault(0x81, sim::Fault::Refuse(1));
+    Press(A::kGet);
+    EXPECT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(English(), (std::vector<std::string>{"Get Inverter Modbus Address List Successfully!",
+                                                   "Get Inverter Modbus Address List unsuccessfully!"}));
 }
 
 TEST_F(AddressPage, AFailedGetKeepsTheListTheUserWasWorkingOn) {

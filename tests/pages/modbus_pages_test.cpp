@@ -12,6 +12,7 @@
 #include "pages/plant/ModbusAddressRW.h"
 #include "sim/handlers_modbus.h"
 #include "support/PageFixture.h"
+#include "sim/value_cases.h"
 
 namespace kelvora {
 namespace {
@@ -218,6 +219,22 @@ TEST_F(ModbusPages, ATypedValueThatDoesNotFitARegisterIsRefusedByName) {
 }
 
 // ---------------------------------------------------------------- failures
+
+// A grid waiting time of 21 s ends the answer in 0x15: it is read, shown
+// and logged as a success; the logger's one-byte refusal is still a failure.
+TEST_F(ModbusPages, Part1ReadsAGridWaitingTimeOf21) {
+    sim::ApplyValueCase(link.sim, sim::ValueCase::kNakTail);
+    ReadPart(0, "1");
+    EXPECT_EQ(Edit(0, 30), "21");
+    EXPECT_EQ(Edit(0, 1), "2530");
+    link.sim.InjectFault(0xB3, sim::Fault::Refuse(1));
+    Part(0).Type(Map(0).fields[30].edit, "typed");
+    ReadPart(0, "1");
+    EXPECT_EQ(Edit(0, 30), "typed");
+    EXPECT_EQ(English(), (std::vector<std::string>{"Read Part1 VANTA Modbus Successfully!",
+                                                   "Read Part1 VANTA Modbus unsuccessfully!"}));
+    EXPECT_EQ(Chinese().back(), "Read Part1 VANTA Modbus失败!");
+}
 
 TEST_F(ModbusPages, AFailedReadLogsItsPairAndKeepsTheTexts) {
     ReadPart(0, "1");

@@ -9,6 +9,7 @@
 #include "pages/settings/CAgreementSetDlg.h"
 #include "sim/handlers_protocol.h"
 #include "support/PageFixture.h"
+#include "sim/value_cases.h"
 
 namespace kelvora {
 namespace {
@@ -170,6 +171,19 @@ TEST_F(ProtocolPage, GetLoadsTheLoggerSettings) {
     EXPECT_EQ(view->Address(Dlg::kAgc2Ip), Ip(1, 2, 3, 4));
     EXPECT_EQ(English(), std::vector<std::string>{"Get Successfully!"});
     EXPECT_EQ(Chinese(), std::vector<std::string>{"获取成功!"});
+}
+
+// "agc2 ip" starting with 21 travels reversed, so its 21 ends the answer:
+// it is loaded; the logger's one-byte refusal is still a failure.
+TEST_F(ProtocolPage, GetLoadsAnAgc2AddressStartingWith21) {
+    sim::ApplyValueCase(link.sim, sim::ValueCase::kNakTail);
+    Press(Dlg::kGetButton);
+    EXPECT_EQ(view->Address(Dlg::kAgc2Ip), Ip(21, 16, 1, 30));
+    Refuse(0x53);
+    Press(Dlg::kGetButton);
+    EXPECT_EQ(view->Address(Dlg::kAgc2Ip), Ip(21, 16, 1, 30));
+    EXPECT_EQ(English(), (std::vector<std::string>{"Get Successfully!", "Get unsuccessfully!"}));
+    EXPECT_EQ(Chinese(), (std::vector<std::string>{"获取成功!", "获取失败!"}));
 }
 
 TEST_F(ProtocolPage, AnAnswerWithout010153FailsTheGetAndKeepsTheControls) {

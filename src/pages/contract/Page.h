@@ -136,6 +136,9 @@ protected:
     // nothing.
     std::optional<int64_t> ReadTypedWhole(const std::string& text, const NumberField& field);
     std::optional<double> ReadTypedDecimal(const std::string& text, const NumberField& field);
+    // The text of a label's key as a message names its field: without the
+    // colon it carries on the page.
+    std::string FieldNameOf(const char* labelKey) const;
 
 private:
     void RefuseTypedNumber(const NumberField& field);

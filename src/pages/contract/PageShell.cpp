@@ -49,6 +49,8 @@ std::string FieldName(std::string label) {
 
 }  // namespace
 
+std::string Page::FieldNameOf(const char* labelKey) const { return FieldName(Text(labelKey)); }
+
 std::optional<int64_t> Page::ReadTypedWhole(const std::string& text, const NumberField& field) {
     const std::optional<int64_t> value = ReadWholeNumber(text);
     if (value && static_cast<double>(*value) >= field.min && static_cast<double>(*value) <= field.max) return value;
@@ -67,7 +69,7 @@ void Page::RefuseTypedNumber(const NumberField& field) {
     if (field.refusalKey) return ShowMessageByKey(field.refusalKey);
     // "%s" stands for the field; replaced as text, never given to printf.
     std::string message = Text("MSG_NUMBER_REFUSED");
-    const std::string name = FieldName(Text(field.labelKey));
+    const std::string name = FieldNameOf(field.labelKey);
     const size_t at = message.find("%s");
     if (at != std::string::npos)
         message.replace(at, 2, name);

@@ -119,7 +119,8 @@ TEST_F(MeterPage, SetWithNeitherReadNorChoiceIsRefusedByNameAndSendsNothing) {
     EXPECT_EQ(MessageTexts()[0].rfind("Phase A Voltage, text of IDC_STATIC_B_V, ", 0), 0u) << MessageTexts()[0];
     EXPECT_NE(MessageTexts()[0].find(", Phase C Reactive Power, "), std::string::npos);
     EXPECT_NE(MessageTexts()[0].find(", text of IDC_STATIC_TOTAL_POWER_FACTOR: no precision"), std::string::npos);
-    EXPECT_EQ(std::count(MessageTexts()[0].begin(), MessageTexts()[0].end(), ','), 21);
+    const std::string all = MessageTexts()[0];
+    EXPECT_EQ(std::count(all.begin(), all.end(), ','), 21);
 
     ChooseAll(0);
     view->SetComboSelection(Precision(0), -1);
@@ -193,7 +194,9 @@ TEST_F(MeterPage, ReadingTheTableChoosesTheMatchingItems) {
         EXPECT_EQ(view->ComboSelection(Precision(c.i)), c.selection) << c.i;
         EXPECT_EQ(view->GetText(Precision(c.i)), c.text) << c.i;
         EXPECT_EQ(view->ComboCount(Precision(c.i)), c.selection == 7 ? 8 : 7) << c.i;
-        if (c.selection == 7) EXPECT_EQ(view->ComboEntry(Precision(c.i), 7), c.text) << c.i;
+        if (c.selection == 7) {
+            EXPECT_EQ(view->ComboEntry(Precision(c.i), 7), c.text) << c.i;
+        }
     }
     EXPECT_EQ(English(), std::vector<std::string>{"Read Meter Register Address Successfully!"});
     EXPECT_EQ(Chinese(), std::vector<std::string>{"Read 电表寄存器地址成功!"});

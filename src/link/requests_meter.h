@@ -29,10 +29,10 @@ constexpr int kTwoDecimalQuantities = 3;
 
 // What the meter page's queries decode; reach it as session.Store<MeterData>().
 struct MeterData {
-    std::array<std::string, meter::kQuantities> addressTexts;    // 0xBB/2: "%d"
-    std::array<std::string, meter::kQuantities> precisionTexts;  // 0xBB/2: thousandths as "%.3f"
+    std::array<std::string, meter::kQuantities> addressTexts;        // 0xBB/2: "%d"
+    std::array<std::string, meter::kQuantities> precisionTexts;      // 0xBB/2: thousandths as "%.3f"
     std::array<int32_t, meter::kQuantities> precisionThousandths{};  // 0xBB/2: as read
-    std::array<std::string, meter::kQuantities> valueTexts;      // 0xBB/3: "%.2f" or "%.3f"
+    std::array<std::string, meter::kQuantities> valueTexts;          // 0xBB/3: "%.2f" or "%.3f"
 };
 
 // Writes `factor` into slot `index` of a precision block, least significant

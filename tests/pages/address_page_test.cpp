@@ -11,8 +11,8 @@
 #include "pages/plant/CAddInverterDlg.h"
 #include "pages/plant/CModbusAddressSet.h"
 #include "sim/handlers_modbus.h"
-#include "support/PageFixture.h"
 #include "sim/value_cases.h"
+#include "support/PageFixture.h"
 
 namespace kelvora {
 namespace {

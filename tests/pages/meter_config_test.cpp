@@ -70,7 +70,7 @@ TEST_F(MeterPage, StartsRelabelledWithSevenPrecisionsAndNoneChosen) {
 
 TEST_F(MeterPage, SetSendsTheTableAndKeepsPrecisionSlotsAcrossSets) {
     TypeAddresses();
-    ChooseAll(4);  // "10.000"
+    ChooseAll(4);                        // "10.000"
     view->SelectCombo(Precision(3), 1);  // "0.001"
     view->SelectCombo(Precision(0), 0);  // "1.000"
     Press(Q::kSet);
@@ -188,7 +188,7 @@ TEST_F(MeterPage, ReadingTheTableChoosesTheMatchingItems) {
         int i;
         int selection;
         const char* text;
-    } cases[] = {{0, 0, "1.000"},  {1, 7, "0.005"},  {2, 1, "0.001"},    {3, 2, "0.010"},  {4, 3, "0.100"},
+    } cases[] = {{0, 0, "1.000"},  {1, 7, "0.005"},   {2, 1, "0.001"},    {3, 2, "0.010"}, {4, 3, "0.100"},
                  {5, 4, "10.000"}, {6, 5, "100.000"}, {7, 6, "1000.000"}, {8, 7, "0.000"}, {21, 1, "0.001"}};
     for (const auto& c : cases) {
         EXPECT_EQ(view->ComboSelection(Precision(c.i)), c.selection) << c.i;
@@ -209,9 +209,8 @@ TEST_F(MeterPage, ReadingTheTableChoosesTheMatchingItems) {
     EXPECT_EQ(Slot(SentBlock(), 2), (Bytes{0x6F, 0x12, 0x83, 0x3A}));
     EXPECT_EQ(Slot(SentBlock(), 8), (Bytes{0x00, 0x00, 0x00, 0x00}));  // the logger's 0.000, as read
     const auto after = link.sim.State<sim::MeterState>().precisionThousandths;
-    EXPECT_EQ(after,
-              (std::array<int32_t, 22>{1000, 5,    1,    10,   100,  10000, 100000, 1000000, 0, 1000, 1000,
-                                       1000, 1000, 1000, 1000, 1000, 1000,  1000,   1,       1, 1,    1}));
+    EXPECT_EQ(after, (std::array<int32_t, 22>{1000, 5,    1,    10,   100,  10000, 100000, 1000000, 0, 1000, 1000,
+                                              1000, 1000, 1000, 1000, 1000, 1000,  1000,   1,       1, 1,    1}));
 }
 
 // The logger's precisions that no item lists go back unchanged, whatever
@@ -245,10 +244,10 @@ TEST_F(MeterPage, AnUnlistedPrecisionReadIsShownAndSetSendsItUnchanged) {
     EXPECT_EQ(view->ComboCount(Precision(3)), 7);
     EXPECT_EQ(view->ComboSelection(Precision(3)), 3);
     EXPECT_EQ(view->ComboCount(Precision(21)), 8);
-    EXPECT_EQ(English(), (std::vector<std::string>{
-                             "Read Meter Register Address Successfully!", "Set Meter Config Successfully!",
-                             "Set Meter Config Successfully!", "Set Meter Config Successfully!",
-                             "Read Meter Register Address Successfully!"}));
+    EXPECT_EQ(English(),
+              (std::vector<std::string>{"Read Meter Register Address Successfully!", "Set Meter Config Successfully!",
+                                        "Set Meter Config Successfully!", "Set Meter Config Successfully!",
+                                        "Read Meter Register Address Successfully!"}));
     EXPECT_TRUE(view->MessageBoxes().empty());
 }
 

@@ -11,8 +11,8 @@
 #include "link/requests_modbus.h"
 #include "pages/plant/ModbusAddressRW.h"
 #include "sim/handlers_modbus.h"
-#include "support/PageFixture.h"
 #include "sim/value_cases.h"
+#include "support/PageFixture.h"
 
 namespace kelvora {
 namespace {

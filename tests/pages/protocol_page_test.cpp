@@ -8,8 +8,8 @@
 #include "link/requests_protocol.h"
 #include "pages/settings/CAgreementSetDlg.h"
 #include "sim/handlers_protocol.h"
-#include "support/PageFixture.h"
 #include "sim/value_cases.h"
+#include "support/PageFixture.h"
 
 namespace kelvora {
 namespace {

@@ -127,6 +127,11 @@ protected:
     // language key, or a fixed text.
     void ShowMessageByKey(const std::string& key);
     void ShowMessageText(const std::string& text);
+    // Asks before a write that changes how the logger is reached, wipes its
+    // setup or acts on the plant at once: Yes and No, No the default. The
+    // question names what will change, in the chosen language. True on Yes
+    // only; the caller then sends, otherwise it sends and logs nothing.
+    bool Confirm(const std::string& english, const std::string& chinese);
     bool Checked(ControlId id) const { return View().GetCheck(id) == kChecked; }
     void SetChecked(ControlId id, bool on) { View().SetCheck(id, on ? kChecked : kUnchecked); }
 

@@ -34,6 +34,11 @@ void Page::ShowMessageByKey(const std::string& key) { ShowMessageText(Text(key))
 
 void Page::ShowMessageText(const std::string& text) { View().MessageBox(text, kApplicationTitle, MessageButtons::Ok); }
 
+bool Page::Confirm(const std::string& english, const std::string& chinese) {
+    return View().MessageBox(LanguageIsChinese() ? chinese : english, kApplicationTitle,
+                             MessageButtons::YesNoDefaultNo, MessageIcon::Question) == kIdYes;
+}
+
 namespace {
 
 // The field's label as the refusal names it: without the colon it carries

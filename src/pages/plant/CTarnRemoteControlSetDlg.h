@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "pages/contract/Page.h"
@@ -49,6 +50,9 @@ private:
     void OnRead();
     // A shared write: its refusal in a message box, or its event pair.
     void Report(const WriteResult& written, const WriteEvents& events);
+    // A set point acts on the plant at once: asks before it is sent, naming
+    // the list row (1-5) and the value. True on Yes.
+    bool ConfirmSetPoint(int row, int64_t value);
 
     std::string subArrayText_, activePowerText_, percentText_, powerFactorText_, reactivePowerText_;
 };

@@ -88,11 +88,23 @@ void CAgreementSetDlg::OnSet() {
     UpdateData(true);
     ProtocolSettings s;
     for (int k = 0; k < kSwitchCount; ++k) s.switches[k] = Checked(kSwitchButtons[k].on) ? 1 : 0;
-    if (!s.switches[kIec104]) {
-        for (int k = kIecValuesFirst; k < kIecValuesFirst + kIecValuesCount; ++k) valueTexts_[k] = "0";
+    // A switched-off function's values go as 0: the user hears which, when
+    // something else was typed there.
+    auto clears = [this](int first, int count) {
+        bool typed = false;
+        for (int k = first; k < first + count; ++k) {
+            if (!TrimBlanks(valueTexts_[k]).empty() && ReadWholeNumber(valueTexts_[k]) != int64_t{0}) typed = true;
+            valueTexts_[k] = "0";
+        }
+        return typed;
+    };
+    if (!s.switches[kIec104] && clears(kIecValuesFirst, kIecValuesCount)) {
+        UpdateData(false);
+        ShowMessageByKey("MSG_PROTOCOL_IEC_OFF_CLEARS");
     }
-    if (!s.switches[kDeravm]) {
-        for (int k = kDeravmValuesFirst; k < kDeravmValuesFirst + kDeravmValuesClearedBySet; ++k) valueTexts_[k] = "0";
+    if (!s.switches[kDeravm] && clears(kDeravmValuesFirst, kDeravmValuesClearedBySet)) {
+        UpdateData(false);
+        ShowMessageByKey("MSG_PROTOCOL_DERAVM_OFF_CLEARS");
     }
     // The controls show what is sent.
     UpdateData(false);

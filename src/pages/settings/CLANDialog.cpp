@@ -119,6 +119,8 @@ constexpr Relabel kRelabels[] = {
 
 // The logger's own port: an address typed or found comes without one.
 constexpr int kLoggerPort = 1234;
+// The logger's factory address, next to which the PC's 192.168.1.X belongs.
+constexpr const char* kDefaultLoggerAddress = "192.168.1.200";
 
 std::string FormatAddress(uint32_t value) {
     return FormatText("%d.%d.%d.%d", static_cast<int>((value >> 24) & 0xFF), static_cast<int>((value >> 16) & 0xFF),
@@ -284,11 +286,23 @@ void CLANDialog::PollConnection() {
             return was;
         });
         if (failed && !shown) {
-            LogEventPair(
-                "DataLogger connection failure! Please reconfirm the IP addresses of the computer is 192.168.1.X "
-                "(0<X<254 and X≠200),if not,Please set it!",
-                "连接DataLogger失败，请确认电脑IP是否为192.168.1.X (0<X<254且X≠200)，如果不是，请设置!"
-                "您也可以点击“扫描”进行自动搜索");
+            // The 192.168.1.X advice fits the logger's factory address only.
+            const std::string address = session.IpAddress();
+            if (address == kDefaultLoggerAddress) {
+                LogEventPair(
+                    "DataLogger connection failure! Please reconfirm the IP addresses of the computer is 192.168.1.X "
+                    "(0<X<254 and X≠200),if not,Please set it!",
+                    "连接DataLogger失败，请确认电脑IP是否为192.168.1.X (0<X<254且X≠200)，如果不是，请设置!"
+                    "您也可以点击“扫描”进行自动搜索");
+            } else {
+                const int port = session.Port();
+                LogEventPair(FormatText("DataLogger connection failure! No answer from %s port %d. Please check that "
+                                        "the computer is on the network of that address, or click 'Scan' to search.",
+                                        address.c_str(), port),
+                             FormatText("连接DataLogger失败！%s 端口 %d 无应答。请确认电脑与该地址在同一网络中，"
+                                        "或点击“扫描”进行自动搜索。",
+                                        address.c_str(), port));
+            }
             clearLogOnReconnect_ = true;
         }
     } else if (state == kConnected) {
@@ -412,11 +426,18 @@ void CLANDialog::OnDhcp() {
         return;
     }
     const bool chinese = LanguageIsChinese();
+    // What changes first, then the warning as it always read; Cancel is the
+    // default answer.
+    const std::string reached = Session().IpAddress();
     const int answer = View().MessageBox(
-        chinese ? "点击“确定”后将会断开连接，请确保已配置完毕，否则请选择“取消”！"
-                : "When you click OK will be disconnected, make sure you have completed the configuration, otherwise "
-                  "please select cancel!",
-        chinese ? "警告" : "Warning", MessageButtons::OkCancel, MessageIcon::Warning);
+        chinese ? "开启DHCP：数采将从网络的DHCP服务器获取地址，可能无法再通过 " + reached +
+                      " 访问。\n点击“确定”后将会断开连接，请确保已配置完毕，否则请选择“取消”！"
+                : "DHCP on: the logger will take its address from the network's DHCP server and may no longer be "
+                  "reachable at " +
+                      reached +
+                      ".\nWhen you click OK will be disconnected, make sure you have completed the configuration, "
+                      "otherwise please select cancel!",
+        chinese ? "警告" : "Warning", MessageButtons::OkCancelDefaultCancel, MessageIcon::Warning);
     if (answer != kIdOk) {
         SetBox(kDhcpBox, false);
         return;
@@ -437,6 +458,13 @@ void CLANDialog::OnDhcp() {
 void CLANDialog::OnSetAddresses() {
     std::array<std::string, 4> texts;
     for (size_t i = 0; i < 4; ++i) texts[i] = AddressText(kAddressBoxes[i]);
+    const std::string reached = Session().IpAddress();
+    if (!Confirm("Set the logger's LAN to IP " + texts[0] + ", subnet mask " + texts[1] + ", gateway " + texts[2] +
+                     ", DNS " + texts[3] + "? The logger takes them at once; the connection to " + reached +
+                     " may drop.",
+                 "将数采的LAN设置为 IP " + texts[0] + "，子网掩码 " + texts[1] + "，网关 " + texts[2] + "，DNS " +
+                     texts[3] + "？数采将立即生效，与 " + reached + " 的连接可能断开。"))
+        return;
     Session().UpdateCore([&](CoreData& c) {
         for (size_t i = 0; i < 4; ++i) c.networkTexts[i] = texts[i];
     });
@@ -779,6 +807,7 @@ void CLANDialog::OnProtocol(int protocol) {
 void CLANDialog::OnReadRelay() {
     ovgrSelected_ = Checked(kOvgrRadio);
     rprSelected_ = Checked(kRprRadio);
+    if (!ovgrSelected_ && !rprSelected_) return ShowMessageByKey("MSG_RELAY_CHOOSE");
     if (ovgrSelected_) {
         if (GetOvgrConfig(Session()) == 0) {
             ApplyRelayFields();
@@ -821,8 +850,8 @@ void CLANDialog::OnSetRelay() {
     PullTexts();
     ovgrSelected_ = Checked(kOvgrRadio);
     rprSelected_ = Checked(kRprRadio);
-    // Nothing to set without a choice: no refusal either.
-    if (!ovgrSelected_ && !rprSelected_) return OnReadRelay();
+    // Nothing to set without a choice: the user hears which to choose.
+    if (!ovgrSelected_ && !rprSelected_) return ShowMessageByKey("MSG_RELAY_CHOOSE");
     const auto time = ReadTypedWhole(recoveryText_, kRecoveryField);
     if (!time) return;
     RelayRecord record;

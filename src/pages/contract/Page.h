@@ -135,6 +135,9 @@ protected:
     bool Checked(ControlId id) const { return View().GetCheck(id) == kChecked; }
     void SetChecked(ControlId id, bool on) { View().SetCheck(id, on ? kChecked : kUnchecked); }
 
+    // True when `group` is one of the restored `groups` (OnGroupsRestored).
+    static bool Restored(const std::vector<std::string>& groups, const char* group);
+
     // The value typed into a number field, or nothing after a message box
     // naming the field: a text that is not a number (NumberReader.h), or
     // one outside [field.min, field.max], is refused and the caller sends

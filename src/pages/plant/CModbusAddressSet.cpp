@@ -38,6 +38,7 @@ constexpr Relabel kRelabels[] = {
     {"IDC_CHECK_TimingIp", CModbusAddressSet::kTimeSyncIp},
     {"IDC_BUTTON_Aqu_Upgra_Set", CModbusAddressSet::kSetOptions},
     {"IDC_BUTTON_Aqu_Upgra_Read", CModbusAddressSet::kReadOptions},
+    {"IDC_BUTTON_RESTART_LOGGER", CModbusAddressSet::kRestart},
 };
 
 constexpr const char* kHeaderKeys[] = {
@@ -130,6 +131,12 @@ bool CModbusAddressSet::ListFitsOneRequest(size_t size) {
     if (size <= address::kMaxRecords) return true;
     ShowMessageByKey("MSG_INVERTER_LIST_TOO_LONG");
     return false;
+}
+
+// What a restore wrote is read again, as the page's own Get buttons read it.
+void CModbusAddressSet::OnGroupsRestored(const std::vector<std::string>& groups) {
+    if (Restored(groups, "inverters")) OnGet();
+    if (Restored(groups, "acquisition")) OnReadOptions();
 }
 
 // ---------------------------------------------------------------- the table

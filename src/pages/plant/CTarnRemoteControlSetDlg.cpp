@@ -17,6 +17,12 @@ constexpr Relabel kRelabels[] = {
     {"IDC_STATIC_ACTIVE_POWER_PERC", 1437},
     {"IDC_STATIC_ACTIVE_POWER_FACTOR", 1438},
     {"IDC_STATI_CREACTIVE_POWER", 1439},
+    {"IDC_BUTTON_REMOTE_SET", CTarnRemoteControlSetDlg::kSetSubArray},
+    {"IDC_BUTTON_REMOTE_SET", CTarnRemoteControlSetDlg::kSetActivePower},
+    {"IDC_BUTTON_REMOTE_SET", CTarnRemoteControlSetDlg::kSetPercent},
+    {"IDC_BUTTON_REMOTE_SET", CTarnRemoteControlSetDlg::kSetPowerFactor},
+    {"IDC_BUTTON_REMOTE_SET", CTarnRemoteControlSetDlg::kSetReactivePower},
+    {"IDC_BUTTON_REMOTE_READ", CTarnRemoteControlSetDlg::kReadButton},
 };
 
 constexpr const char* kRowNameKeyPrefix = "IDC_LIST_REMOTER_CONTROL_ADJUST_ITEAM";
@@ -65,7 +71,13 @@ void CTarnRemoteControlSetDlg::OnInitDialog() {
 
 void CTarnRemoteControlSetDlg::ApplyLanguage() {
     RelabelControls(kRelabels);
+    View().SetListColumnText(kValueList, 0, Text("IDC_LIST_REMOTE_NAME"));
+    View().SetListColumnText(kValueList, 1, Text("IDC_LIST_REMOTE_VALUE"));
     RefreshRemoteList();
+}
+
+void CTarnRemoteControlSetDlg::OnGroupsRestored(const std::vector<std::string>& groups) {
+    if (Restored(groups, "remote_control")) OnRead();
 }
 
 void CTarnRemoteControlSetDlg::RefreshRemoteList() {

@@ -36,6 +36,7 @@ public:
     PageLayout Layout() const override;
     void OnInitDialog() override;
     void ApplyLanguage() override;
+    void OnGroupsRestored(const std::vector<std::string>& groups) override;
 
     // The list rows: each row's name in the current language and the
     // session's remoteControlTexts.

@@ -9,6 +9,7 @@
 #include "log/diag_log.h"
 #include "pages/dialogs/CWaitDlg.h"
 #include "pages/dialogs/TarnSearchDlg.h"
+#include "pages/settings/connection_notice.h"
 #include "pages/settings/lan_dialogs.h"
 #include "pages/settings/lan_layout.h"
 #include "platform/ui_dispatcher.h"
@@ -119,8 +120,6 @@ constexpr Relabel kRelabels[] = {
 
 // The logger's own port: an address typed or found comes without one.
 constexpr int kLoggerPort = 1234;
-// The logger's factory address, next to which the PC's 192.168.1.X belongs.
-constexpr const char* kDefaultLoggerAddress = "192.168.1.200";
 
 std::string FormatAddress(uint32_t value) {
     return FormatText("%d.%d.%d.%d", static_cast<int>((value >> 24) & 0xFF), static_cast<int>((value >> 16) & 0xFF),
@@ -286,23 +285,8 @@ void CLANDialog::PollConnection() {
             return was;
         });
         if (failed && !shown) {
-            // The 192.168.1.X advice fits the logger's factory address only.
-            const std::string address = session.IpAddress();
-            if (address == kDefaultLoggerAddress) {
-                LogEventPair(
-                    "DataLogger connection failure! Please reconfirm the IP addresses of the computer is 192.168.1.X "
-                    "(0<X<254 and X≠200),if not,Please set it!",
-                    "连接DataLogger失败，请确认电脑IP是否为192.168.1.X (0<X<254且X≠200)，如果不是，请设置!"
-                    "您也可以点击“扫描”进行自动搜索");
-            } else {
-                const int port = session.Port();
-                LogEventPair(FormatText("DataLogger connection failure! No answer from %s port %d. Please check that "
-                                        "the computer is on the network of that address, or click 'Scan' to search.",
-                                        address.c_str(), port),
-                             FormatText("连接DataLogger失败！%s 端口 %d 无应答。请确认电脑与该地址在同一网络中，"
-                                        "或点击“扫描”进行自动搜索。",
-                                        address.c_str(), port));
-            }
+            const auto notice = ConnectionFailureNotice(session.IpAddress(), session.Port());
+            LogEventPair(notice.first, notice.second);
             clearLogOnReconnect_ = true;
         }
     } else if (state == kConnected) {
@@ -403,6 +387,15 @@ void CLANDialog::FinishConnectedTick(bool exportStateRead, bool protocolRead) {
 void CLANDialog::FinishTick() {
     Windows().TellPower(LanToPower::SetSwitch, Session().Core().PowerCompensationFlag);
     PushTexts();
+}
+
+std::pair<std::string, std::string> CLANDialog::ConnectionFailureNotice(const std::string& address, int port) {
+    return kelvora::ConnectionFailureNotice(
+        address, port,
+        {"DataLogger connection failure! Please reconfirm the IP addresses of the computer is 192.168.1.X "
+         "(0<X<254 and X≠200),if not,Please set it!",
+         "连接DataLogger失败，请确认电脑IP是否为192.168.1.X (0<X<254且X≠200)，如果不是，请设置!"
+         "您也可以点击“扫描”进行自动搜索"});
 }
 
 // ------------------------------------------------------------------ network

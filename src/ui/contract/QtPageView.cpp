@@ -20,8 +20,6 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "app/AppContext.h"
-#include "i18n/language.h"
 #include "ui/contract/WidgetBuilder.h"
 #include "ui/widgets/ImageButton.h"
 #include "ui/widgets/IpAddressEdit.h"
@@ -655,18 +653,6 @@ int QtPageView::MessageBox(const std::string& text, const std::string& caption, 
     box.setFont(units_.Font());
     if (buttons == MessageButtons::YesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
     if (buttons == MessageButtons::OkCancelDefaultCancel) box.setDefaultButton(QMessageBox::Cancel);
-    // The buttons speak the chosen language (Qt's own texts are English).
-    if (const AppContext* app = page_->Context().app) {
-        const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
-            {QMessageBox::Ok, "IDOK"},   {QMessageBox::Cancel, "IDCANCEL"}, {QMessageBox::Yes, "IDYES"},
-            {QMessageBox::No, "IDNO"},   {QMessageBox::Retry, "IDRETRY"},
-        };
-        for (const auto& [which, key] : captions) {
-            QAbstractButton* button = box.button(which);
-            const std::string caption = app->LookupString(key);
-            if (button && caption != i18n::kNotFound) button->setText(Q(caption));
-        }
-    }
     switch (box.exec()) {
         case QMessageBox::Ok:
             return kIdOk;

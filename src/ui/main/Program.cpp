@@ -14,6 +14,7 @@
 #include "ui/contract/QtModalRunner.h"
 #include "ui/contract/QtUiDispatcher.h"
 #include "ui/images/Images.h"
+#include "ui/contract/ButtonTexts.h"
 #include "ui/main/MainWindow.h"
 #include "ui/skin/Skin.h"
 #include "version.h"
@@ -127,6 +128,9 @@ int RunProgram(int argc, char** argv, const ProgramSeams& seams) {
     COstrelApp shell;
     const int code = shell.Run(options, [&] {
         PageContext context{theApp(), theSession(), &modals, dispatcher, nullptr, nullptr};
+        // Message boxes' OK, Cancel, Yes and No in the chosen language.
+        ButtonTextTranslator buttonTexts(*context.app);
+        QCoreApplication::installTranslator(&buttonTexts);
         MainWindow window(context);
         modals.SetParent(&window);
         window.show();

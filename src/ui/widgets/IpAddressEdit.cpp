@@ -210,8 +210,8 @@ bool IpAddressEdit::HandleKey(int index, QKeyEvent* key) {
         return true;
     }
     const QString typed = key->text();
-    const bool digit = typed.size() == 1 && typed[0] >= QLatin1Char('0') && typed[0] <= QLatin1Char('9') &&
-                       !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool digit = plain && typed.size() == 1 && typed[0] >= QLatin1Char('0') && typed[0] <= QLatin1Char('9');
     const bool separator = key->key() == Qt::Key_Period || key->key() == Qt::Key_Comma;
     if (wholeSelected_) {
         wholeSelected_ = false;
@@ -229,7 +229,7 @@ bool IpAddressEdit::HandleKey(int index, QKeyEvent* key) {
         if (!field->isReadOnly()) run_ += typed;
         return false;  // the field takes it, within its range
     }
-    if (!separator && !typed.isEmpty() && typed[0].isPrint()) return true;  // never part of an address
+    if (plain && !separator && !typed.isEmpty() && typed[0].isPrint()) return true;  // never part of an address
     if (!separator) StartRun();  // moving about or deleting ends a run of typing
     switch (key->key()) {
         case Qt::Key_Period:

@@ -369,9 +369,9 @@ TEST_F(AddressPage, RestartAndTableWritesAskFirst) {
         std::vector<std::string> events;  // after Yes
     };
     const Case cases[] = {
-        {"restart", A::kRestart, 0x99, "Restart the logger?", {"Restart Successfully!"}},
         {"one-key", A::kOneKey, 0x80, "Renumber the 2 inverters of the list 1 to 2", {" Successfully!"}},
         {"manual", A::kManualConfig, 0x80, "Write the list of 2 inverters", {" Successfully!"}},
+        {"restart", A::kRestart, 0x99, "Restart the logger?", {"Restart Successfully!"}},  // last: the link drops
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,7 +394,7 @@ TEST_F(AddressPage, RestartAndTableWritesAskFirst) {
         EXPECT_EQ(Sent(c.function).size(), 1u);
         EXPECT_EQ(English(), c.events);
     }
-    EXPECT_EQ(Chinese().back(), "成功!");
+    EXPECT_EQ(Chinese().back(), "数采重启成功!");
 }
 
 // The question speaks the chosen language.

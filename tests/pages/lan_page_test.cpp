@@ -642,7 +642,8 @@ TEST_F(LanPage, SetSendsTheFourAddressBoxes) {
 TEST_F(LanPage, AddressChangesAskFirstAndARefusalSendsNothing) {
     Connect();
     Tick();
-    const std::array<std::string, 4> before = S().Core().networkTexts;
+    const CoreData core = S().Core();
+    const std::vector<std::string> before(std::begin(core.networkTexts), std::end(core.networkTexts));
     view->SetAddress(1151, 0x0A000007);
     view->SetAddress(1153, 0xFFFF0000);
     view->SetAddress(1154, 0x0A000001);
@@ -655,7 +656,8 @@ TEST_F(LanPage, AddressChangesAskFirstAndARefusalSendsNothing) {
     for (const char* named : {"10.0.0.7", "255.255.0.0", "10.0.0.1", "8.8.4.4", "127.0.0.1"})
         EXPECT_NE(question.text.find(named), std::string::npos) << named << " in " << question.text;
     EXPECT_TRUE(Sent(2).empty());
-    EXPECT_EQ(S().Core().networkTexts, before);
+    const CoreData unchanged = S().Core();
+    EXPECT_EQ(std::vector<std::string>(std::begin(unchanged.networkTexts), std::end(unchanged.networkTexts)), before);
     EXPECT_TRUE(English().empty());
     view->AnswerMessageBoxes({kIdYes});
     Press(1132);

@@ -398,6 +398,18 @@ std::pair<std::string, std::string> CLANDialog::ConnectionFailureNotice(const st
          "您也可以点击“扫描”进行自动搜索"});
 }
 
+// What a restore wrote is read again, as the page's own Get buttons read it.
+void CLANDialog::OnGroupsRestored(const std::vector<std::string>& groups) {
+    if (Restored(groups, "lan") && Session().GetNetworkSettings() == 0) {
+        LoadAddressBoxes();
+        SetBox(kDhcpBox, Session().Core().dhcpEnabled);
+    }
+    if (Restored(groups, "export_control")) OnReadParameters();
+    if (Restored(groups, "scb")) OnReadScb();
+    // The relay fields show one relay: the one chosen, if any.
+    if (Restored(groups, "relays") && (Checked(kOvgrRadio) || Checked(kRprRadio))) OnReadRelay();
+}
+
 // ------------------------------------------------------------------ network
 
 void CLANDialog::OnDhcp() {

@@ -365,7 +365,7 @@ TEST_F(AddressPage, RestartAndTableWritesAskFirst) {
         const char* name;
         ControlId press;
         uint8_t function;
-        const char* named;  // a part of the question that says what changes
+        const char* named;                // a part of the question that says what changes
         std::vector<std::string> events;  // after Yes
     };
     const Case cases[] = {

@@ -689,8 +689,8 @@ TEST(LanConnectionNotice, FitsTheAddressTried) {
     EXPECT_EQ(factory.second,
               "连接DataLogger失败，请确认电脑IP是否为192.168.1.X (0<X<254且X≠200)，如果不是，请设置!"
               "您也可以点击“扫描”进行自动搜索");
-    for (const auto& [address, port] : {std::pair<std::string, int>{"127.0.0.1", 1}, {"10.0.0.7", 1234},
-                                        {"192.168.1.201", 502}}) {
+    for (const auto& [address, port] :
+         {std::pair<std::string, int>{"127.0.0.1", 1}, {"10.0.0.7", 1234}, {"192.168.1.201", 502}}) {
         const auto notice = CLANDialog::ConnectionFailureNotice(address, port);
         for (const std::string& text : {notice.first, notice.second}) {
             EXPECT_EQ(text.find("192.168.1.X"), std::string::npos) << text;

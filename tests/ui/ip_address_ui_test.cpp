@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
-
 #include <string>
 
 #include "ui/widgets/IpAddressEdit.h"

@@ -7,10 +7,6 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QStyleOptionFrame>
-#include <QTreeWidget>
-#include <map>
-#include <set>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,6 +17,10 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+#include <QTreeWidget>
+#include <map>
+#include <set>
 
 #include "app/AppContext.h"
 #include "link/TarnDataLog.h"
@@ -176,8 +176,7 @@ std::string CutEditText(QLineEdit* edit) {
                      margins.left() - margins.right() - 4;
     const int needed = edit->fontMetrics().horizontalAdvance(text);
     if (needed <= room) return {};
-    return "edit needs " + std::to_string(needed) + " px for '" + text.toStdString() + "', has " +
-           std::to_string(room);
+    return "edit needs " + std::to_string(needed) + " px for '" + text.toStdString() + "', has " + std::to_string(room);
 }
 
 // The cells of a list whose text is wider than their column.
@@ -190,8 +189,8 @@ std::vector<std::string> CutListCells(QTreeWidget* list) {
             const QString text = item->text(column);
             const int needed = list->fontMetrics().horizontalAdvance(text) + padding;
             if (!text.isEmpty() && needed > list->header()->sectionSize(column))
-                cut.push_back("cell " + std::to_string(row) + "," + std::to_string(column) + " '" +
-                              text.toStdString() + "' needs " + std::to_string(needed) + " px, has " +
+                cut.push_back("cell " + std::to_string(row) + "," + std::to_string(column) + " '" + text.toStdString() +
+                              "' needs " + std::to_string(needed) + " px, has " +
                               std::to_string(list->header()->sectionSize(column)));
         }
     }
@@ -232,8 +231,8 @@ struct ReadPageGalleryUiTest : PageGalleryUiTest {
             s.subnetMask = {255, 255, 255, 255};
             s.gateway = {255, 255, 255, 254};
             s.dns = {255, 255, 255, 253};
-            s.realTime = {65535, 65535, 65535, 65535, 65535, 65535, -2147483647, -2147483647, -2147483647,
-                          -2147483647, 2147483647};
+            s.realTime = {65535,       65535,       65535,       65535,       65535,     65535,
+                          -2147483647, -2147483647, -2147483647, -2147483647, 2147483647};
             s.capacityW = 4294967295u;
             s.ctRatio = 4294967295u;
             s.powerLimitW = -2147483647;
@@ -296,13 +295,13 @@ TEST_F(ReadPageGalleryUiTest, EveryValueIsShownWholeAfterTheReads) {
     // The read buttons of each page by its template; pages without any are
     // checked as they show the session's values.
     const std::map<int, std::vector<int>> reads = {
-        {130, {1407, 1131, 1256, 1187, 1000}},           // LAN: OVGR chosen, refresh, get data, SCB, relay
-        {216, {1003, 1004, 1011, 1012, 1013}},           // power settings
-        {226, {1001}},                                   // protocol
-        {238, {1432}},                                   // remote control
-        {300, {310, 1188}},                              // inverter addresses, options
-        {107, {1504, 1186}},                             // meter registers and values
-        {221, {1378}},                                   // environment, both variants
+        {130, {1407, 1131, 1256, 1187, 1000}},  // LAN: OVGR chosen, refresh, get data, SCB, relay
+        {216, {1003, 1004, 1011, 1012, 1013}},  // power settings
+        {226, {1001}},                          // protocol
+        {238, {1432}},                          // remote control
+        {300, {310, 1188}},                     // inverter addresses, options
+        {107, {1504, 1186}},                    // meter registers and values
+        {221, {1378}},                          // environment, both variants
         {231, {1378}},
     };
     for (const char* language : {"English", "Chinese"}) {
@@ -350,13 +349,71 @@ TEST_F(PageGalleryUiTest, MessageBoxButtonsSpeakTheChosenLanguage) {
 TEST_F(PageGalleryUiTest, NoControlKeepsItsEnglishTextInChinese) {
     const std::set<QString> sameInBoth = {
         // Names of functions, protocols and parts.
-        "IEC60870-5-104", "DERAVM", "MODBUS", "Modbus", "OVGR", "RPR", "OVGR/RPR", "DRED", "RCR", "ARCB", "DHCP",
-        "DNS", "IP", "CT", "PT", "CT:", "PT:", "RTU1:", "RTU2:", "COM1-RTU:", "COM2-RTU:", "COM3-RTU:", "COM4-RTU:",
-        "104TimingIp:", "agc1 ip:", "agc2 ip:", "COM1", "COM2", "COM3", "SN", "APN", "APN:", "Part1", "Part2", "Part3",
-        "Part4", "Harvo", "GPRS", "LAN", "English",
+        "IEC60870-5-104",
+        "DERAVM",
+        "MODBUS",
+        "Modbus",
+        "OVGR",
+        "RPR",
+        "OVGR/RPR",
+        "DRED",
+        "RCR",
+        "ARCB",
+        "DHCP",
+        "DNS",
+        "IP",
+        "CT",
+        "PT",
+        "CT:",
+        "PT:",
+        "RTU1:",
+        "RTU2:",
+        "COM1-RTU:",
+        "COM2-RTU:",
+        "COM3-RTU:",
+        "COM4-RTU:",
+        "104TimingIp:",
+        "agc1 ip:",
+        "agc2 ip:",
+        "COM1",
+        "COM2",
+        "COM3",
+        "SN",
+        "APN",
+        "APN:",
+        "Part1",
+        "Part2",
+        "Part3",
+        "Part4",
+        "Harvo",
+        "GPRS",
+        "LAN",
+        "English",
         // Units.
-        "V", "A", "W", "VA", "VAR", "kW", "KW", "kWh", "Kvar", "kvar", "Hz", "%", "S", "s", "ms", "m/s", "W/m2",
-        "W/㎡", "MJ/㎡", "°", "℃", "0~Pr(KW)", "0~110(%)", "(2~600S)",
+        "V",
+        "A",
+        "W",
+        "VA",
+        "VAR",
+        "kW",
+        "KW",
+        "kWh",
+        "Kvar",
+        "kvar",
+        "Hz",
+        "%",
+        "S",
+        "s",
+        "ms",
+        "m/s",
+        "W/m2",
+        "W/㎡",
+        "MJ/㎡",
+        "°",
+        "℃",
+        "0~Pr(KW)",
+        "0~110(%)",
+        "(2~600S)",
     };
     auto texts = [&] {
         std::map<std::string, QString> out;

@@ -41,8 +41,8 @@ bool Page::Restored(const std::vector<std::string>& groups, const char* group) {
 }
 
 bool Page::Confirm(const std::string& english, const std::string& chinese) {
-    return View().MessageBox(LanguageIsChinese() ? chinese : english, kApplicationTitle,
-                             MessageButtons::YesNoDefaultNo, MessageIcon::Question) == kIdYes;
+    return View().MessageBox(LanguageIsChinese() ? chinese : english, kApplicationTitle, MessageButtons::YesNoDefaultNo,
+                             MessageIcon::Question) == kIdYes;
 }
 
 namespace {

@@ -17,7 +17,8 @@ PageLayout CAgreementSetDlg::Layout() const {
         .Row({Label(1316, "IEC60870-5-104"), Radio(kIecOn, "").GroupStart(), Radio(kIecOff, "")})
         .Row({Label(1310, "DERAVM"), Radio(kDeravmOn, "").GroupStart(), Radio(kDeravmOff, "")})
         .Row({Label(1317, "MODBUS"), Radio(kModbusOn, "").GroupStart(), Radio(kModbusOff, "")})
-        .Row({Label(kOutputControlLabel, "Output Control"), Radio(kOutputControlOn, "").GroupStart(), Radio(kOutputControlOff, "")})
+        .Row({Label(kOutputControlLabel, "Output Control"), Radio(kOutputControlOn, "").GroupStart(),
+              Radio(kOutputControlOff, "")})
         .Row({Label(0, "OVGR"), Radio(kOvgrOn, "").GroupStart(), Radio(kOvgrOff, "")});
 
     l.Column();

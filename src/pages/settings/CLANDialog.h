@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "link/Discovery.h"
 #include "link/TarnDataLog.h"

@@ -12,8 +12,8 @@ QString ButtonTextTranslator::translate(const char* context, const char* sourceT
     // Qt names its standard buttons in this context (with their mnemonics).
     if (!context || !sourceText || std::strcmp(context, "QPlatformTheme") != 0) return {};
     static constexpr std::pair<const char*, const char*> kKeys[] = {
-        {"OK", "IDOK"}, {"Cancel", "IDCANCEL"}, {"&Yes", "IDYES"}, {"&No", "IDNO"},
-        {"Retry", "IDRETRY"}, {"Close", "IDC_CLOSE"},
+        {"OK", "IDOK"},  {"Cancel", "IDCANCEL"}, {"&Yes", "IDYES"},
+        {"&No", "IDNO"}, {"Retry", "IDRETRY"},   {"Close", "IDC_CLOSE"},
     };
     for (const auto& [source, key] : kKeys) {
         if (std::strcmp(sourceText, source) != 0) continue;

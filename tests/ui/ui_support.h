@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -67,8 +68,8 @@ inline std::shared_ptr<AnsweredMessageBox> AnswerNextMessageBox(QMessageBox::Sta
             if (!box || !box->isVisible() || !box->button(button)) continue;
             answered->seen = true;
             answered->text = box->text();
-            answered->noIsDefault =
-                box->button(QMessageBox::No) && box->defaultButton() == box->button(QMessageBox::No);
+            answered->noIsDefault = box->button(QMessageBox::No) &&
+                                    static_cast<QAbstractButton*>(box->defaultButton()) == box->button(QMessageBox::No);
             timer->stop();
             timer->deleteLater();
             box->button(button)->click();

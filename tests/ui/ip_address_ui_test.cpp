@@ -108,7 +108,7 @@ TEST_F(IpAddressUiTest, TypingAfterAClickKeepsWhatIsTyped) {
         {1, kDotAfter, "192.168.1.201", "192.168.1.201"},
         {0, kDotAfter, "255.255.255.0", "255.255.255.0"},
         // Three digits per field with no dots: the jumps carry on from the field clicked.
-        {0, kFieldMiddle, "100200254001", "100.200.254.1"},
+        {0, kFieldMiddle, "100200254001", "100.200.254.001"},
         // One field: the clicked field's digits are replaced, the others stay.
         {0, kFieldEnd, "10", "10.0.0.1"},
         {2, kFieldMiddle, "7", "127.0.7.1"},

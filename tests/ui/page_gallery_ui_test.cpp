@@ -408,6 +408,13 @@ TEST_F(PageGalleryUiTest, NoControlKeepsItsEnglishTextInChinese) {
         "m/s",
         "W/m2",
         "W/㎡",
+        "MJ/m2",
+        "*0.5s",
+        "[-0.99,-0.8]U[0.8,1]",
+        "[-0.99,-0.9]U[0.9,1]",
+        // File formats.
+        "CSV...",
+        "PNG...",
         "MJ/㎡",
         "°",
         "℃",

@@ -186,7 +186,9 @@ bool IpAddressEdit::RunReachedLastField() {
     if (run_.count(QLatin1Char('.')) != 3 || !run_.endsWith(QLatin1Char('.'))) return false;
     std::array<int, 4> octets{};
     if (!ParseAddress(run_ + QLatin1Char('0'), octets)) return false;
-    for (size_t i = 0; i < 3; ++i) fields_[i]->setText(QString::number(octets[i]));
+    // As typed (leading zeros and all): leaving the box writes the numbers.
+    const QStringList parts = run_.split(QLatin1Char('.'));
+    for (size_t i = 0; i < 3; ++i) fields_[i]->setText(parts[static_cast<int>(i)]);
     fields_[3]->clear();
     MoveTo(3, false, true);
     emit FieldChanged();

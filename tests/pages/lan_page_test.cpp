@@ -678,7 +678,7 @@ TEST_F(LanPage, AddressChangesAskFirstAndARefusalSendsNothing) {
 
 // The advice about the PC's 192.168.1.X address fits the logger's factory
 // address only; any other address tried is named with its port.
-// The GPRS page keeps its own advice for the factory address.
+// Each page keeps its own advice (LAN 192.168.1.X, GPRS .100) for that address.
 TEST(LanConnectionNotice, FitsTheAddressTried) {
     const auto gprs = ConnectionFailureNotice("192.168.1.200", 1234, {"factory en", "factory zh"});
     EXPECT_EQ(gprs, (std::pair<std::string, std::string>{"factory en", "factory zh"}));

@@ -490,6 +490,14 @@ bool TarnDataLog::OpenExchange(bool entered, uint64_t silentMark, const Bytes& r
                  FunctionOf(request), platform::ThreadId());
         return false;
     }
+    if (client_.Handle() == -1) {
+        // No link: nothing is sent and no outcome counted, so one outage
+        // counts once (the exchange that lost the link), however many
+        // requests the pages try meanwhile.
+        TARN_LOG(2, "Not sent(%02X %02X) %d: no link", ControlOf(request), FunctionOf(request), platform::ThreadId());
+        LinkLost(-1);
+        return false;
+    }
     DrainInput();
     return true;
 }

@@ -295,6 +295,23 @@ TEST_F(EnvironmentPage, ReadShowsTemperaturesBelowZeroAndAnAnswerEndingIn0x15) {
     EXPECT_EQ(Chinese(), std::vector<std::string>(2, "获取实时环测数据成功!"));
 }
 
+// The clearing button wipes the logger's sensor setup: it asks first, saying
+// so, with No the default; No sends and logs nothing.
+TEST_F(EnvironmentPage, ClearingAsksFirstAndNoSendsNothing) {
+    view->AnswerMessageBoxes({kIdNo});
+    Press(kCancel);
+    ASSERT_EQ(view->MessageBoxes().size(), 1u);
+    EXPECT_EQ(view->MessageBoxes()[0].buttons, MessageButtons::YesNoDefaultNo);
+    EXPECT_NE(view->MessageBoxes()[0].text.find("sensor setup in the logger"), std::string::npos);
+    EXPECT_TRUE(Sent(0x49).empty());
+    EXPECT_EQ(link.sim.State<sim::EnvironmentState>().resets, 0);
+    EXPECT_TRUE(English().empty());
+    view->AnswerMessageBoxes({kIdYes});
+    Press(kCancel);
+    EXPECT_EQ(Sent(0x49).size(), 1u);
+    EXPECT_EQ(link.sim.State<sim::EnvironmentState>().resets, 1);
+}
+
 TEST_F(EnvironmentPage, ModeBoxStartsPerSensorAndAsksTheMainWindowForTheChosenVariant) {
     EXPECT_EQ(view->Control(kMode).comboEntries, (std::vector<std::string>{"One for all", "One per sensor"}));
     EXPECT_EQ(view->ComboSelection(kMode), 1);

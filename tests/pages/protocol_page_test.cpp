@@ -23,7 +23,7 @@ constexpr ControlId kEdits[] = {1205, 1206, 1207, 1208, 1209, 1210, 1211, 1403};
 class ProtocolPage : public test::PageFixture<CAgreementSetDlg> {
 public:
     void SetUp() override {
-        WriteLanguage({"IDC_STATIC_IEC_START", "IDC_BUTTON_PROTOCOL_GET"},
+        WriteLanguage({"IDC_STATIC_IEC_START", "IDC_BUTTON_PROTOCOL_GET", "MSG_PROTOCOL_DERAVM_OFF_CLEARS"},
                       "MSG_NUMBER_REFUSED=%s: no number\nIDC_STATIC_IEC_PORT1=Port 1:\nIDC_STATIC_IEC_RTU2=RTU2:\n"
                       "IDC_STATIC_COM4_RTU=COM4-RTU:\n");
         ASSERT_TRUE(link.Connect());
@@ -150,6 +150,23 @@ TEST_F(ProtocolPage, DeravmOffButtonClearsAllFourComValuesAndKeepsOtherTyping) {
     // The buttons only clear: nothing is sent, nothing logged.
     EXPECT_EQ(Sent(0x52).size(), 1u);
     EXPECT_EQ(English().size(), 1u);
+}
+
+// Set with DERAVM off sends COM1-COM3 as 0: typed values there are not lost
+// without a word.
+TEST_F(ProtocolPage, SetWithDeravmOffSaysWhichValuesItClears) {
+    AllSwitches(true);
+    Switch(1, false);
+    TypeAll({"1", "2", "3", "4", "0", "", "13", "14"});
+    Press(Dlg::kSetButton);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"text of MSG_PROTOCOL_DERAVM_OFF_CLEARS"});
+    ASSERT_EQ(Sent(0x52).size(), 1u);
+    for (ControlId id : {1209, 1210, 1211}) EXPECT_EQ(view->GetText(id), "0") << id;
+    EXPECT_EQ(S().Store<ProtocolSettings>().Get().values[protocol::kCom4Rtu], 14);
+    // Nothing but zeros there: nothing to say.
+    Press(Dlg::kSetButton);
+    EXPECT_EQ(MessageTexts().size(), 1u);
+    EXPECT_EQ(Sent(0x52).size(), 2u);
 }
 
 TEST_F(ProtocolPage, GetLoadsTheLoggerSettings) {

@@ -393,7 +393,16 @@ TEST_F(MainWindowUiTest, TypedAddressesReachTheLoggerByteForByte) {
     logger.ClearRequests();
     auto* set = qobject_cast<QPushButton*>(view->Control(1132));
     ASSERT_NE(set, nullptr);
+    // The question first, No its default: refused, nothing goes out.
+    auto refused = test::AnswerNextMessageBox(QMessageBox::No);
     QTest::mouseClick(set, Qt::LeftButton);
+    EXPECT_TRUE(refused->seen);
+    EXPECT_TRUE(refused->noIsDefault);
+    EXPECT_TRUE(refused->text.contains(QStringLiteral("192.168.1.201"))) << refused->text.toStdString();
+    EXPECT_FALSE(logger.WaitForRequests(1, std::chrono::milliseconds(200), uint8_t{2}));
+    auto agreed = test::AnswerNextMessageBox(QMessageBox::Yes);
+    QTest::mouseClick(set, Qt::LeftButton);
+    EXPECT_TRUE(agreed->seen);
     ASSERT_TRUE(logger.WaitForRequests(1, std::chrono::seconds(5), uint8_t{2}));
     std::vector<sim::SimRequest> sets;
     for (const auto& r : logger.Requests())

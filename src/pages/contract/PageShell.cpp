@@ -1,4 +1,6 @@
 // The presenter's road to the shell: texts, language and the event log.
+#include <algorithm>
+
 #include "app/AppContext.h"
 #include "i18n/language.h"
 #include "pages/contract/Page.h"
@@ -33,6 +35,15 @@ void Page::RelabelControls(std::span<const Relabel> table) {
 void Page::ShowMessageByKey(const std::string& key) { ShowMessageText(Text(key)); }
 
 void Page::ShowMessageText(const std::string& text) { View().MessageBox(text, kApplicationTitle, MessageButtons::Ok); }
+
+bool Page::Restored(const std::vector<std::string>& groups, const char* group) {
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+bool Page::Confirm(const std::string& english, const std::string& chinese) {
+    return View().MessageBox(LanguageIsChinese() ? chinese : english, kApplicationTitle, MessageButtons::YesNoDefaultNo,
+                             MessageIcon::Question) == kIdYes;
+}
 
 namespace {
 

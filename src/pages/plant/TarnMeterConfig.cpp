@@ -36,6 +36,12 @@ constexpr TarnMeterConfig::Quantity kQuantityTable[kQuantities] = {
     {"IDC_STATIC_TOTAL_POWER_FACTOR", 1508, 1511, 1204, 1515, 0, "总功率因数:", ""},
 };
 
+constexpr Relabel kHeadings[] = {
+    {"IDC_STATIC_METER_ADDRESS_HEADING", TarnMeterConfig::kAddressHeading},
+    {"IDC_STATIC_METER_PRECISION_HEADING", TarnMeterConfig::kPrecisionHeading},
+    {"IDC_STATIC_METER_VALUE_HEADING", TarnMeterConfig::kValueHeading},
+};
+
 constexpr const char* kItems[TarnMeterConfig::kPrecisionItems] = {"1.000",  "0.001",   "0.010",   "0.100",
                                                                   "10.000", "100.000", "1000.000"};
 constexpr float kFactors[TarnMeterConfig::kPrecisionItems] = {1.0f, 0.001f, 0.01f, 0.1f, 10.0f, 100.0f, 1000.0f};
@@ -91,6 +97,12 @@ void TarnMeterConfig::ApplyLanguage() {
     RelabelControls(kButtons);
     for (int i = kFirstPowerFactor; i < kQuantities; ++i)
         View().SetText(kQuantityTable[i].label, Text(kQuantityTable[i].key));
+    RelabelControls(kHeadings);
+}
+
+// A restored meter table is read again, as the page's own button reads it.
+void TarnMeterConfig::OnGroupsRestored(const std::vector<std::string>& groups) {
+    if (Restored(groups, "meter")) OnReadRegisters();
 }
 
 void TarnMeterConfig::OnSet() {

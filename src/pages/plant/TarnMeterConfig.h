@@ -33,6 +33,10 @@ public:
         kReadRegisters = 1504,
         kSet = 1503,
         kReadValues = 1186,
+        // The column headings, relabelled.
+        kAddressHeading = 1540,
+        kPrecisionHeading = 1541,
+        kValueHeading = 1542,
     };
 
     // One quantity's controls, its label's key and caption and its unit.
@@ -52,6 +56,7 @@ public:
     PageLayout Layout() const override;
     void OnInitDialog() override;
     void ApplyLanguage() override;
+    void OnGroupsRestored(const std::vector<std::string>& groups) override;
 
 private:
     void OnSet();

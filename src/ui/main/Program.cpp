@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "platform/program_files.h"
 #include "sim/LoggerSimulator.h"
+#include "ui/contract/ButtonTexts.h"
 #include "ui/contract/DialogUnits.h"
 #include "ui/contract/QtModalRunner.h"
 #include "ui/contract/QtUiDispatcher.h"
@@ -127,6 +128,9 @@ int RunProgram(int argc, char** argv, const ProgramSeams& seams) {
     COstrelApp shell;
     const int code = shell.Run(options, [&] {
         PageContext context{theApp(), theSession(), &modals, dispatcher, nullptr, nullptr};
+        // Message boxes' OK, Cancel, Yes and No in the chosen language.
+        ButtonTextTranslator buttonTexts(*context.app);
+        QCoreApplication::installTranslator(&buttonTexts);
         MainWindow window(context);
         modals.SetParent(&window);
         window.show();

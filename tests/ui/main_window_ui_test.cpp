@@ -215,9 +215,10 @@ TEST_F(MainWindowUiTest, MaximisedThePageAreaTakesTheRoom) {
     const QRect eventsBefore = window->View().Control(kEventList)->geometry();
     window->resize(window->size() + QSize(300, 200));
     QApplication::processEvents();
-    EXPECT_EQ(area->geometry(), pageBefore.adjusted(0, 0, 300, 200));
+    // Of the height, a third goes to the event log and the rest to the page area.
+    EXPECT_EQ(area->geometry(), pageBefore.adjusted(0, 0, 300, 134));
     EXPECT_EQ(window->View().Control(kStatusEdit)->geometry(), panelBefore.translated(300, 0));
-    EXPECT_EQ(window->View().Control(kEventList)->geometry(), eventsBefore.translated(0, 200).adjusted(0, 0, 300, 0));
+    EXPECT_EQ(window->View().Control(kEventList)->geometry(), eventsBefore.translated(0, 134).adjusted(0, 0, 300, 66));
     // The LAN page's groups spread over the wider area.
     EXPECT_GT(area->widget()->width(), pageBefore.width() + 200);
     Screenshot("main-larger.png");

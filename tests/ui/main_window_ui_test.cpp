@@ -112,7 +112,9 @@ TEST_F(MainWindowUiTest, BuildsEveryNamedControlAtItsFixedSize) {
     for (ControlId id : kNamedControls) EXPECT_NE(window->View().Control(id), nullptr) << id;
     const DialogUnits units;
     EXPECT_EQ(window->ClientArea()->size(), units.ToPixels(kWidthDlu, kHeightDlu));
-    EXPECT_EQ(window->size(), window->minimumSize());  // opens at its designed size, the least it takes
+    // Opens at its designed size where the screen has room; it may be made smaller.
+    EXPECT_EQ(window->size(), window->DesignedSize());
+    EXPECT_LT(window->minimumSize().width(), window->DesignedSize().width());
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvora V") + QString::fromLatin1(kVersion));
     // Navigation buttons are image buttons placed as the template says.

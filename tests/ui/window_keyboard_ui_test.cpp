@@ -372,7 +372,8 @@ TEST_F(WindowFixture, EnterOnAFocusedSetSendsOneRequest) {
 
 TEST_F(WindowFixture, TheSkinDrawsAPlainFocusFrameOnNavigationButtons) {
     Open();
-    QWidget* button = NavigationButton(0);
+    QWidget* button = NavigationButton(2);
+    ASSERT_FALSE(button->hasFocus());
     const QImage unfocused = button->grab().toImage();
     button->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();

@@ -503,10 +503,16 @@ void MainWindow::DefaultSysCommand(int command) {
 }
 
 void MainWindow::ToggleMaximised() {
-    if (isMaximized())
+    // A frameless window is maximised by the window manager, where there is
+    // one that does it; the window takes the screen's free area itself too.
+    if (isMaximized()) {
         showNormal();
-    else
-        showMaximized();
+        if (restoreGeometry_.isValid()) setGeometry(restoreGeometry_);
+        return;
+    }
+    restoreGeometry_ = geometry();
+    showMaximized();
+    if (screen()) setGeometry(screen()->availableGeometry());
 }
 
 void MainWindow::changeEvent(QEvent* event) {

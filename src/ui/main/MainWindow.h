@@ -143,7 +143,7 @@ private:
     QScrollArea* clientScroll_ = nullptr;
     QRect pageRect_;
     QSize designedClient_, designedWindow_, leastClient_;
-    QRect restoreGeometry_;  // the window's place before it was maximised
+    QRect restoreGeometry_;                                      // the window's place before it was maximised
     std::vector<std::pair<QPointer<QWidget>, QRect>> designed_;  // the client area's controls at the designed size
     std::unique_ptr<COstrelDlg> presenter_;
     std::unique_ptr<QtPageView> view_;

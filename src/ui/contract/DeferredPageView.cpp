@@ -26,6 +26,7 @@ QtPageView* DeferredPageView::Build() {
     changes_.clear();
     comboCounts_.clear();
     rowCounts_.clear();
+    tabCounts_.clear();
     // The timers go on ticking, from the real view.
     for (auto& [id, timer] : timers_) {
         timer.first->stop();
@@ -33,6 +34,7 @@ QtPageView* DeferredPageView::Build() {
         real_->SetTimer(id, timer.second);
     }
     timers_.clear();
+    for (DeferredPageView* dependent : dependents_) dependent->Build();
     return real_;
 }
 
@@ -73,15 +75,21 @@ void DeferredPageView::SetTitle(const std::string& title) {
 std::string DeferredPageView::Title() const { return Real().Title(); }
 
 void DeferredPageView::ShowWindow(bool show) {
-    if (show || real_)
+    if (!real_ && !window_) {
+        // Shown or hidden on its host's tabs before the host was built.
+        shown_ = show;
+        Keep(Kind::Window, 0, 0, [show](PageView& v) { v.ShowWindow(show); });
+    } else if (show || real_) {
         Real().ShowWindow(show);
-    else if (window_)
+    } else {
         window_->setVisible(false);
+    }
 }
 
 bool DeferredPageView::IsWindowVisible() const {
     if (real_) return real_->IsWindowVisible();
-    return window_ && !window_->isHidden();
+    if (!window_) return shown_;
+    return !window_->isHidden();
 }
 
 void DeferredPageView::SetFocus(ControlId id) { Real().SetFocus(id); }
@@ -231,9 +239,16 @@ void DeferredPageView::DrawPicture(ControlId id) { Real().DrawPicture(id); }
 void DeferredPageView::StopPicture(ControlId id) {
     if (real_) real_->StopPicture(id);  // nothing plays before the widgets exist
 }
-int DeferredPageView::AddTab(ControlId id, const std::string& text) { return Real().AddTab(id, text); }
+int DeferredPageView::AddTab(ControlId id, const std::string& text) {
+    const ControlSpec* spec = Spec(id);
+    if (real_ || !spec || spec->kind != ControlKind::Tab) return Real().AddTab(id, text);
+    Keep(Kind::Other, id, 0, [id, text](PageView& v) { v.AddTab(id, text); });
+    return tabCounts_[id]++;
+}
 int DeferredPageView::TabSelection(ControlId id) const { return Real().TabSelection(id); }
-void DeferredPageView::SetTabSelection(ControlId id, int index) { Real().SetTabSelection(id, index); }
+void DeferredPageView::SetTabSelection(ControlId id, int index) {
+    Keep(Kind::Other, id, 0, [id, index](PageView& v) { v.SetTabSelection(id, index); });
+}
 
 // --- timers run from the start
 

@@ -26,12 +26,16 @@ class DeferredPageView : public QObject, public PageView {
     Q_OBJECT
 public:
     // `build` makes the real view (QtPageView attaches itself to the page).
+    // `window` is the page's place, or null for a page on another page's
+    // tabs whose place is made with its host's widgets.
     DeferredPageView(Page& page, QWidget* window, std::function<QtPageView*()> build);
     ~DeferredPageView() override;
 
     QtPageView* Build();
     QtPageView* Built() const { return real_; }
     Page& Presenter() const { return *page_; }
+    // A page on this page's tabs: built right after this one.
+    void AddDependent(DeferredPageView* page) { dependents_.push_back(page); }
 
     // --- PageView
     void SetTitle(const std::string& title) override;
@@ -119,6 +123,7 @@ private:
         Row,
         ColumnText,
         ColumnWidth,
+        Window,
         Other,
     };
     struct Change {
@@ -140,7 +145,9 @@ private:
     bool building_ = false;
     PageLayout layout_;
     std::vector<Change> changes_;
-    std::map<ControlId, int> comboCounts_, rowCounts_;
+    std::map<ControlId, int> comboCounts_, rowCounts_, tabCounts_;
+    std::vector<DeferredPageView*> dependents_;
+    bool shown_ = false;  // a page without a place yet: as ShowWindow left it
     std::map<int, std::pair<QTimer*, unsigned>> timers_;
 };
 

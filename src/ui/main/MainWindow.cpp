@@ -412,6 +412,23 @@ bool MainWindow::IsBuilt(const Page& page) const {
 }
 
 PageView* MainWindow::CreatePageView(Page& page, Page* parent, ControlId container) {
+    if (parent && !IsBuilt(*parent)) {
+        // A page on the tabs of a page not built yet: built with it.
+        for (const auto& host : deferred_) {
+            if (&host->Presenter() != parent) continue;
+            auto view = std::make_unique<DeferredPageView>(page, nullptr, [this, &page, parent, container] {
+                PageViewOf(*parent);  // builds the host, and this page with it
+                return static_cast<QtPageView*>(MakePageView(page, parent, container));
+            });
+            host->AddDependent(view.get());
+            deferred_.push_back(std::move(view));
+            return deferred_.back().get();
+        }
+    }
+    return MakePageView(page, parent, container);
+}
+
+PageView* MainWindow::MakePageView(Page& page, Page* parent, ControlId container) {
     QWidget* holder = client_;
     QRect area = pageRect_;
     if (parent) {

@@ -124,6 +124,8 @@ protected:
 
 private:
     void DefaultSysCommand(int command);
+    // CreatePageView once a host page (if any) is built.
+    PageView* MakePageView(Page& page, Page* parent, ControlId container);
     friend class KeyRules;
     // Key presses anywhere in the window, before the focused control sees them.
     bool HandleKey(QWidget* target, QKeyEvent* event);

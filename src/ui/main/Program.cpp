@@ -1,6 +1,7 @@
 #include "ui/main/Program.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +125,12 @@ int RunProgram(int argc, char** argv, const ProgramSeams& seams) {
     auto* dispatcher = new QtUiDispatcher;
     options.dispatcher = dispatcher;
 
+    // Another start of the program brings this window to the front.
+    QPointer<MainWindow> running;
+    options.onRaiseRequest = [&running] {
+        if (running) running->BringToFront();
+    };
+
     QtModalRunner modals;
     COstrelApp shell;
     const int code = shell.Run(options, [&] {
@@ -132,6 +139,7 @@ int RunProgram(int argc, char** argv, const ProgramSeams& seams) {
         ButtonTextTranslator buttonTexts(*context.app);
         QCoreApplication::installTranslator(&buttonTexts);
         MainWindow window(context);
+        running = &window;
         modals.SetParent(&window);
         window.show();
         if (seams.shown) seams.shown(window);

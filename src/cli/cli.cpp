@@ -82,27 +82,32 @@ std::string StepName(int function) {
 // while it may still.
 std::string StartupFailure(const StartupTrace& t, const std::string& where) {
     if (t.connect == StartupTrace::Connect::kRefused) return "connection refused by " + where;
-    if (t.connect != StartupTrace::Connect::kConnected || !t.outcome) return "";
-    const bool identification = t.function == 0x00 || t.function == 0x61 || t.function == 0x09;
-    const std::string step = StepName(t.function);
-    switch (*t.outcome) {
-        case LinkOutcome::kOk:
-        case LinkOutcome::kStaleDiscarded:
-            return "";
-        case LinkOutcome::kRefused:
-            // A refused query of the start-up's own is no reason to give up the link.
-            return identification ? "the logger at " + where + " answered, but refused " + step : "";
-        case LinkOutcome::kChecksumError:
-        case LinkOutcome::kMalformed:
-            return identification ? "the logger at " + where + " answered " + step + " with a garbled frame (" +
-                                        LinkOutcomeName(*t.outcome) + ")"
-                                  : "";
-        case LinkOutcome::kTimedOut:
-            return t.answered ? "the logger at " + where + " fell silent during the start-up, at " + step
-                              : "nothing answered at " + where + ": the connection was accepted, but " + step +
-                                    " got no answer";
-        case LinkOutcome::kLinkLost:
-            return "the logger at " + where + " closed the connection during the start-up, at " + step;
+    if (t.connect != StartupTrace::Connect::kConnected) return "";
+    for (const auto& [function, outcome] : t.failures) {
+        const bool identification = function == 0x00 || function == 0x61 || function == 0x09;
+        const std::string step = StepName(function);
+        switch (outcome) {
+            case LinkOutcome::kOk:
+            case LinkOutcome::kStaleDiscarded:
+                break;
+            case LinkOutcome::kRefused:
+                // A refused query of the start-up's own is no reason to give up the link.
+                if (identification) return "the logger at " + where + " answered, but refused " + step;
+                break;
+            case LinkOutcome::kChecksumError:
+            case LinkOutcome::kMalformed:
+                if (identification)
+                    return "the logger at " + where + " answered " + step + " with a garbled frame (" +
+                           LinkOutcomeName(outcome) + ")";
+                break;
+            case LinkOutcome::kTimedOut:
+                if (!t.answered)
+                    return "nothing answered at " + where + ": the connection was accepted, but " + step +
+                           " got no answer";
+                return "the logger at " + where + " fell silent during the start-up, at " + step;
+            case LinkOutcome::kLinkLost:
+                return "the logger at " + where + " closed the connection during the start-up, at " + step;
+        }
     }
     return "";
 }

@@ -731,6 +731,8 @@ void TarnDataLog::CountOutcome(LinkOutcome outcome, bool answered) {
         startupTrace_.Update([&](StartupTrace& t) {
             t.outcome = outcome;
             t.answered = t.answered || answered;
+            if (outcome != LinkOutcome::kOk && outcome != LinkOutcome::kStaleDiscarded)
+                t.failures.emplace_back(t.function, outcome);
         });
     counters_.Count(outcome, roundTrip);
 }

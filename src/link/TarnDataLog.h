@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "link/CountedLock.h"
@@ -78,6 +79,10 @@ struct StartupTrace {
     int function = -1;                   // the function code of the exchange under way or last ended; -1 none yet
     std::optional<LinkOutcome> outcome;  // how that exchange ended; empty while it is under way
     bool answered = false;               // the logger answered some exchange of this attempt
+    // Every exchange of this attempt that did not end well, in order: the
+    // start-up goes on past most of them, so the latest exchange alone
+    // would hide them.
+    std::vector<std::pair<int, LinkOutcome>> failures;
 };
 
 // The LAN page's side of the connection thread.

@@ -183,7 +183,9 @@ TEST_F(Cli, ExitStatusesAndOutput) {
                 for (uint8_t set : {0xC1, 0x42, 0xA8}) EXPECT_NE(q.function, set) << line;
         }
         // Only a command that gets as far as the logger connects to it.
-        if (c.args.size() < 2 || c.args[0] != "--logger") EXPECT_TRUE(sim.Requests().empty()) << line;
+        if (c.args.size() < 2 || c.args[0] != "--logger") {
+            EXPECT_TRUE(sim.Requests().empty()) << line;
+        }
     }
 }
 
@@ -223,7 +225,12 @@ TEST_F(Cli, ReadOnlyCommandsSendNoSetRequestOnAnyVersion) {
             const Result r = Run(args);
             std::string line;
             for (const auto& a : args) line += a + " ";
-            EXPECT_LE(r.status, 1) << line << r.err;
+            // The simulated version 5 does not answer the protocol page's
+            // query: its snapshot is saved with that group failed.
+            EXPECT_EQ(r.status, version == 5 && args[2] == "snapshot" ? 1 : 0) << line << r.err;
+            if (args.back() != "groups") {
+                EXPECT_FALSE(sim.Requests().empty()) << line;
+            }
             EXPECT_EQ(ChangingFunctions(sim.Requests()), std::vector<int>{}) << line;
         }
     }
@@ -301,9 +308,10 @@ TEST_F(Cli, ScbRoundTripsOnEveryVersionWithoutTheActivePowerCode) {
         SCOPED_TRACE("version " + std::to_string(version));
         sim.SetVersion(version);
         const std::string file = dir.File("scb-" + std::to_string(version) + ".json");
-        ASSERT_EQ(Run(With({"snapshot", file})).status, 0);
+        Run(With({"snapshot", file}));
         std::string error;
         const Json taken = record::LoadSnapshot(file, error).value();
+        ASSERT_TRUE(taken["groups"]["scb"]["ok"].get<bool>()) << taken["groups"]["scb"].dump();
         const Json protocol = record::GroupValues(taken, "scb")["protocol"];
         EXPECT_EQ(protocol, version == 5 ? Json(1) : Json(nullptr));
 
@@ -343,16 +351,15 @@ TEST_F(Cli, ScbRoundTripsOnEveryVersionWithoutTheActivePowerCode) {
 }
 
 // Each outcome, brought about by the logger's behaviour, as the table and
-// the JSON give it.
+// the JSON give it. Before each run the logger is put back as the snapshot
+// has it.
 TEST_F(Cli, EveryOutcomeIsTheTruthInTheTableAndInJson) {
     const std::string file = dir.File("plant.json");
     ASSERT_EQ(Run(With({"snapshot", file})).status, 0);
-    ASSERT_EQ(Run(With({"set", "comm_timeout", "seconds=90"})).status, 0);
-    ASSERT_EQ(Run(With({"set", "relays", "ovgr_recovery=9"})).status, 0);
-    const std::string lanDns = "dns=192.168.1.9";
-
+    using Commands = std::vector<std::vector<std::string>>;
     struct Case {
         const char* name;
+        Commands prepare;
         std::vector<std::string> args;
         std::function<void()> fault;
         std::vector<std::pair<std::string, std::string>> expected;  // group, code
@@ -360,33 +367,40 @@ TEST_F(Cli, EveryOutcomeIsTheTruthInTheTableAndInJson) {
         const char* detail;  // a part of the first group's detail
     };
     const Case cases[] = {
-        {"equal after writing", With({"set", "compensation", "ct_ratio=300"}), [] {}, {{"compensation", "verified"}},
-         0, ""},
-        {"equal, nothing sent", With({"set", "compensation", "ct_ratio=300"}), [] {},
-         {{"compensation", "unchanged"}}, 0, ""},
-        {"not verifiable", With({"set", "meter_wiring", "mode=2"}),
+        {"equal after writing", {}, With({"set", "compensation", "ct_ratio=300"}), [] {},
+         {{"compensation", "verified"}}, 0, ""},
+        {"equal, nothing sent", {With({"set", "compensation", "ct_ratio=300"})},
+         With({"set", "compensation", "ct_ratio=300"}), [] {}, {{"compensation", "unchanged"}}, 0, ""},
+        {"not verifiable", {}, With({"set", "meter_wiring", "mode=2"}),
          [this] {
              sim.SetRequestObserver([this](const sim::SimRequest& q) {
                  if (q.function == 0xBF) sim.InjectFault(0xC0, sim::Fault::Refuse());
              });
          },
-         {{"meter_wiring", "unverified"}}, 0, "read-back failed"},
-        {"read back differs", With({"set", "compensation", "power_factor=0.951"}), [] {},
+         {{"meter_wiring", "unverified"}}, 0, "the read-back failed"},
+        {"read back differs", {}, With({"set", "compensation", "power_factor=0.951"}), [] {},
          {{"compensation", "differs"}}, 1, "power_factor reads 0.95"},
-        {"partly written", With({"set", "lan", lanDns, "dhcp=on", "--yes"}),
+        {"partly written", {}, With({"set", "lan", "dns=192.168.1.9", "dhcp=on", "--yes"}),
          [this] { sim.InjectFault(0x16, sim::Fault::Refuse()); }, {{"lan", "partial"}}, 1,
          "sent: ip_address, subnet_mask, gateway, dns; not acknowledged: dhcp (the logger refused it)"},
-        {"refused", With({"set", "export_control", "installed_capacity=50"}), [] {}, {{"export_control", "refused"}},
-         1, "installed_capacity"},
-        {"failed, then not sent", With({"restore", file, "--groups", "comm_timeout,relays"}),
+        {"refused", {}, With({"set", "export_control", "installed_capacity=50"}), [] {},
+         {{"export_control", "refused"}}, 1, "installed_capacity"},
+        {"failed, then not sent",
+         {With({"set", "comm_timeout", "seconds=90"}), With({"set", "relays", "ovgr_recovery=9"})},
+         With({"restore", file, "--groups", "comm_timeout,relays"}),
          [this] { sim.InjectFault(0xC1, sim::Fault::Close(1)); },
          {{"comm_timeout", "failed"}, {"relays", "not_sent"}}, 1, "the link was lost"},
-        {"failed", With({"set", "meter_wiring", "mode=0"}), [this] { sim.InjectFault(0xBF, sim::Fault::Refuse()); },
-         {{"meter_wiring", "failed"}}, 1, "the logger refused it"},
+        {"failed", {}, With({"set", "meter_wiring", "mode=0"}),
+         [this] { sim.InjectFault(0xBF, sim::Fault::Refuse()); }, {{"meter_wiring", "failed"}}, 1,
+         "the logger refused it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (bool json : {false, true}) {
+            const Result reset =
+                Run(With({"restore", file, "--groups", "lan,compensation,meter_wiring,comm_timeout,relays", "--yes"}));
+            ASSERT_EQ(reset.status, 0) << reset.out << reset.err;
+            for (const auto& p : c.prepare) ASSERT_EQ(Run(p).status, 0);
             c.fault();
             std::vector<std::string> args = c.args;
             if (json) args.insert(args.begin() + 2, "--json");
@@ -409,7 +423,7 @@ TEST_F(Cli, EveryOutcomeIsTheTruthInTheTableAndInJson) {
             // Anything but "equal" is named on stderr, in one line.
             const bool quiet = c.expected[0].second == "verified" || c.expected[0].second == "unchanged";
             EXPECT_EQ(r.err.empty(), quiet) << r.err;
-            if (json) break;  // the first pass changed the logger; the JSON pass repeats the same fault
+            EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         }
     }
 }

@@ -83,7 +83,8 @@ TEST_F(Connected, FailedReadIsRecordedAsFailedNeverAsEmptyValues) {
     // ...and it is never written back.
     const auto outcomes = record::Restore(session(), s, {{"comm_timeout"}, ""});
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0].status, RestoreStatus::kRefused);
+    EXPECT_EQ(outcomes[0].status, RestoreStatus::kNotSent);
+    EXPECT_EQ(outcomes[0].detail, "its read failed when the snapshot was taken");
 }
 
 TEST_F(Connected, StopsBetweenGroupsWhenCancelled) {

@@ -223,7 +223,9 @@ record::GroupSpec GroupNamed(const std::string& name) {
 // the name is no folder (nor a file this user may not replace).
 void CheckWritable(const std::string& file) {
     const size_t slash = file.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? file.substr(0, 1) : file.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? file.substr(0, 1)
+                                                          : file.substr(0, slash);
     if (!platform::IsDirectory(folder)) throw Refused{"cannot write " + file + ": there is no folder " + folder};
     const platform::PathKind kind = platform::KindOfPath(file);
     if (kind == platform::PathKind::Directory) throw Refused{"cannot write " + file + ": it is a folder"};
@@ -282,8 +284,7 @@ struct ModbusRead {
     uint16_t start = 0, count = 0;
 };
 
-ModbusRead CheckedModbusRead(const std::string& slaveText, const std::string& startText,
-                             const std::string& countText) {
+ModbusRead CheckedModbusRead(const std::string& slaveText, const std::string& startText, const std::string& countText) {
     const auto slave = TypedWhole(slaveText, "SLAVE", static_cast<int64_t>(modbus_values::kMinSlave),
                                   static_cast<int64_t>(modbus_values::kMaxSlave));
     const auto start = TypedWhole(startText, "START", 0, static_cast<int64_t>(modbus_values::kMaxRegisterAddress));

@@ -144,7 +144,7 @@ bool TarnDataLog::ConnectAndQueryVersion(bool firstPass, uint64_t& link) {
         int r = client_.Connect(IpAddress(), static_cast<uint16_t>(Port()));
         const bool refused = r != 0 && platform::IsConnectionRefused(TarnSocketClient::LastError());
         startupTrace_.Update([&](StartupTrace& t) {
-            t.connect = r == 0 ? StartupTrace::Connect::kConnected
+            t.connect = r == 0    ? StartupTrace::Connect::kConnected
                         : refused ? StartupTrace::Connect::kRefused
                                   : StartupTrace::Connect::kFailed;
         });

@@ -103,8 +103,7 @@ TEST_F(Cli, IdentityBoundGroupsWaitForYesBeforeAnythingIsSent) {
     const int connections = sim.Connections();
     sim.ClearRequests();
     for (const auto& args : {With({"restore", dir.File("changed.json"), "--groups", "lan"}),
-                             With({"set", "lan", "dns=192.168.1.9"}),
-                             With({"set", "inverters", "inverters=INV1:1"})}) {
+                             With({"set", "lan", "dns=192.168.1.9"}), With({"set", "inverters", "inverters=INV1:1"})}) {
         const Result r = Run(args);
         EXPECT_EQ(r.status, 1) << args[3];
         EXPECT_NE(r.err.find("--yes"), std::string::npos) << r.err;
@@ -217,10 +216,10 @@ TEST_F(Cli, ReadOnlyCommandsSendNoSetRequestOnAnyVersion) {
     for (int version : {0, 1, 2, 3, 5}) {
         SCOPED_TRACE("version " + std::to_string(version));
         sim.SetVersion(version);
-        for (const auto& args : {With({"identify"}), With({"--json", "get", "comm_timeout"}), With({"get", "scb"}),
-                                 With({"snapshot", dir.File("again.json"), "--modbus-slave", "1"}),
-                                 With({"compare", file}), With({"--json", "compare", file}),
-                                 With({"modbus", "read", "1", "41500", "3"}), With({"groups"})}) {
+        for (const auto& args :
+             {With({"identify"}), With({"--json", "get", "comm_timeout"}), With({"get", "scb"}),
+              With({"snapshot", dir.File("again.json"), "--modbus-slave", "1"}), With({"compare", file}),
+              With({"--json", "compare", file}), With({"modbus", "read", "1", "41500", "3"}), With({"groups"})}) {
             sim.ClearRequests();
             const Result r = Run(args);
             std::string line;
@@ -367,31 +366,65 @@ TEST_F(Cli, EveryOutcomeIsTheTruthInTheTableAndInJson) {
         const char* detail;  // a part of the first group's detail
     };
     const Case cases[] = {
-        {"equal after writing", {}, With({"set", "compensation", "ct_ratio=300"}), [] {},
-         {{"compensation", "verified"}}, 0, ""},
-        {"equal, nothing sent", {With({"set", "compensation", "ct_ratio=300"})},
-         With({"set", "compensation", "ct_ratio=300"}), [] {}, {{"compensation", "unchanged"}}, 0, ""},
-        {"not verifiable", {}, With({"set", "meter_wiring", "mode=2"}),
+        {"equal after writing",
+         {},
+         With({"set", "compensation", "ct_ratio=300"}),
+         [] {},
+         {{"compensation", "verified"}},
+         0,
+         ""},
+        {"equal, nothing sent",
+         {With({"set", "compensation", "ct_ratio=300"})},
+         With({"set", "compensation", "ct_ratio=300"}),
+         [] {},
+         {{"compensation", "unchanged"}},
+         0,
+         ""},
+        {"not verifiable",
+         {},
+         With({"set", "meter_wiring", "mode=2"}),
          [this] {
              sim.SetRequestObserver([this](const sim::SimRequest& q) {
                  if (q.function == 0xBF) sim.InjectFault(0xC0, sim::Fault::Refuse());
              });
          },
-         {{"meter_wiring", "unverified"}}, 0, "the read-back failed"},
-        {"read back differs", {}, With({"set", "compensation", "power_factor=0.951"}), [] {},
-         {{"compensation", "differs"}}, 1, "power_factor reads 0.95"},
-        {"partly written", {}, With({"set", "lan", "dns=192.168.1.9", "dhcp=on", "--yes"}),
-         [this] { sim.InjectFault(0x16, sim::Fault::Refuse()); }, {{"lan", "partial"}}, 1,
+         {{"meter_wiring", "unverified"}},
+         0,
+         "the read-back failed"},
+        {"read back differs",
+         {},
+         With({"set", "compensation", "power_factor=0.951"}),
+         [] {},
+         {{"compensation", "differs"}},
+         1,
+         "power_factor reads 0.95"},
+        {"partly written",
+         {},
+         With({"set", "lan", "dns=192.168.1.9", "dhcp=on", "--yes"}),
+         [this] { sim.InjectFault(0x16, sim::Fault::Refuse()); },
+         {{"lan", "partial"}},
+         1,
          "sent: ip_address, subnet_mask, gateway, dns; not acknowledged: dhcp (the logger refused it)"},
-        {"refused", {}, With({"set", "export_control", "installed_capacity=50"}), [] {},
-         {{"export_control", "refused"}}, 1, "installed_capacity"},
+        {"refused",
+         {},
+         With({"set", "export_control", "installed_capacity=50"}),
+         [] {},
+         {{"export_control", "refused"}},
+         1,
+         "installed_capacity"},
         {"failed, then not sent",
          {With({"set", "comm_timeout", "seconds=90"}), With({"set", "relays", "ovgr_recovery=9"})},
          With({"restore", file, "--groups", "comm_timeout,relays"}),
          [this] { sim.InjectFault(0xC1, sim::Fault::Close(1)); },
-         {{"comm_timeout", "failed"}, {"relays", "not_sent"}}, 1, "the link was lost"},
-        {"failed", {}, With({"set", "meter_wiring", "mode=0"}),
-         [this] { sim.InjectFault(0xBF, sim::Fault::Refuse()); }, {{"meter_wiring", "failed"}}, 1,
+         {{"comm_timeout", "failed"}, {"relays", "not_sent"}},
+         1,
+         "the link was lost"},
+        {"failed",
+         {},
+         With({"set", "meter_wiring", "mode=0"}),
+         [this] { sim.InjectFault(0xBF, sim::Fault::Refuse()); },
+         {{"meter_wiring", "failed"}},
+         1,
          "the logger refused it"},
     };
     for (const Case& c : cases) {
@@ -453,10 +486,12 @@ TEST_F(Cli, ConnectionErrorsSayWhatHappened) {
          "answered its identification (function 0) with a garbled frame (checksum error)"},
         {"refused version query", 0x09, sim::Fault::Refuse(), "answered, but refused the version query (function 9)"},
         {"silent at once", sim::kAnyFunction, sim::Fault::NoAnswer(),
-         "nothing answered at " + logger + ": the connection was accepted, but the version query (function 9) got no answer"},
+         "nothing answered at " + logger +
+             ": the connection was accepted, but the version query (function 9) got no answer"},
         {"silent later", 0x1F, sim::Fault::NoAnswer(),
          "fell silent during the start-up, at the network settings query (function 31)"},
-        {"closed", 0x12, sim::Fault::Close(), "closed the connection during the start-up, at the firmware query (function 18)"},
+        {"closed", 0x12, sim::Fault::Close(),
+         "closed the connection during the start-up, at the firmware query (function 18)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

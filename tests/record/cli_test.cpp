@@ -461,6 +461,52 @@ TEST_F(Cli, EveryOutcomeIsTheTruthInTheTableAndInJson) {
     }
 }
 
+// The JSON a script reads: typed values beside their text, each failed
+// group's reason, every group the record can hold.
+TEST_F(Cli, JsonCarriesTypedValuesReasonsAndEveryGroup) {
+    const std::string file = dir.File("plant.json");
+    ASSERT_EQ(Run(With({"snapshot", file})).status, 0);
+    ASSERT_EQ(Run(With({"set", "comm_timeout", "enabled=on", "seconds=120"})).status, 0);
+    Result r = Run(With({"--json", "compare", file}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json differences = Json::parse(r.out);
+    ASSERT_EQ(differences.size(), 2u) << r.out;
+    EXPECT_EQ(differences[0], (Json{{"group", "comm_timeout"},
+                                    {"field", "enabled"},
+                                    {"a", "off"},
+                                    {"b", "on"},
+                                    {"a_value", false},
+                                    {"b_value", true},
+                                    {"unit", ""},
+                                    {"differs", true}}));
+    EXPECT_EQ(differences[1]["a_value"], 60);
+    EXPECT_EQ(differences[1]["b_value"], 120);
+    EXPECT_EQ(differences[1]["unit"], "s");
+
+    sim.InjectFault(0xC2, sim::Fault::Refuse());
+    r = Run(With({"--json", "snapshot", dir.File("part.json")}));
+    sim.ClearFaults();
+    EXPECT_EQ(r.status, 1);
+    const Json saved = Json::parse(r.out);
+    EXPECT_EQ(saved["groups"]["comm_timeout"]["ok"], false);
+    EXPECT_EQ(saved["groups"]["comm_timeout"]["error"], "no valid answer to the communication timeout query");
+    EXPECT_EQ(saved["groups"]["meter_wiring"], (Json{{"ok", true}}));
+
+    r = Run({"--json", "groups"});
+    ASSERT_EQ(r.status, 0);
+    const Json groups = Json::parse(r.out);
+    const Json& slave = groups.back();
+    EXPECT_EQ(slave["group"], "modbus_slave_N");
+    EXPECT_EQ(slave["write"], "no");
+    ASSERT_EQ(slave["fields"].size(), 4u);
+    EXPECT_EQ(slave["fields"][0]["count"], 31);
+    for (const Json& g : groups) {
+        if (g["group"] == "scb") {
+            EXPECT_NE(g["note"].get<std::string>().find("version 5"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(Cli, ConnectionErrorsSayWhatHappened) {
     // A port nobody listens on is refused at once, with the real waits.
     const std::string closed = logger;

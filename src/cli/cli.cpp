@@ -3,9 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "app/CommandLine.h"
 #include "link/requests_modbus.h"
+#include "link/text_format.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "record/NumberReader.h"
 #include "record/modbus_values.h"
@@ -36,22 +39,111 @@ int64_t TypedWhole(const std::string& text, const char* field, int64_t min, int6
     return *v;
 }
 
+// What a start-up exchange is, by its function code, for the message that
+// names where a logger stopped.
+std::string StepName(int function) {
+    switch (function) {
+        case -1:
+            return "its greeting, before the first request";
+        case 0x00:
+        case 0x61:
+            return FormatText("its identification (function %d)", function);
+        case 0x09:
+            return "the version query (function 9)";
+        case 0x43:
+            return "the installed capacity query (function 67)";
+        case 0x34:
+            return "the export function query (function 52)";
+        case 0x05:
+        case 0x68:
+            return FormatText("the clock setting (function %d)", function);
+        case 0x12:
+        case 0x63:
+            return FormatText("the firmware query (function %d)", function);
+        case 0x17:
+            return "the start-up request (function 23)";
+        case 0x0F:
+            return "the APN query (function 15)";
+        case 0x1F:
+            return "the network settings query (function 31)";
+        case 0x18:
+            return "the function switch query (function 24)";
+        case 0x08:
+            return "the power unit query (function 8)";
+        case 0x1E:
+            return "the scaled counter query (function 30)";
+        case 0x0B:
+            return "the real-time data query (function 11)";
+    }
+    return FormatText("function %d", function);
+}
+
+// Why the start-up cannot end in a link, as soon as that is certain; empty
+// while it may still.
+std::string StartupFailure(const StartupTrace& t, const std::string& where) {
+    if (t.connect == StartupTrace::Connect::kRefused) return "connection refused by " + where;
+    if (t.connect != StartupTrace::Connect::kConnected) return "";
+    for (const auto& [function, outcome] : t.failures) {
+        const bool identification = function == 0x00 || function == 0x61 || function == 0x09;
+        const std::string step = StepName(function);
+        switch (outcome) {
+            case LinkOutcome::kOk:
+            case LinkOutcome::kStaleDiscarded:
+                break;
+            case LinkOutcome::kRefused:
+                // A refused query of the start-up's own is no reason to give up the link.
+                if (identification) return "the logger at " + where + " answered, but refused " + step;
+                break;
+            case LinkOutcome::kChecksumError:
+            case LinkOutcome::kMalformed:
+                if (identification)
+                    return "the logger at " + where + " answered " + step + " with a garbled frame (" +
+                           LinkOutcomeName(outcome) + ")";
+                break;
+            case LinkOutcome::kTimedOut:
+                if (!t.answered)
+                    return "nothing answered at " + where + ": the connection was accepted, but " + step +
+                           " got no answer";
+                return "the logger at " + where + " fell silent during the start-up, at " + step;
+            case LinkOutcome::kLinkLost:
+                return "the logger at " + where + " closed the connection during the start-up, at " + step;
+        }
+    }
+    return "";
+}
+
+// Why no link came up by the deadline.
+std::string NoLink(const StartupTrace& t, const std::string& where) {
+    if (t.connect != StartupTrace::Connect::kConnected) return "no logger answers at " + where;
+    if (!t.answered)
+        return "nothing answered at " + where + ": the connection was accepted, but " + StepName(t.function) +
+               " got no answer";
+    return "the logger at " + where + " fell silent during the start-up, at " + StepName(t.function);
+}
+
 class Session {
 public:
-    Session(const std::string& logger, const Environment& env) : link_(env.timing) {
+    Session(const std::string& logger, const Environment& env, bool setClock) : link_(env.timing) {
         if (logger.empty()) throw Usage{"--logger HOST[:PORT] is needed for this command"};
         std::string host;
         int port = 0;
         if (!ParseLoggerAddress(logger, host, port)) throw Usage{"--logger: \"" + logger + "\" is no HOST[:PORT]"};
         link_.SetIpAddress(host);
         if (port) link_.SetPort(port);
+        // A command line changes nothing it was not asked to: the start-up
+        // leaves the logger's clock alone unless --set-clock asks for it.
+        if (!setClock) link_.timeSynced = true;
         link_.MarkUiThread();
         link_.StartScanThread();
+        const std::string where = host + ":" + std::to_string(link_.Port());
         const uint64_t end = platform::TickCount() + env.connectWaitMs;
         while (link_.GetConnectionState() != kConnected || link_.SerialNumber().empty()) {
-            if (platform::TickCount() > end) {
+            const StartupTrace trace = link_.Startup();
+            std::string why = StartupFailure(trace, where);
+            if (why.empty() && platform::TickCount() > end) why = NoLink(trace, where);
+            if (!why.empty()) {
                 link_.Shutdown();
-                throw Refused{"no logger answers at " + host + ":" + std::to_string(link_.Port())};
+                throw Refused{why};
             }
             platform::SleepMs(10);
         }
@@ -86,15 +178,15 @@ void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
 }
 
 Json OutcomeJson(const record::GroupOutcome& o) {
-    return Json{{"group", o.group}, {"status", record::StatusText(o.status)}, {"detail", o.detail}};
+    return Json{{"group", o.group},
+                {"status", record::StatusText(o.status)},
+                {"code", record::StatusCode(o.status)},
+                {"detail", o.detail}};
 }
 
-bool Succeeded(const record::GroupOutcome& o) {
-    return o.status == record::RestoreStatus::kVerified || o.status == record::RestoreStatus::kUnverified;
-}
-
-// The table (or JSON) of outcomes; anything not written as asked is also
-// named on stderr in one line, with `note` appended.
+// The table (or JSON) of outcomes. Anything not written as asked is named on
+// stderr in one line, with `note` appended, and makes the status 1; a write
+// that could not be verified is named there too, with status 0.
 int PrintOutcomes(std::ostream& out, std::ostream& err, const std::vector<record::GroupOutcome>& outcomes, bool json,
                   const std::string& note = "") {
     if (json) {
@@ -107,20 +199,122 @@ int PrintOutcomes(std::ostream& out, std::ostream& err, const std::vector<record
         PrintTable(out, rows);
     }
     std::string line;
+    bool failed = false;
     for (const auto& o : outcomes) {
-        if (Succeeded(o)) continue;
+        if (o.status == record::RestoreStatus::kVerified || o.status == record::RestoreStatus::kUnchanged) continue;
+        failed = failed || !record::Succeeded(o.status);
         line += (line.empty() ? "" : "; ") + o.group + " " + record::StatusText(o.status);
         if (!o.detail.empty()) line += " (" + o.detail + ")";
     }
     if (line.empty()) return kOk;
-    err << "kelvora-cli: " << line << note << "\n";
-    return kRefusedOrFailed;
+    err << "kelvora-cli: " << line << (failed ? note : "") << "\n";
+    return failed ? kRefusedOrFailed : kOk;
 }
 
 record::GroupSpec GroupNamed(const std::string& name) {
     auto g = record::GroupByName(name);
     if (!g) throw Usage{"no group \"" + name + "\" (kelvora-cli groups lists them)"};
     return *g;
+}
+
+// ---------------------------------------------------------------- checks before connecting
+
+// A snapshot file can be written where it is to go: its folder exists and
+// the name is no folder (nor a file this user may not replace).
+void CheckWritable(const std::string& file) {
+    const size_t slash = file.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? file.substr(0, 1)
+                                                          : file.substr(0, slash);
+    if (!platform::IsDirectory(folder)) throw Refused{"cannot write " + file + ": there is no folder " + folder};
+    const platform::PathKind kind = platform::KindOfPath(file);
+    if (kind == platform::PathKind::Directory) throw Refused{"cannot write " + file + ": it is a folder"};
+    if (kind != platform::PathKind::Missing && !platform::CanReadAndWrite(file))
+        throw Refused{"cannot write " + file + ": it cannot be replaced"};
+}
+
+std::vector<uint8_t> CheckedSlaves(const std::vector<int>& slaves) {
+    std::vector<uint8_t> out;
+    for (int slave : slaves) {
+        if (slave < 1 || slave > 247)
+            throw Refused{"--modbus-slave: " + std::to_string(slave) + " is outside 1 to 247"};
+        out.push_back(static_cast<uint8_t>(slave));
+    }
+    return out;
+}
+
+// The fields a `set` names, each parsed and checked.
+Json CheckedAssignments(const record::GroupSpec& g, const std::vector<std::string>& assignments, bool yes) {
+    if (!g.write) throw Refused{g.name + ": the logger offers no write for this group"};
+    if (g.identityBound && !yes)
+        throw Refused{g.name + " belongs to one logger and its plant: --yes confirms writing it (nothing was sent)"};
+    Json changes = Json::object();
+    for (const std::string& a : assignments) {
+        const size_t eq = a.find('=');
+        if (eq == std::string::npos) throw Usage{"\"" + a + "\" is not key=value"};
+        const std::string key = a.substr(0, eq);
+        const record::FieldSpec* f = record::FindField(g, key);
+        if (!f) throw Usage{g.name + " has no field \"" + key + "\""};
+        std::string why;
+        auto value = record::ParseFieldText(*f, std::string_view(a).substr(eq + 1), why);
+        if (!value) throw Refused{g.name + "." + why};
+        changes[key] = *value;
+    }
+    return changes;
+}
+
+// Every group a restore names exists, can be written, is held whole by the
+// snapshot with values that fit, and is confirmed where it must be.
+void CheckRestore(const Json& snapshot, const std::vector<std::string>& groups, bool yes) {
+    for (const std::string& name : groups) GroupNamed(name);
+    for (const std::string& name : groups) {
+        const record::GroupSpec g = GroupNamed(name);
+        if (!g.write) throw Refused{name + ": recorded but not restorable (kelvora-cli groups says why)"};
+        if (g.identityBound && !yes)
+            throw Refused{name + " belongs to one logger and its plant: --yes confirms writing it (nothing was sent)"};
+        const Json& held = snapshot["groups"];
+        if (!held.contains(name)) throw Refused{name + ": the snapshot does not hold this group"};
+        if (!held[name].value("ok", false)) throw Refused{name + ": its read failed when the snapshot was taken"};
+        if (auto wrong = record::CheckFields(g, record::GroupValues(snapshot, name))) throw Refused{*wrong};
+    }
+}
+
+struct ModbusRead {
+    uint8_t slave = 0;
+    uint16_t start = 0, count = 0;
+};
+
+ModbusRead CheckedModbusRead(const std::string& slaveText, const std::string& startText, const std::string& countText) {
+    const auto slave = TypedWhole(slaveText, "SLAVE", static_cast<int64_t>(modbus_values::kMinSlave),
+                                  static_cast<int64_t>(modbus_values::kMaxSlave));
+    const auto start = TypedWhole(startText, "START", 0, static_cast<int64_t>(modbus_values::kMaxRegisterAddress));
+    const auto count = TypedWhole(countText, "COUNT", 1, static_cast<int64_t>(modbus_values::kMaxReadCount));
+    if (start + count - 1 > static_cast<int64_t>(modbus_values::kMaxRegisterAddress))
+        throw Refused{"modbus read: " + std::to_string(count) + " registers from " + std::to_string(start) +
+                      " run past register 65535"};
+    return {static_cast<uint8_t>(slave), static_cast<uint16_t>(start), static_cast<uint16_t>(count)};
+}
+
+struct ModbusWrite {
+    uint16_t start = 0;
+    std::vector<uint16_t> values;
+};
+
+ModbusWrite CheckedModbusWrite(const std::string& startText, const std::vector<std::string>& valueTexts) {
+    const auto start = TypedWhole(startText, "START", 0, static_cast<int64_t>(modbus_values::kMaxRegisterAddress));
+    if (valueTexts.size() > static_cast<size_t>(modbus_values::kMaxWriteCount))
+        throw Refused{"modbus write: at most 123 values"};
+    if (start + static_cast<int64_t>(valueTexts.size()) - 1 > static_cast<int64_t>(modbus_values::kMaxRegisterAddress))
+        throw Refused{"modbus write: " + std::to_string(valueTexts.size()) + " values from " + std::to_string(start) +
+                      " run past register 65535"};
+    ModbusWrite w;
+    w.start = static_cast<uint16_t>(start);
+    for (const std::string& t : valueTexts)
+        // A negative value travels as its two's complement.
+        w.values.push_back(
+            static_cast<uint16_t>(TypedWhole(t, "VALUE", static_cast<int64_t>(modbus_values::kMinRegisterValue),
+                                             static_cast<int64_t>(modbus_values::kMaxRegisterValue))));
+    return w;
 }
 
 // ---------------------------------------------------------------- commands
@@ -138,25 +332,22 @@ int Identify(TarnDataLog& s, std::ostream& out, bool json) {
     return kOk;
 }
 
-int Snapshot(TarnDataLog& s, const std::string& file, const std::vector<int>& slaves, std::ostream& out,
+int Snapshot(TarnDataLog& s, const std::string& file, const std::vector<uint8_t>& slaves, std::ostream& out,
              std::ostream& err, bool json) {
     record::SnapshotOptions options;
-    for (int slave : slaves) {
-        if (slave < 1 || slave > 247)
-            throw Refused{"--modbus-slave: " + std::to_string(slave) + " is outside 1 to 247"};
-        options.modbusSlaves.push_back(static_cast<uint8_t>(slave));
-    }
+    options.modbusSlaves = slaves;
     const Json snapshot = record::TakeSnapshot(s, options);
     std::string error;
     if (!record::SaveSnapshot(snapshot, file, error)) throw Refused{error};
     std::vector<std::string> failed;
     Json groups = Json::object();
     for (const auto& [name, g] : snapshot["groups"].items()) {
-        groups[name] = g["ok"];
-        if (!g["ok"].get<bool>()) failed.push_back(name);
+        const bool ok = g["ok"].get<bool>();
+        groups[name] = ok ? Json{{"ok", true}} : Json{{"ok", false}, {"error", g["error"]}};
+        if (!ok) failed.push_back(name);
     }
     if (json) {
-        out << Json{{"file", file}, {"groups", groups}}.dump(2) << "\n";
+        out << Json{{"file", file}, {"complete", snapshot["complete"]}, {"groups", groups}}.dump(2) << "\n";
     } else {
         out << "saved " << file << ": " << groups.size() << " groups, " << failed.size() << " failed\n";
     }
@@ -175,13 +366,30 @@ Json Load(const std::string& file) {
     return *s;
 }
 
+// One side of a difference as the file holds it: the value itself (numbers
+// as numbers, switches as booleans), or null where that side has none.
+Json TypedValue(const Json& snapshot, const std::string& group, const std::string& field) {
+    const Json values = record::GroupValues(snapshot, group);
+    return !field.empty() && values.contains(field) ? values[field] : Json();
+}
+
 int Compare(const Json& a, const Json& b, bool all, std::ostream& out, bool json) {
     const auto differences = record::Compare(a, b, all);
     if (json) {
         Json list = Json::array();
-        for (const auto& d : differences)
-            list.push_back(
-                Json{{"group", d.group}, {"field", d.field}, {"a", d.a}, {"b", d.b}, {"differs", d.differs}});
+        for (const auto& d : differences) {
+            std::string unit;
+            if (auto g = record::GroupByName(d.group))
+                if (const record::FieldSpec* f = record::FindField(*g, d.field)) unit = f->unit;
+            list.push_back(Json{{"group", d.group},
+                                {"field", d.field},
+                                {"a", d.a},
+                                {"b", d.b},
+                                {"a_value", TypedValue(a, d.group, d.field)},
+                                {"b_value", TypedValue(b, d.group, d.field)},
+                                {"unit", unit},
+                                {"differs", d.differs}});
+        }
         out << list.dump(2) << "\n";
         return kOk;
     }
@@ -195,10 +403,9 @@ int Compare(const Json& a, const Json& b, bool all, std::ostream& out, bool json
     return kOk;
 }
 
-int Get(TarnDataLog& s, const std::string& name, std::ostream& out, bool json) {
-    const record::GroupSpec g = GroupNamed(name);
+int Get(TarnDataLog& s, const record::GroupSpec& g, std::ostream& out, bool json) {
     const record::GroupRead r = g.read(s);
-    if (!r.ok) throw Refused{name + ": " + r.error};
+    if (!r.ok) throw Refused{g.name + ": " + r.error};
     if (json) {
         Json fields = Json::object();
         for (const auto& [k, v] : r.fields.items()) {
@@ -217,26 +424,11 @@ int Get(TarnDataLog& s, const std::string& name, std::ostream& out, bool json) {
     return kOk;
 }
 
-int Set(TarnDataLog& s, const std::string& name, const std::vector<std::string>& assignments, std::ostream& out,
-        std::ostream& err, bool json) {
-    const record::GroupSpec g = GroupNamed(name);
-    if (!g.write) throw Refused{name + ": the logger offers no write for this group"};
-    // Every value is checked before anything is read or sent.
-    Json changes = Json::object();
-    for (const std::string& a : assignments) {
-        const size_t eq = a.find('=');
-        if (eq == std::string::npos) throw Usage{"\"" + a + "\" is not key=value"};
-        const std::string key = a.substr(0, eq);
-        const record::FieldSpec* f = record::FindField(g, key);
-        if (!f) throw Usage{name + " has no field \"" + key + "\""};
-        std::string why;
-        auto value = record::ParseFieldText(*f, std::string_view(a).substr(eq + 1), why);
-        if (!value) throw Refused{name + "." + why};
-        changes[key] = *value;
-    }
+int Set(TarnDataLog& s, const record::GroupSpec& g, const Json& changes, std::ostream& out, std::ostream& err,
+        bool json) {
     // The fields not named keep the logger's values.
     const record::GroupRead current = g.read(s);
-    if (!current.ok) throw Refused{name + ": " + current.error};
+    if (!current.ok) throw Refused{g.name + ": " + current.error + " (nothing was sent)"};
     Json values = current.fields;
     for (const auto& [k, v] : changes.items()) values[k] = v;
     return PrintOutcomes(out, err, {record::WriteAndVerify(s, g, values)}, json);
@@ -253,62 +445,69 @@ int Restore(TarnDataLog& s, const Json& snapshot, const std::vector<std::string>
     return PrintOutcomes(out, err, record::Restore(s, snapshot, options), json, note);
 }
 
-int ModbusRead(TarnDataLog& s, const std::string& slaveText, const std::string& startText, const std::string& countText,
-               std::ostream& out, bool json) {
-    const auto slave = TypedWhole(slaveText, "SLAVE", static_cast<int64_t>(modbus_values::kMinSlave),
-                                  static_cast<int64_t>(modbus_values::kMaxSlave));
-    const auto start = TypedWhole(startText, "START", 0, static_cast<int64_t>(modbus_values::kMaxRegisterAddress));
-    const auto count = TypedWhole(countText, "COUNT", 1, static_cast<int64_t>(modbus_values::kMaxReadCount));
-    if (ReadModbusRegisters(s, static_cast<uint8_t>(slave), static_cast<uint16_t>(start),
-                            static_cast<uint16_t>(count)) != 0)
-        throw Refused{"modbus read: no valid answer"};
+int RunModbusRead(TarnDataLog& s, const ModbusRead& r, std::ostream& out, bool json) {
+    if (ReadModbusRegisters(s, r.slave, r.start, r.count) != 0) throw Refused{"modbus read: no valid answer"};
     const std::string text = TrimBlanks(s.Store<ModbusData>().Get().registerText);
     if (json) {
         Json values = Json::array();
-        for (const std::string& w : modbus_values::SplitAtSpaces(text))
-            values.push_back(ReadWholeNumber(w).value_or(0));
-        out << Json{{"slave", slave}, {"start", start}, {"values", values}}.dump(2) << "\n";
+        for (const std::string& w : modbus_values::SplitAtSpaces(text)) {
+            const auto v = ReadWholeNumber(w);
+            values.push_back(v ? Json(*v) : Json(w));
+        }
+        out << Json{{"slave", r.slave}, {"start", r.start}, {"values", values}}.dump(2) << "\n";
     } else {
         out << text << "\n";
     }
     return kOk;
 }
 
-int ModbusWrite(TarnDataLog& s, const std::string& startText, const std::vector<std::string>& valueTexts,
-                std::ostream& out, bool json) {
-    const auto start = TypedWhole(startText, "START", 0, static_cast<int64_t>(modbus_values::kMaxRegisterAddress));
-    if (valueTexts.size() > static_cast<size_t>(modbus_values::kMaxWriteCount))
-        throw Refused{"modbus write: at most 123 values"};
-    std::vector<uint16_t> values;
-    for (const std::string& t : valueTexts)
-        // A negative value travels as its two's complement.
-        values.push_back(
-            static_cast<uint16_t>(TypedWhole(t, "VALUE", static_cast<int64_t>(modbus_values::kMinRegisterValue),
-                                             static_cast<int64_t>(modbus_values::kMaxRegisterValue))));
-    if (WriteModbusRegisters(s, static_cast<uint16_t>(start), values) != 0)
-        throw Refused{"modbus write: the logger did not acknowledge the write"};
+int RunModbusWrite(TarnDataLog& s, const ModbusWrite& w, std::ostream& out, bool json) {
+    if (WriteModbusRegisters(s, w.start, w.values) != 0) {
+        const ExchangeReport report = TarnDataLog::LastExchange();
+        throw Refused{report.sent ? "modbus write: failed, the logger did not acknowledge the write"
+                                  : "modbus write: not sent, the link was held or the logger had gone silent"};
+    }
     if (json)
-        out << Json{{"start", start}, {"written", values.size()}}.dump(2) << "\n";
+        out << Json{{"start", w.start}, {"written", w.values.size()}}.dump(2) << "\n";
     else
-        out << "written " << values.size() << " registers at " << start << "\n";
+        out << "written " << w.values.size() << " registers at " << w.start << "\n";
     return kOk;
+}
+
+// What a group's write leaves out, where something does.
+std::string GroupNote(const record::GroupSpec& g) {
+    if (g.name == "identity") return "recorded only: the logger's identity";
+    if (g.name == "apn") return "recorded only (version 2 loggers): the password is not kept; set it on the GPRS page";
+    if (g.name == "scb")
+        return "protocol round-trips on version 5 only: other versions do not report it (recorded as not reported, "
+               "never written; their protocol code is also the active-power code)";
+    if (g.name == "export_control")
+        return "installed_capacity and upper_power_limit are not written: set them on the LAN page";
+    if (g.name == "remote_control") return "only the set points that differ are sent";
+    return "";
 }
 
 int ListGroups(std::ostream& out, bool json) {
     Json list = Json::array();
-    std::vector<std::vector<std::string>> rows{{"GROUP", "WRITE", "FIELDS"}};
-    for (const record::GroupSpec& g : record::Groups()) {
+    std::vector<std::vector<std::string>> rows{{"GROUP", "WRITE", "FIELDS", "NOTE"}};
+    auto add = [&](const record::GroupSpec& g, const std::string& name, const std::string& note) {
         Json fields = Json::array();
         std::string names;
         for (const auto& f : g.fields) {
-            fields.push_back(Json{{"name", f.name}, {"unit", f.unit}});
+            Json field{{"name", f.name}, {"unit", f.unit}};
+            if (f.count) field["count"] = f.count;
+            fields.push_back(std::move(field));
             names += (names.empty() ? "" : " ") + std::string(f.name);
         }
         const char* write = !g.write ? "no" : g.identityBound ? "confirm" : "yes";
-        list.push_back(Json{{"group", g.name}, {"title", g.title}, {"write", write}, {"fields", fields}});
-        rows.push_back({g.name, write, names});
-    }
-    rows.push_back({"modbus_slave_N", "no", "part1 part2 part3 part4"});
+        list.push_back(Json{{"group", name}, {"title", g.title}, {"write", write}, {"fields", fields}, {"note", note}});
+        rows.push_back({name, write, names, note});
+    };
+    for (const record::GroupSpec& g : record::Groups()) add(g, g.name, GroupNote(g));
+    // One group per inverter asked for with --modbus-slave (1-247).
+    record::GroupSpec slave = record::ModbusSlaveGroup(1);
+    slave.title = "Inverter registers, Modbus address N";
+    add(slave, "modbus_slave_N", "recorded only, for each --modbus-slave N (1-247)");
     if (json)
         out << list.dump(2) << "\n";
     else
@@ -323,9 +522,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     app.require_subcommand(1);
     app.fallthrough();
     std::string logger;
-    bool json = false;
+    bool json = false, setClock = false;
     app.add_option("--logger", logger, "The logger's HOST[:PORT] (port 1234 when left out)");
     app.add_flag("--json", json, "Machine-readable output");
+    app.add_flag("--set-clock", setClock,
+                 "Set the logger's clock to this computer's on connecting, as the window does (left alone otherwise)");
 
     auto* identify = app.add_subcommand("identify", "Serial number, firmware and protocol version");
     auto* groups = app.add_subcommand("groups", "The groups a snapshot holds, and which can be written");
@@ -361,6 +562,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     std::vector<std::string> assignments;
     set->add_option("GROUP", setGroup, "The group")->required();
     set->add_option("ASSIGNMENTS", assignments, "key=value, one or more")->required();
+    set->add_flag("--yes", yes, "Confirm writing an identity-bound group (lan, inverters)");
 
     auto* modbus = app.add_subcommand("modbus", "Read or write inverter registers through the logger");
     modbus->require_subcommand(1);
@@ -410,33 +612,50 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     try {
         if (groups->parsed()) return ListGroups(out, json);
         if (compare->parsed() && !fileB.empty()) return Compare(Load(fileA), Load(fileB), all, out, json);
-        // The files are read and checked before the logger is reached.
-        Json restoreSnapshot, compareSnapshot;
-        if (restore->parsed()) restoreSnapshot = Load(restoreFile);
+        // Everything the command line asks is checked before the logger is
+        // reached: a command refused here sends nothing at all.
+        Json restoreSnapshot, compareSnapshot, changes;
+        std::vector<uint8_t> slaveList;
+        std::optional<record::GroupSpec> group;
+        ModbusRead readPlan;
+        ModbusWrite writePlan;
+        if (snapshot->parsed()) {
+            slaveList = CheckedSlaves(slaves);
+            CheckWritable(snapshotFile);
+        }
+        if (restore->parsed()) {
+            restoreSnapshot = Load(restoreFile);
+            CheckRestore(restoreSnapshot, restoreGroups, yes);
+        }
         if (compare->parsed()) compareSnapshot = Load(fileA);
-        if (get->parsed()) GroupNamed(getGroup);
-        if (set->parsed()) GroupNamed(setGroup);
+        if (get->parsed()) group = GroupNamed(getGroup);
+        if (set->parsed()) {
+            group = GroupNamed(setGroup);
+            changes = CheckedAssignments(*group, assignments, yes);
+        }
+        if (modbusRead->parsed()) readPlan = CheckedModbusRead(slaveText, readStart, readCount);
+        if (modbusWrite->parsed()) writePlan = CheckedModbusWrite(writeStart, writeValues);
 
-        Session session(logger, env);
+        Session session(logger, env, setClock);
         TarnDataLog& s = *session;
         if (identify->parsed()) return Identify(s, out, json);
-        if (snapshot->parsed()) return Snapshot(s, snapshotFile, slaves, out, err, json);
+        if (snapshot->parsed()) return Snapshot(s, snapshotFile, slaveList, out, err, json);
         if (compare->parsed()) {
             // The live side reads the groups the file holds.
             record::SnapshotOptions options;
             for (const auto& [name, g] : compareSnapshot["groups"].items()) {
                 if (record::FindGroup(name))
                     options.groups.push_back(name);
-                else if (record::GroupByName(name))
+                else if (auto spec = record::GroupByName(name))
                     options.modbusSlaves.push_back(static_cast<uint8_t>(std::stoi(name.substr(13))));
             }
             return Compare(compareSnapshot, record::TakeSnapshot(s, options), all, out, json);
         }
         if (restore->parsed()) return Restore(s, restoreSnapshot, restoreGroups, yes, out, err, json);
-        if (get->parsed()) return Get(s, getGroup, out, json);
-        if (set->parsed()) return Set(s, setGroup, assignments, out, err, json);
-        if (modbusRead->parsed()) return ModbusRead(s, slaveText, readStart, readCount, out, json);
-        if (modbusWrite->parsed()) return ModbusWrite(s, writeStart, writeValues, out, json);
+        if (get->parsed()) return Get(s, *group, out, json);
+        if (set->parsed()) return Set(s, *group, changes, out, err, json);
+        if (modbusRead->parsed()) return RunModbusRead(s, readPlan, out, json);
+        if (modbusWrite->parsed()) return RunModbusWrite(s, writePlan, out, json);
         return kUsage;
     } catch (const Usage& u) {
         err << "kelvora-cli: " << u.message << "\n";

@@ -10,6 +10,7 @@
 #include "link/checksum/checksum.h"
 #include "log/diag_log.h"
 #include "platform/process.h"
+#include "platform/socket.h"
 #include "platform/ui_dispatcher.h"
 
 namespace kelvora {
@@ -29,6 +30,8 @@ uint8_t ControlOf(const Bytes& request) { return request.size() > 3 ? request[3]
 // The calling thread's last exchange: when its request went out, and what it came to.
 thread_local std::chrono::steady_clock::time_point tSentAt;
 thread_local ExchangeReport tReport;
+// True on the connection thread: its exchanges are traced for Startup().
+thread_local bool tOnScanThread = false;
 
 // Milliseconds left until `deadline` (a tick count); at least 1 while any are left.
 unsigned Left(uint64_t deadline) {
@@ -102,6 +105,7 @@ void TarnDataLog::Shutdown() {
 
 void TarnDataLog::ScanThread() {
     TARN_LOG(2, "Harvo(%s) ScanThread ID(%d)", LoggerName().c_str(), platform::ThreadId());
+    tOnScanThread = true;
     bool firstPass = true;
     for (;;) {
         try {
@@ -136,7 +140,14 @@ bool TarnDataLog::ConnectAndQueryVersion(bool firstPass, uint64_t& link) {
             client_.Close();
             link = linkGeneration_.load();
         }
+        startupTrace_.Set(StartupTrace{});
         int r = client_.Connect(IpAddress(), static_cast<uint16_t>(Port()));
+        const bool refused = r != 0 && platform::IsConnectionRefused(TarnSocketClient::LastError());
+        startupTrace_.Update([&](StartupTrace& t) {
+            t.connect = r == 0    ? StartupTrace::Connect::kConnected
+                        : refused ? StartupTrace::Connect::kRefused
+                                  : StartupTrace::Connect::kFailed;
+        });
         if (r != 0) {
             TARN_LOG(2, "DATALOG_ERROR_DISCONNECT: can not connect (%d)ms .(%d)", 5000, r);
             SetConnectionState(kDisconnected);
@@ -205,6 +216,7 @@ void TarnDataLog::Identify() {
     int version = LoggerVersion();
     uint8_t function = (version == 0 || version == 2 || version == 5) ? 0x00 : 0x61;
     Bytes request = BuildRequest(function);
+    TraceStartupExchange(function);
     const int sock = client_.Handle();
     int r = client_.WaitWritable(sock, timing_.exchangeWaitMs);
     if (r != 0) {
@@ -480,6 +492,7 @@ unsigned TarnDataLog::LockWaitMs(unsigned ownWaitMs) const {
 // gives up without sending: the logger is not answering, and its wait would
 // only hold up the ones behind it.
 bool TarnDataLog::OpenExchange(bool entered, uint64_t silentMark, const Bytes& request) {
+    tReport = ExchangeReport{};
     if (!entered) {
         TARN_LOG(2, "Busy(%02X %02X) %d: another exchange holds the link", ControlOf(request), FunctionOf(request),
                  platform::ThreadId());
@@ -499,7 +512,16 @@ bool TarnDataLog::OpenExchange(bool entered, uint64_t silentMark, const Bytes& r
         return false;
     }
     DrainInput();
+    TraceStartupExchange(FunctionOf(request));
     return true;
+}
+
+void TarnDataLog::TraceStartupExchange(uint8_t function) {
+    if (!tOnScanThread) return;
+    startupTrace_.Update([&](StartupTrace& t) {
+        t.function = function;
+        t.outcome.reset();
+    });
 }
 
 static void LogWaitFailure(bool slow, int result) {
@@ -693,6 +715,8 @@ int TarnDataLog::QueryCommand(const Bytes& request, unsigned timeoutMs) {
     return decoded;
 }
 
+ExchangeReport TarnDataLog::LastExchange() { return tReport; }
+
 ExchangeReport TarnDataLog::ProbeLoggerVersion() {
     tReport = ExchangeReport{};
     GetLoggerVersion();
@@ -711,6 +735,13 @@ void TarnDataLog::CountOutcome(LinkOutcome outcome, bool answered) {
         roundTrip = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tSentAt).count();
     tReport.outcome = outcome;
     tReport.roundTripMs = roundTrip;
+    if (tOnScanThread)
+        startupTrace_.Update([&](StartupTrace& t) {
+            t.outcome = outcome;
+            t.answered = t.answered || answered;
+            if (outcome != LinkOutcome::kOk && outcome != LinkOutcome::kStaleDiscarded)
+                t.failures.emplace_back(t.function, outcome);
+        });
     counters_.Count(outcome, roundTrip);
 }
 

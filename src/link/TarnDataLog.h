@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "link/CountedLock.h"
@@ -69,6 +70,21 @@ struct ExchangeReport {
     std::optional<double> roundTripMs;   // when an answer arrived
 };
 
+// How far the connection thread got on its latest attempt, for a caller
+// that must say why no link came up (kelvora-cli). Kept beside the
+// exchanges; nothing on the wire.
+struct StartupTrace {
+    enum class Connect { kNotTried, kRefused, kFailed, kConnected };
+    Connect connect = Connect::kNotTried;
+    int function = -1;                   // the function code of the exchange under way or last ended; -1 none yet
+    std::optional<LinkOutcome> outcome;  // how that exchange ended; empty while it is under way
+    bool answered = false;               // the logger answered some exchange of this attempt
+    // Every exchange of this attempt that did not end well, in order: the
+    // start-up goes on past most of them, so the latest exchange alone
+    // would hide them.
+    std::vector<std::pair<int, LinkOutcome>> failures;
+};
+
 // The LAN page's side of the connection thread.
 class NetworkSettingsReceiver {
 public:
@@ -111,6 +127,8 @@ public:
     int LoggerVersion() const { return Core().loggerVersion; }
 
     std::atomic<bool> versionQueried{false};
+    // Set before StartScanThread, the start-up leaves the logger's clock alone
+    // (a session that must not change the logger, as kelvora-cli's).
     std::atomic<bool> timeSynced{false};
     std::atomic<bool> timeSyncNotice{false};
 
@@ -168,10 +186,14 @@ public:
 
     // --- link health: counters kept beside the exchanges, nothing on the wire
     LinkCounterSnapshot CounterSnapshot() const { return counters_.Snapshot(); }
+    // What the calling thread's last exchange came to (a write names its failure by it).
+    static ExchangeReport LastExchange();
     // One version query, as the keep-alive sends it, and what it came to.
     ExchangeReport ProbeLoggerVersion();
     // True while an exchange holds the link or waits for it.
     bool ExchangeInFlight() const { return transactionLock_.Count() > 0 || transactionLock_.Waiting() > 0; }
+
+    StartupTrace Startup() const { return startupTrace_.Get(); }
 
     const LinkTiming& Timing() const { return timing_; }
     TarnSocketClient& Client() { return client_; }
@@ -221,6 +243,8 @@ private:
     void CountSent();
     void CountOutcome(LinkOutcome outcome, bool answered);
     void CountStale();
+    // The connection thread notes the exchange it begins, for Startup().
+    void TraceStartupExchange(uint8_t function);
 
     LinkTiming timing_;
     TarnSocketClient client_;
@@ -235,6 +259,7 @@ private:
     LockedValue<int> connectionState_{kDisconnected};
     LockedValue<ClockValue> clockToSet_;
     LockedValue<CoreData> core_;
+    LockedValue<StartupTrace> startupTrace_;
     LinkCounters counters_;
 
     mutable std::mutex storesMutex_;

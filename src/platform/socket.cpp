@@ -30,6 +30,8 @@ SocketError ClassifySocketError(int code) {
     return SocketError::Other;
 }
 
+bool IsConnectionRefused(int code) { return code == ECONNREFUSED; }
+
 bool ParseIpv4(const char* text, uint32_t* networkOrder) {
     if (!text) return false;
     in_addr a{};

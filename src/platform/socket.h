@@ -12,6 +12,8 @@ enum class SocketError { None, WouldBlock, ConnectionReset, Other };
 
 int LastSocketError();  // the errno (WSAGetLastError on Windows) value of the last failing call
 SocketError ClassifySocketError(int code);
+// A connect the peer's host refused: nothing listens on that port.
+bool IsConnectionRefused(int code);
 void SetLastSocketError(int code);
 
 constexpr int kInvalidSocket = -1;

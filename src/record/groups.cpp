@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <utility>
 
 #include "link/TarnDataLog.h"
 #include "link/requests_address.h"
@@ -13,6 +14,7 @@
 #include "link/requests_protocol.h"
 #include "link/requests_remote.h"
 #include "link/text_format.h"
+#include "platform/process.h"
 #include "record/NumberReader.h"
 #include "record/address_rules.h"
 #include "record/export_writes.h"
@@ -46,6 +48,24 @@ WriteResult Logged(const EventSink& log, WriteResult written, const WriteEvents&
     }
     return written;
 }
+
+// The requests of a write of several: each one the logger acknowledged is
+// kept, so that a write stopped half-way names what went out and what not.
+struct Steps {
+    std::vector<std::string> done;
+
+    // The result that stops the write at `step`, carrying the steps before it.
+    WriteResult Stop(WriteResult written, std::string step) const {
+        written.acknowledged = done;
+        written.step = std::move(step);
+        return written;
+    }
+    WriteResult Finished() const {
+        WriteResult written = WriteResult::Sent(0);
+        written.acknowledged = done;
+        return written;
+    }
+};
 
 int64_t Whole(const Json& fields, const char* name) { return fields.at(name).get<int64_t>(); }
 double Decimal(const Json& fields, const char* name) { return fields.at(name).get<double>(); }
@@ -90,11 +110,16 @@ WriteResult WriteLan(TarnDataLog& s, const Json& f, const EventSink& log) {
     s.UpdateCore([&](CoreData& c) {
         for (size_t i = 0; i < 4; ++i) c.networkTexts[i] = texts[i];
     });
+    Steps steps;
     WriteResult written = Logged(log, WriteResult::Sent(SetLanAddresses(s)), page_events::kSetIp);
-    if (!written.Ok()) return written;
+    if (!written.Ok()) return steps.Stop(std::move(written), "ip_address, subnet_mask, gateway, dns");
+    steps.done.push_back("ip_address, subnet_mask, gateway, dns");
     const bool dhcp = Switch(f, "dhcp");
-    return Logged(log, WriteResult::Sent(SetDhcpMode(s, dhcp ? 1 : 2)),
-                  dhcp ? page_events::kOpenDhcp : page_events::kCloseDhcp);
+    written = Logged(log, WriteResult::Sent(SetDhcpMode(s, dhcp ? 1 : 2)),
+                     dhcp ? page_events::kOpenDhcp : page_events::kCloseDhcp);
+    if (!written.Ok()) return steps.Stop(std::move(written), "dhcp");
+    steps.done.push_back("dhcp");
+    return steps.Finished();
 }
 
 // ---------------------------------------------------------------- export control
@@ -161,29 +186,33 @@ WriteResult WriteExportControl(TarnDataLog& s, const Json& f, const EventSink& l
                                                "LAN page (they need the inverters' phase count), then restore again");
     for (const char* name : {"ct_ratio", "pt_ratio"})
         if (differs(name) && Whole(f, name) < 1) return WriteResult::Refuse("", std::string(name) + " must be above 0");
+    Steps steps;
     if (differs("ct_ratio")) {
         WriteResult written =
             Logged(log, export_writes::WriteCtRatio(s, Whole(f, "ct_ratio")), export_writes::kCtRatio);
-        if (!written.Ok()) return written;
+        if (!written.Ok()) return steps.Stop(std::move(written), "ct_ratio");
+        steps.done.push_back("ct_ratio");
     }
     if (differs("pt_ratio")) {
         WriteResult written =
             Logged(log, export_writes::WritePtRatio(s, Whole(f, "pt_ratio")), export_writes::kPtRatio);
-        if (!written.Ok()) return written;
+        if (!written.Ok()) return steps.Stop(std::move(written), "pt_ratio");
+        steps.done.push_back("pt_ratio");
     }
-    WriteResult written = WriteResult::Sent(0);
     const auto& switches = ExportSwitches();
     for (auto it = switches.rbegin(); it != switches.rend(); ++it) {
         if (!Switch(now.fields, it->name) || Switch(f, it->name)) continue;
-        written = Logged(log, it->write(s, false), it->close);
-        if (!written.Ok()) return Named(it->name, std::move(written));
+        WriteResult written = Logged(log, it->write(s, false), it->close);
+        if (!written.Ok()) return steps.Stop(Named(it->name, std::move(written)), it->name);
+        steps.done.push_back(it->name);
     }
     for (const ExportSwitch& sw : switches) {
         if (Switch(now.fields, sw.name) || !Switch(f, sw.name)) continue;
-        written = Logged(log, sw.write(s, true), sw.open);
-        if (!written.Ok()) return Named(sw.name, std::move(written));
+        WriteResult written = Logged(log, sw.write(s, true), sw.open);
+        if (!written.Ok()) return steps.Stop(Named(sw.name, std::move(written)), sw.name);
+        steps.done.push_back(sw.name);
     }
-    return written;
+    return steps.Finished();
 }
 
 // ---------------------------------------------------------------- power settings
@@ -246,26 +275,88 @@ WriteResult WriteTimeout(TarnDataLog& s, const Json& f, const EventSink& log) {
 
 // ---------------------------------------------------------------- SCB and relays
 
+// Only loggers of version 5 report their SCB protocol (function 131): the
+// query other versions get (83) is answered with the protocol page's
+// settings, and their protocol write (68) is also their active-power code.
+bool ReportsScbProtocol(TarnDataLog& s) { return s.LoggerVersion() == 5; }
+
 GroupRead ReadScb(TarnDataLog& s) {
     if (GetScbConfig(s) != 0) return Failed("the SCB query");
-    if (GetScbProtocol(s) != 0) return Failed("the SCB protocol query");
-    const LanData d = s.Store<LanData>().Get();
     Json f = Json::object();
-    f["count"] = Number(d.scbCountText);
-    f["box"] = Number(d.scbBoxText);
-    f["protocol"] = d.currentProtocol;
+    {
+        const LanData d = s.Store<LanData>().Get();
+        f["count"] = Number(d.scbCountText);
+        f["box"] = Number(d.scbBoxText);
+    }
+    if (!ReportsScbProtocol(s)) {
+        f["protocol"] = nullptr;  // not reported: recorded as such, never written back
+        return Ok(std::move(f));
+    }
+    // Only an answer to this query counts: a value left from an earlier one
+    // is no reading (and is put back for the LAN page when none comes).
+    const int before = s.Store<LanData>().Update([](LanData& d) { return std::exchange(d.currentProtocol, 0); });
+    const bool read = GetScbProtocol(s) == 0;
+    const int protocol = s.Store<LanData>().Get().currentProtocol;
+    if (!read || protocol == 0) {
+        s.Store<LanData>().Update([&](LanData& d) {
+            if (d.currentProtocol == 0) d.currentProtocol = before;
+        });
+        return Failed("the SCB protocol query");
+    }
+    f["protocol"] = protocol;
     return Ok(std::move(f));
 }
 
+// How long a logger may take to come back after a protocol change: a new
+// connection and its whole start-up.
+unsigned ProtocolRestartWaitMs(const LinkTiming& t) {
+    return t.scanRetryMs + t.discardWaitMs + 6 * t.exchangeWaitMs + t.realTimeWaitMs;
+}
+
+// Count and box go out only when they differ, and the protocol only when it
+// differs: a protocol write restarts the logger's link.
 WriteResult WriteScb(TarnDataLog& s, const Json& f, const EventSink& log) {
-    WriteResult written = Logged(log,
-                                 WriteResult::Sent(SetScbConfig(s, static_cast<uint8_t>(Whole(f, "count")),
-                                                                static_cast<uint8_t>(Whole(f, "box")))),
-                                 page_events::kSetScb);
-    if (!written.Ok()) return written;
+    const GroupRead now = ReadScb(s);
+    if (!now.ok) return WriteResult::Refuse("", "the logger's SCB settings could not be read first: " + now.error);
+    auto differs = [&](const char* name) { return !SameValue(now.fields.at(name), f.at(name)); };
+    const bool protocolWanted = !f.at("protocol").is_null() && differs("protocol");
+    std::string protocolRefusal;
+    if (protocolWanted && !ReportsScbProtocol(s))
+        protocolRefusal = FormatText(
+            "protocol: a logger of version %d does not report its SCB protocol, so it is not written here (its "
+            "protocol code is also its active-power code); choose it on the LAN page",
+            s.LoggerVersion());
+    if (!protocolRefusal.empty() && !differs("count") && !differs("box"))
+        return WriteResult::Refuse("", protocolRefusal);
+
+    Steps steps;
+    if (differs("count") || differs("box")) {
+        WriteResult written = Logged(log,
+                                     WriteResult::Sent(SetScbConfig(s, static_cast<uint8_t>(Whole(f, "count")),
+                                                                    static_cast<uint8_t>(Whole(f, "box")))),
+                                     page_events::kSetScb);
+        if (!written.Ok()) return steps.Stop(std::move(written), "count, box");
+        steps.done.push_back("count, box");
+    }
+    if (!protocolRefusal.empty()) return steps.Stop(WriteResult::Refuse("", protocolRefusal), "protocol");
+    if (!protocolWanted) return steps.Finished();
+
     const int protocol = static_cast<int>(Whole(f, "protocol"));
-    return Logged(log, WriteResult::Sent(SetScbProtocol(s, protocol)),
-                  protocol == 1 ? page_events::kInverterProtocol : page_events::kModbusProtocol);
+    WriteResult written = Logged(log, WriteResult::Sent(SetScbProtocol(s, protocol)),
+                                 protocol == 1 ? page_events::kInverterProtocol : page_events::kModbusProtocol);
+    if (!written.Ok()) return steps.Stop(std::move(written), "protocol");
+    steps.done.push_back("protocol");
+    // The logger drops the link after acknowledging; build it again, as the
+    // LAN page does, and read back once it is up.
+    s.ResetConnection();
+    const unsigned waitMs = ProtocolRestartWaitMs(s.Timing());
+    const uint64_t end = platform::TickCount() + waitMs;
+    while (s.GetConnectionState() != kConnected && platform::TickCount() < end) platform::SleepMs(20);
+    WriteResult finished = steps.Finished();
+    if (s.GetConnectionState() != kConnected)
+        finished.notVerifiable = FormatText(
+            "the logger restarts its link after a protocol change and was not back within %u s", (waitMs + 999) / 1000);
+    return finished;
 }
 
 GroupRead ReadRelays(TarnDataLog& s) {
@@ -282,7 +373,7 @@ GroupRead ReadRelays(TarnDataLog& s) {
 }
 
 WriteResult WriteRelays(TarnDataLog& s, const Json& f, const EventSink& log) {
-    WriteResult written;
+    Steps steps;
     for (const char* relay : {"ovgr", "rpr"}) {
         const std::string at(relay);
         RelayRecord r;
@@ -290,11 +381,12 @@ WriteResult WriteRelays(TarnDataLog& s, const Json& f, const EventSink& log) {
         r.contact = static_cast<uint8_t>(Whole(f, (at + "_contact").c_str()));
         r.recoverySteps = static_cast<uint16_t>(static_cast<int16_t>(Whole(f, (at + "_recovery").c_str())));
         const bool ovgr = relay[0] == 'o';
-        written = Logged(log, WriteResult::Sent(ovgr ? SetOvgrConfig(s, r) : SetRprConfig(s, r)),
-                         ovgr ? page_events::kSetOvgr : page_events::kSetRpr);
-        if (!written.Ok()) return written;
+        WriteResult written = Logged(log, WriteResult::Sent(ovgr ? SetOvgrConfig(s, r) : SetRprConfig(s, r)),
+                                     ovgr ? page_events::kSetOvgr : page_events::kSetRpr);
+        if (!written.Ok()) return steps.Stop(std::move(written), at);
+        steps.done.push_back(at);
     }
-    return written;
+    return steps.Finished();
 }
 
 // ---------------------------------------------------------------- protocol settings
@@ -456,13 +548,14 @@ WriteResult WriteRemote(TarnDataLog& s, const Json& f, const EventSink& log) {
             return WriteResult::Refuse("", std::string(kRemoteNames[i]) + " must be a whole number");
         differing.push_back(i);
     }
-    WriteResult written = WriteResult::Sent(0);
+    Steps steps;
     for (size_t i : differing) {
-        written =
+        WriteResult written =
             Logged(log, items[i].write(s, static_cast<int64_t>(f.at(kRemoteNames[i]).get<double>())), items[i].events);
-        if (!written.Ok()) return Named(kRemoteNames[i], std::move(written));
+        if (!written.Ok()) return steps.Stop(Named(kRemoteNames[i], std::move(written)), kRemoteNames[i]);
+        steps.done.push_back(kRemoteNames[i]);
     }
-    return written;
+    return steps.Finished();
 }
 
 std::vector<GroupSpec> MakeGroups() {
@@ -535,7 +628,8 @@ std::vector<GroupSpec> MakeGroups() {
                  "SCB (PLC) 参数",
                  {{"count", "", K::kWhole, 0, 255},
                   {"box", "", K::kWhole, 0, 255},
-                  {"protocol", "1 inverter protocol, 2 Modbus", K::kWhole, 1, 2}},
+                  {"protocol", "1 inverter protocol, 2 Modbus; null: not reported (loggers of versions other than 5)",
+                   K::kWhole, 1, 2, 0, true}},
                  ReadScb,
                  WriteScb});
     g.push_back({"relays",
@@ -595,6 +689,7 @@ bool FitsRange(const Json& v, const FieldSpec& f, bool whole) {
 
 std::optional<std::string> CheckOne(const FieldSpec& f, const Json& v) {
     const std::string name(f.name);
+    if (v.is_null() && f.unreported) return std::nullopt;
     switch (f.kind) {
         case K::kWhole:
             if (!FitsRange(v, f, true))
@@ -810,7 +905,7 @@ std::string ValueText(const Json& value) {
         }
         return out;
     }
-    if (value.is_null()) return "";
+    if (value.is_null()) return "(not reported)";
     return value.dump();
 }
 

@@ -40,6 +40,9 @@ struct FieldSpec {
     FieldKind kind;
     double min = 0, max = 0;
     size_t count = 0;
+    // Some loggers do not report this field: it is then recorded as null,
+    // and a write leaves it as the logger has it.
+    bool unreported = false;
 };
 
 // What one group's read gave: its fields, or why it failed.

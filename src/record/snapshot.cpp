@@ -205,16 +205,49 @@ const char* StatusText(RestoreStatus status) {
     switch (status) {
         case RestoreStatus::kVerified:
             return "written and read back equal";
+        case RestoreStatus::kUnchanged:
+            return "already equal, nothing sent";
         case RestoreStatus::kUnverified:
             return "written, not verifiable";
         case RestoreStatus::kDiffers:
             return "written, read back differs";
+        case RestoreStatus::kPartial:
+            return "partly written";
         case RestoreStatus::kRefused:
             return "refused";
+        case RestoreStatus::kNotSent:
+            return "not sent";
         case RestoreStatus::kFailed:
             return "failed";
     }
     return "";
+}
+
+const char* StatusCode(RestoreStatus status) {
+    switch (status) {
+        case RestoreStatus::kVerified:
+            return "verified";
+        case RestoreStatus::kUnchanged:
+            return "unchanged";
+        case RestoreStatus::kUnverified:
+            return "unverified";
+        case RestoreStatus::kDiffers:
+            return "differs";
+        case RestoreStatus::kPartial:
+            return "partial";
+        case RestoreStatus::kRefused:
+            return "refused";
+        case RestoreStatus::kNotSent:
+            return "not_sent";
+        case RestoreStatus::kFailed:
+            return "failed";
+    }
+    return "";
+}
+
+bool Succeeded(RestoreStatus status) {
+    return status == RestoreStatus::kVerified || status == RestoreStatus::kUnchanged ||
+           status == RestoreStatus::kUnverified;
 }
 
 std::string ConfirmationNeeded(TarnDataLog& session, const Json& snapshot, const std::vector<std::string>& groups) {
@@ -257,12 +290,13 @@ std::vector<GroupOutcome> Restore(TarnDataLog& session, const Json& snapshot, co
         const GroupSpec& g = chosen[i];
         if (progress && !progress(i, chosen.size(), g.name)) {
             for (size_t k = i; k < chosen.size(); ++k)
-                out.push_back({chosen[k].name, RestoreStatus::kRefused, "stopped before this group"});
+                out.push_back({chosen[k].name, RestoreStatus::kNotSent, "stopped before this group"});
             break;
         }
         auto refuse = [&](std::string why) { out.push_back({g.name, RestoreStatus::kRefused, std::move(why)}); };
+        auto notSent = [&](std::string why) { out.push_back({g.name, RestoreStatus::kNotSent, std::move(why)}); };
         if (target.empty()) {
-            refuse("no logger is connected");
+            notSent("no logger is connected");
             continue;
         }
         if (source != target && !confirmed) {
@@ -275,11 +309,15 @@ std::vector<GroupOutcome> Restore(TarnDataLog& session, const Json& snapshot, co
         }
         const Json& groups = snapshot["groups"];
         if (!groups.contains(g.name)) {
-            refuse("the snapshot does not hold this group");
+            notSent("the snapshot does not hold this group");
             continue;
         }
         if (!groups[g.name].value("ok", false)) {
-            refuse("its read failed when the snapshot was taken");
+            notSent("its read failed when the snapshot was taken");
+            continue;
+        }
+        if (session.GetConnectionState() != kConnected) {
+            notSent("the link was lost before this group");
             continue;
         }
         const Json values = GroupValues(snapshot, g.name);
@@ -288,20 +326,86 @@ std::vector<GroupOutcome> Restore(TarnDataLog& session, const Json& snapshot, co
     return out;
 }
 
+namespace {
+
+// Whether `fields` holds `values`; a value recorded as not reported (null)
+// asks for nothing.
+std::string Differences(const Json& fields, const Json& values) {
+    std::string differs;
+    for (const auto& [name, value] : values.items()) {
+        if (value.is_null()) continue;
+        if (fields.contains(name) && SameValue(fields[name], value)) continue;
+        if (!differs.empty()) differs += ", ";
+        differs += name + " reads " + (fields.contains(name) ? ValueText(fields[name]) : "nothing");
+    }
+    return differs;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+// Why an exchange that went out was not acknowledged.
+std::string Unacknowledged(const ExchangeReport& r) {
+    if (!r.outcome) return "no answer";
+    switch (*r.outcome) {
+        case LinkOutcome::kRefused:
+            return "the logger refused it";
+        case LinkOutcome::kTimedOut:
+            return "no answer within the wait";
+        case LinkOutcome::kLinkLost:
+            return "the link was lost";
+        case LinkOutcome::kChecksumError:
+        case LinkOutcome::kMalformed:
+            return std::string("a garbled answer (") + LinkOutcomeName(*r.outcome) + ")";
+        case LinkOutcome::kOk:
+        case LinkOutcome::kStaleDiscarded:
+            break;
+    }
+    return "not acknowledged";
+}
+
+}  // namespace
+
 GroupOutcome WriteAndVerify(TarnDataLog& session, const GroupSpec& g, const Json& values, const EventSink& log) {
     if (!g.write) return {g.name, RestoreStatus::kRefused, "the logger offers no write for this group"};
     if (auto wrong = CheckFields(g, values)) return {g.name, RestoreStatus::kRefused, *wrong};
+    if (session.GetConnectionState() != kConnected)
+        return {g.name, RestoreStatus::kNotSent, "the link to the logger is down"};
+    // A group the logger already holds is not written at all: some writes
+    // restart a link or act on the plant at once.
+    const GroupRead now = g.read(session);
+    if (now.ok && Differences(now.fields, values).empty()) return {g.name, RestoreStatus::kUnchanged, ""};
+    if (!now.ok && session.GetConnectionState() != kConnected)
+        return {g.name, RestoreStatus::kNotSent, "the link was lost before this group (" + now.error + ")"};
+
     const WriteResult written = g.write(session, values, log);
-    if (written.refused) return {g.name, RestoreStatus::kRefused, written.reason};
-    if (written.result != 0) return {g.name, RestoreStatus::kFailed, "the logger did not acknowledge the write"};
-    const GroupRead back = g.read(session);
-    if (!back.ok) return {g.name, RestoreStatus::kUnverified, back.error};
-    std::string differs;
-    for (const auto& [name, value] : values.items()) {
-        if (back.fields.contains(name) && SameValue(back.fields[name], value)) continue;
-        if (!differs.empty()) differs += ", ";
-        differs += name + " reads " + (back.fields.contains(name) ? ValueText(back.fields[name]) : "nothing");
+    const std::string sent = Joined(written.acknowledged);
+    if (written.refused) {
+        if (sent.empty()) return {g.name, RestoreStatus::kRefused, written.reason};
+        return {g.name, RestoreStatus::kPartial, "sent: " + sent + "; not sent: " + written.reason};
     }
+    if (written.result != 0) {
+        const ExchangeReport report = TarnDataLog::LastExchange();
+        const std::string step = written.step.empty() ? std::string("the write") : written.step;
+        if (!report.sent) {
+            // This step never reached the logger.
+            const std::string why = session.GetConnectionState() != kConnected
+                                        ? "the link was lost"
+                                        : "the link was held by another exchange or the logger had gone silent";
+            if (sent.empty()) return {g.name, RestoreStatus::kNotSent, step + " could not be sent: " + why};
+            return {g.name, RestoreStatus::kPartial, "sent: " + sent + "; not sent: " + step + " (" + why + ")"};
+        }
+        const std::string why = Unacknowledged(report);
+        if (sent.empty()) return {g.name, RestoreStatus::kFailed, step + ": " + why};
+        return {g.name, RestoreStatus::kPartial, "sent: " + sent + "; not acknowledged: " + step + " (" + why + ")"};
+    }
+    if (!written.notVerifiable.empty()) return {g.name, RestoreStatus::kUnverified, written.notVerifiable};
+    const GroupRead back = g.read(session);
+    if (!back.ok) return {g.name, RestoreStatus::kUnverified, "the read-back failed: " + back.error};
+    const std::string differs = Differences(back.fields, values);
     if (!differs.empty()) return {g.name, RestoreStatus::kDiffers, differs};
     return {g.name, RestoreStatus::kVerified, ""};
 }

@@ -54,12 +54,20 @@ std::vector<Difference> Compare(const Json& a, const Json& b, bool all = false);
 
 enum class RestoreStatus {
     kVerified,    // written and read back equal
-    kUnverified,  // written, not verifiable (the read-back failed)
-    kDiffers,     // written, but the read-back differs
-    kRefused,     // nothing sent (why in detail)
-    kFailed,      // sent, the logger refused or did not answer
+    kUnchanged,   // the logger already held these values: nothing sent
+    kUnverified,  // written, not verifiable (why in detail)
+    kDiffers,     // written, but the read-back differs (what in detail)
+    kPartial,     // partly written: some requests acknowledged, then one refused or unanswered (both named)
+    kRefused,     // nothing sent: a check refused it (the field in detail)
+    kNotSent,     // nothing sent, for a reason other than the values (why in detail)
+    kFailed,      // sent, and not acknowledged (refused by the logger, or no answer): nothing of it went through
 };
 const char* StatusText(RestoreStatus status);
+// One word for scripts: "verified", "unchanged", "unverified", "differs",
+// "partial", "refused", "not_sent", "failed".
+const char* StatusCode(RestoreStatus status);
+// Whether the group holds what was asked, as far as can be told (exit status 0).
+bool Succeeded(RestoreStatus status);
 
 struct GroupOutcome {
     std::string group;

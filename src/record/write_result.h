@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "record/event_pair.h"
 
@@ -14,10 +15,28 @@ struct WriteResult {
     const char* messageKey = "";
     std::string reason;
     int result = -1;
+    // A write of several requests: the steps the logger acknowledged before
+    // this result, and the step the result is about (what was refused or went
+    // unacknowledged), so that a group stopped half-way is named as such.
+    std::vector<std::string> acknowledged{};
+    std::string step{};
+    // Why the read-back cannot confirm the write, when it cannot (the field
+    // the logger does not report, a link the logger restarts).
+    std::string notVerifiable{};
 
     bool Ok() const { return !refused && result == 0; }
-    static WriteResult Refuse(const char* key, std::string why) { return {true, key, std::move(why), -1}; }
-    static WriteResult Sent(int result) { return {false, "", "", result}; }
+    static WriteResult Refuse(const char* key, std::string why) {
+        WriteResult w;
+        w.refused = true;
+        w.messageKey = key;
+        w.reason = std::move(why);
+        return w;
+    }
+    static WriteResult Sent(int result) {
+        WriteResult w;
+        w.result = result;
+        return w;
+    }
 };
 
 // The success and failure pair a page logs for one of its writes.

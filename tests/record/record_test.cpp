@@ -83,7 +83,8 @@ TEST_F(Connected, FailedReadIsRecordedAsFailedNeverAsEmptyValues) {
     // ...and it is never written back.
     const auto outcomes = record::Restore(session(), s, {{"comm_timeout"}, ""});
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0].status, RestoreStatus::kRefused);
+    EXPECT_EQ(outcomes[0].status, RestoreStatus::kNotSent);
+    EXPECT_EQ(outcomes[0].detail, "its read failed when the snapshot was taken");
 }
 
 TEST_F(Connected, StopsBetweenGroupsWhenCancelled) {
@@ -100,6 +101,8 @@ TEST_F(Connected, StopsBetweenGroupsWhenCancelled) {
 TEST_F(Connected, RestoreReportsEachGroupAsVerifiedRefusedOrFailed) {
     Json s = record::TakeSnapshot(
         session(), {{}, {"compensation", "comm_timeout", "meter_wiring", "uk_safety", "export_control"}});
+    // A wiring the logger does not hold, so that its write goes out.
+    s["groups"]["meter_wiring"]["fields"]["mode"]["value"] = 2;
     // A value the checks refuse: nothing of its group is sent.
     s["groups"]["comm_timeout"]["fields"]["seconds"]["value"] = 5000;
     // A capacity the restore cannot set: it travels with the phase count, which no read gives.
@@ -114,7 +117,10 @@ TEST_F(Connected, RestoreReportsEachGroupAsVerifiedRefusedOrFailed) {
     ASSERT_EQ(outcomes.size(), 5u);
     std::map<std::string, record::GroupOutcome> by;
     for (const auto& o : outcomes) by.emplace(o.group, o);
-    EXPECT_EQ(by.at("compensation").status, RestoreStatus::kVerified);
+    // The logger already holds the snapshot's compensation: nothing of it is sent.
+    EXPECT_EQ(by.at("compensation").status, RestoreStatus::kUnchanged);
+    EXPECT_TRUE(link.RequestsOf(0x46).size() >= 1);
+    for (const auto& q : link.sim.Requests()) EXPECT_FALSE(q.function == 0x46 && q.payload.at(0) == 1);
     EXPECT_EQ(by.at("comm_timeout").status, RestoreStatus::kRefused);
     EXPECT_NE(by.at("comm_timeout").detail.find("seconds"), std::string::npos) << by.at("comm_timeout").detail;
     EXPECT_EQ(by.at("meter_wiring").status, RestoreStatus::kFailed);
@@ -129,9 +135,8 @@ TEST_F(Connected, RestoreReportsEachGroupAsVerifiedRefusedOrFailed) {
     std::vector<std::string> english, chinese;
     for (const auto& e : events.englishEvents()) english.push_back(e.text);
     for (const auto& e : events.chineseEvents()) chinese.push_back(e.text);
-    EXPECT_EQ(english, (std::vector<std::string>{"Set CT and Power Factor Successfully!",
-                                                 "Set  Meter Wiring Method Unsuccessfully!"}));
-    EXPECT_EQ(chinese, (std::vector<std::string>{"设置CT和功率因素成功!", "设置电表接线方式失败!"}));
+    EXPECT_EQ(english, (std::vector<std::string>{"Set  Meter Wiring Method Unsuccessfully!"}));
+    EXPECT_EQ(chinese, (std::vector<std::string>{"设置电表接线方式失败!"}));
 }
 
 // Export limitation comes back through the LAN and power pages' own checks:
@@ -228,7 +233,9 @@ TEST_F(Connected, ReadBackThatDiffersIsNotReportedAsVerified) {
 }
 
 TEST_F(Connected, IdentityBoundGroupsNeedTheTargetSerialConfirmed) {
-    const Json s = record::TakeSnapshot(session(), {{}, {"lan", "inverters"}});
+    Json s = record::TakeSnapshot(session(), {{}, {"lan", "inverters"}});
+    s["groups"]["lan"]["fields"]["dns"]["value"] = "192.168.1.9";
+    s["groups"]["inverters"]["fields"]["box_number"]["value"] = 3;
     EXPECT_NE(record::ConfirmationNeeded(session(), s, {"lan"}), "");
     EXPECT_EQ(record::ConfirmationNeeded(session(), s, {"compensation"}), "");
     link.sim.ClearRequests();

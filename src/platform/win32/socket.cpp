@@ -59,6 +59,8 @@ SocketError ClassifySocketError(int code) {
     return SocketError::Other;
 }
 
+bool IsConnectionRefused(int code) { return code == WSAECONNREFUSED; }
+
 bool ParseIpv4(const char* text, uint32_t* networkOrder) {
     if (!text) return false;
     // Four decimal parts of 0-255 and nothing else, as on POSIX (inet_addr

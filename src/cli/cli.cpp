@@ -156,9 +156,11 @@ int Snapshot(TarnDataLog& s, const std::string& file, const std::vector<int>& sl
         if (!g["ok"].get<bool>()) failed.push_back(name);
     }
     if (json) {
-        out << Json{{"file", file}, {"groups", groups}}.dump(2) << "\n";
+        out << Json{{"file", record::ShownText(file)}, {"groups", groups}}.dump(2) << "\n";
     } else {
         out << "saved " << file << ": " << groups.size() << " groups, " << failed.size() << " failed\n";
+        if (const auto drops = snapshot.find("link_drops"); drops != snapshot.end())
+            for (const Json& note : *drops) out << "link dropped: " << note.get<std::string>() << "\n";
     }
     if (failed.empty()) return kOk;
     std::string names;
@@ -414,6 +416,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         Json restoreSnapshot, compareSnapshot;
         if (restore->parsed()) restoreSnapshot = Load(restoreFile);
         if (compare->parsed()) compareSnapshot = Load(fileA);
+        // So is the output path: nothing is read from the logger for a file that cannot be written.
+        if (snapshot->parsed()) {
+            std::string error;
+            if (!record::CanSaveSnapshot(snapshotFile, error)) throw Refused{error};
+        }
         if (get->parsed()) GroupNamed(getGroup);
         if (set->parsed()) GroupNamed(setGroup);
 

@@ -267,9 +267,9 @@ int CheckReplaceable(const std::string& path) {
 }  // namespace
 
 std::string ErrorText(int error) {
-    char buffer[256] = "";
-    if (strerror_s(buffer, sizeof buffer, error) != 0) return "unknown error";
-    return buffer;
+    // The C runtime of Windows keeps strerror's text per thread.
+    const char* text = std::strerror(error);
+    return text ? text : "unknown error";
 }
 
 int ReadInputFile(const std::string& path, size_t maxBytes, std::string* bytes) {

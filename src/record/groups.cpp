@@ -23,35 +23,43 @@
 
 namespace kelvora::record {
 
+namespace {
+
+// The bytes of the valid UTF-8 sequence starting at bytes[i] (no overlong
+// form, no surrogate, nothing past U+10FFFF), or 0 when none starts there.
+size_t ValidSequenceAt(std::string_view bytes, size_t i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) return 1;
+    size_t more = 0;
+    unsigned low = 0x80, high = 0xBF;  // the range of the first continuation byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        more = 2;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        more = 3;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + more >= bytes.size()) return 0;
+    for (size_t k = 1; k <= more; ++k) {
+        const auto b = static_cast<unsigned char>(bytes[i + k]);
+        if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return 0;
+    }
+    return more + 1;
+}
+
+}  // namespace
+
 bool IsUtf8(std::string_view bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        size_t more = 0;
-        unsigned low = 0x80, high = 0xBF;  // the range of the first continuation byte
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            if (c == 0xE0) low = 0xA0;   // no overlong form
-            if (c == 0xED) high = 0x9F;  // no surrogate
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            if (c == 0xF0) low = 0x90;
-            if (c == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-        } else {
-            return false;
-        }
-        if (i + more >= bytes.size()) return false;
-        for (size_t k = 1; k <= more; ++k) {
-            const auto b = static_cast<unsigned char>(bytes[i + k]);
-            if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return false;
-        }
-        i += more + 1;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t n = ValidSequenceAt(bytes, i);
+        if (n == 0) return false;
+        i += n;
     }
     return true;
 }
@@ -59,13 +67,6 @@ bool IsUtf8(std::string_view bytes) {
 namespace {
 
 using K = FieldKind;
-
-// Bytes of a UTF-8 sequence starting at bytes[i] when it is a whole valid one, else 0.
-size_t ValidSequenceAt(std::string_view bytes, size_t i) {
-    for (size_t n = 1; n <= 4 && i + n <= bytes.size(); ++n)
-        if (IsUtf8(bytes.substr(i, n))) return n;
-    return 0;
-}
 
 std::string HexOf(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";

@@ -170,6 +170,8 @@ std::optional<std::string> StoredKindFault(const FieldSpec& f, const Json& v) {
         case FieldKind::kWholeList:
         case FieldKind::kDecimalList:
             if (!v.is_array()) return "must be a list of numbers";
+            // A read gives the whole block or fails: the count is part of the layout.
+            if (f.count && v.size() != f.count) return "must be a list of " + std::to_string(f.count) + " numbers";
             for (size_t i = 0; i < v.size(); ++i)
                 if (!numberOrText(v[i])) return "entry " + std::to_string(i + 1) + " must be a number";
             return std::nullopt;

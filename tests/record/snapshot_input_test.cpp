@@ -96,6 +96,11 @@ TEST(CraftedSnapshot, LayoutFaultsAreRefusedByName) {
          "comm_timeout.enabled must be true or false"},
         {"a list that is none", [](Json& s) { s["groups"]["meter"]["fields"]["addresses"]["value"] = 5; },
          "meter.addresses must be a list"},
+        {"a list one short", [](Json& s) { s["groups"]["meter"]["fields"]["precisions"]["value"].erase(0); },
+         "meter.precisions must be a list of 22 numbers"},
+        {"a register block one long",
+         [](Json& s) { s["groups"]["modbus_slave_3"]["fields"]["part4"]["value"].push_back(1); },
+         "modbus_slave_3.part4 must be a list of 1 numbers"},
         {"a list entry that is a list",
          [](Json& s) { s["groups"]["meter"]["fields"]["addresses"]["value"][2] = Json::array(); },
          "meter.addresses entry 3 must be a number"},
@@ -198,7 +203,7 @@ TEST(CraftedSnapshot, WhatLoadsComparesAndRestoresWithoutReadingPastIt) {
     s["logger"]["serial_number"] = "2406HV0000001234";
     s["groups"]["compensation"]["fields"]["ct_ratio"]["value"] = "n/a";
     s["groups"]["comm_timeout"]["fields"]["seconds"]["value"] = 1e300;
-    s["groups"]["meter"]["fields"]["addresses"]["value"] = Json::array({1, "x"});
+    s["groups"]["meter"]["fields"]["addresses"]["value"][2] = "x";
     s["groups"]["inverters"]["fields"]["inverters"]["value"] =
         Json::parse(R"([{"serial_number":{"text":"A\\xFF","bytes":"41ff"},"modbus_address":300}])");
     s["groups"]["future"] =

@@ -347,9 +347,11 @@ int Snapshot(TarnDataLog& s, const std::string& file, const std::vector<uint8_t>
         if (!ok) failed.push_back(name);
     }
     if (json) {
-        out << Json{{"file", file}, {"complete", snapshot["complete"]}, {"groups", groups}}.dump(2) << "\n";
+        out << Json{{"file", record::ShownText(file)}, {"complete", snapshot["complete"]}, {"groups", groups}}.dump(2) << "\n";
     } else {
         out << "saved " << file << ": " << groups.size() << " groups, " << failed.size() << " failed\n";
+        if (const auto drops = snapshot.find("link_drops"); drops != snapshot.end())
+            for (const Json& note : *drops) out << "link dropped: " << note.get<std::string>() << "\n";
     }
     if (failed.empty()) return kOk;
     std::string names;
@@ -635,6 +637,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
         if (modbusRead->parsed()) readPlan = CheckedModbusRead(slaveText, readStart, readCount);
         if (modbusWrite->parsed()) writePlan = CheckedModbusWrite(writeStart, writeValues);
+        // So is the output path: nothing is read from the logger for a file that cannot be written.
+        if (snapshot->parsed()) {
+            std::string error;
+            if (!record::CanSaveSnapshot(snapshotFile, error)) throw Refused{error};
+        }
 
         Session session(logger, env, setClock);
         TarnDataLog& s = *session;

@@ -16,6 +16,7 @@
 
 #include "link/text_format.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 
 namespace kelvora::health {
 
@@ -59,12 +60,6 @@ bool IsRegularFile(const std::string& path) {
 std::string BaseName(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Valid UTF-8: anything else becomes U+FFFD.
@@ -150,19 +145,23 @@ std::string SystemDescription() {
 }
 
 std::string MaskSecrets(std::string text, const std::vector<std::string>& secrets) {
-    std::vector<std::string> sorted;
-    for (const std::string& s : secrets)
-        if (!s.empty()) sorted.push_back(s);
-    // The longest first: a secret inside another is masked with it.
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-    for (const std::string& secret : sorted) {
-        std::vector<std::string> forms = {secret};
-        if (auto wire = platform::Utf8ToLocale(secret); wire && *wire != secret) forms.push_back(*wire);
-        const size_t plain = forms.size();
-        for (size_t i = 0; i < plain; ++i)
+    // Only where the password stands as the APN frame's: its marker AA 55 and
+    // its length byte, then its bytes. Elsewhere its characters are no secret
+    // (a password "1234" is also the end of a serial number and a port), and
+    // masking them there would break the text and point at the password.
+    static constexpr char kMarker[] = "\xAA\x55";
+    for (const std::string& secret : secrets) {
+        if (secret.empty()) continue;
+        std::vector<std::string> wires = {secret};
+        if (auto wire = platform::Utf8ToLocale(secret); wire && *wire != secret) wires.push_back(*wire);
+        for (const std::string& wire : wires) {
+            if (wire.size() > 255) continue;  // no frame holds it
+            const std::string head = std::string(kMarker, 2) + static_cast<char>(wire.size());
             for (bool upper : {true, false})
-                for (const char* separator : {" ", ""}) forms.push_back(Hex(forms[i], upper, separator));
-        for (const std::string& form : forms) ReplaceAll(text, form, kMask);
+                for (const char* separator : {" ", ""})
+                    ReplaceAll(text, Hex(head + wire, upper, separator),
+                               Hex(head, upper, separator) + separator + kMask);
+        }
     }
     return text;
 }
@@ -333,43 +332,24 @@ std::optional<std::string> BuildZip(const std::vector<std::pair<std::string, std
     return bytes;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        done += static_cast<size_t>(w);
-    }
-    return true;
+std::string WriteError(const std::string& path, int error) {
+    if (error == EISDIR) return path + " is a directory";
+    return "cannot write " + path + ": " + platform::ErrorText(error);
 }
 
 }  // namespace
 
 std::string WriteSupportBundle(const std::string& zipPath, const BundleContents& contents) {
     if (zipPath.empty()) return "no file name";
-    struct stat st {};
-    if (lstat(zipPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return zipPath + " is a directory";
+    // The path first: nothing is gathered for a file that cannot be written.
+    if (const int error = platform::CheckOutputPath(zipPath)) return WriteError(zipPath, error);
     std::string problem;
     const std::optional<std::string> zip = BuildZip(BundleEntries(contents), problem);
     if (!zip) return "cannot build the archive: " + problem;
-
-    // A fresh file of our own (O_EXCL), readable by the user only: the logs may name the plant.
-    std::string temp = DirectoryOf(zipPath) + "/.kelvora-bundle-XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return DirectoryOf(zipPath) + ": " + std::strerror(errno);
-    const bool written = WriteAll(fd, *zip) && fsync(fd) == 0;
-    const int writeError = errno;
-    if (close(fd) != 0 || !written) {
-        unlink(temp.c_str());
-        return zipPath + ": " + std::strerror(written ? errno : writeError);
-    }
-    // rename replaces whatever the name was, a symbolic link included, without following it.
-    if (rename(temp.c_str(), zipPath.c_str()) != 0) {
-        const int renameError = errno;
-        unlink(temp.c_str());
-        return zipPath + ": " + std::strerror(renameError);
-    }
+    // A new file beside the path, readable by the user only (the logs may
+    // name the plant), renamed over the path: a symbolic link there is
+    // replaced, never followed.
+    if (const int error = platform::WriteOutputFile(zipPath, *zip, true)) return WriteError(zipPath, error);
     return {};
 }
 

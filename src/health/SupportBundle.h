@@ -21,7 +21,9 @@ struct BundleContents {
     std::optional<CommTestResult> communicationTest;
     std::vector<EventEntry> englishEvents, chineseEvents;
     std::optional<std::string> snapshotJson;  // the commissioning record, when there is one
-    // Texts masked wherever they appear (the APN password), as text and as a hex dump.
+    // The APN password: masked where it stands as the APN frame's in a
+    // diagnostic log's hex dumps (setting.ini and snapshot.json are masked
+    // by their password keys).
     std::vector<std::string> secrets;
 };
 
@@ -33,7 +35,9 @@ std::vector<std::string> DiagnosticLogFiles(const std::string& currentLogPath);
 // "Linux 6.1.0 x86_64" of the running system.
 std::string SystemDescription();
 
-// Every secret's text and hex dumps replaced by kMask.
+// Each secret replaced by kMask where it stands in an APN frame's hex dump
+// (after AA 55 and its length byte; upper or lower case, spaced or not, as
+// UTF-8 or in the wire's code page); nowhere else.
 std::string MaskSecrets(std::string text, const std::vector<std::string>& secrets);
 // INI lines whose key names a password keep their key only: "Password=********".
 std::string MaskPasswordKeys(const std::string& ini);
@@ -52,9 +56,10 @@ std::string FormatEvents(const std::vector<EventEntry>& events);
 // names it.
 std::vector<std::pair<std::string, std::string>> BundleEntries(const BundleContents& contents);
 
-// Writes the bundle as a zip to `zipPath`: into a new temporary file in the
-// same directory, renamed over the path once complete (a symbolic link at the
-// path is replaced, never followed). Empty on success, else what went wrong.
+// Writes the bundle as a zip to `zipPath` (checked before anything is read):
+// into a new temporary file in the same directory, renamed over the path once
+// complete (a symbolic link at the path is replaced, never followed). Empty
+// on success, else what went wrong and why.
 std::string WriteSupportBundle(const std::string& zipPath, const BundleContents& contents);
 
 }  // namespace kelvora::health

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace kelvora::platform {
 namespace {
@@ -216,6 +218,110 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     if (!ok) unlink(temp.c_str());
     close(existing);
     return ok;
+}
+
+namespace {
+
+// strerror_r comes in two shapes (GNU returns the text, XSI an int).
+[[maybe_unused]] const char* Picked(int rc, const char* buffer) { return rc == 0 ? buffer : "unknown error"; }
+[[maybe_unused]] const char* Picked(const char* text, const char*) { return text; }
+
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new file of ours beside `path` (never an existing one, never through a
+// link), its name in `temp`; -1 with errno set when the directory takes none.
+int CreateTemporaryBeside(const std::string& path, mode_t mode, std::string& temp) {
+    static std::atomic<unsigned> counter{0};
+    const size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp =
+            DirectoryOf(path) + "/." + base + "." + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".tmp";
+        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// What stands at an output path may be replaced: nothing, a link (replaced,
+// not followed), or a regular file the user may write.
+int CheckReplaceable(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (S_ISLNK(st.st_mode)) return 0;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    close(fd);
+    return 0;
+}
+
+}  // namespace
+
+std::string ErrorText(int error) {
+    char buffer[256] = "";
+    return Picked(strerror_r(error, buffer, sizeof buffer), buffer);
+}
+
+int ReadInputFile(const std::string& path, size_t maxBytes, std::string* bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st {};
+    int error = 0;
+    if (fstat(fd, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    else if (static_cast<uint64_t>(st.st_size) > maxBytes)
+        error = EFBIG;
+    std::string read;
+    char buffer[65536];
+    while (error == 0) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        read.append(buffer, static_cast<size_t>(n));
+        // A file that grows while it is read is refused all the same.
+        if (read.size() > maxBytes) error = EFBIG;
+    }
+    close(fd);
+    if (error == 0) *bytes = std::move(read);
+    return error;
+}
+
+int CheckOutputPath(const std::string& path) {
+    if (path.empty()) return ENOENT;
+    if (const int error = CheckReplaceable(path)) return error;
+    std::string temp;
+    const int fd = CreateTemporaryBeside(path, 0600, temp);
+    if (fd < 0) return errno;
+    close(fd);
+    unlink(temp.c_str());
+    return 0;
+}
+
+int WriteOutputFile(const std::string& path, const std::string& bytes, bool ownerOnly) {
+    if (path.empty()) return ENOENT;
+    if (const int error = CheckReplaceable(path)) return error;
+    std::string temp;
+    const int fd = CreateTemporaryBeside(path, ownerOnly ? 0600 : 0666, temp);
+    if (fd < 0) return errno;
+    struct stat st {};
+    if (!ownerOnly && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)fchmod(fd, st.st_mode & 07777);
+    int error = WriteAll(fd, bytes) && fsync(fd) == 0 ? 0 : errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    // rename replaces whatever the name was, a symbolic link included, without following it.
+    if (error == 0 && rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) unlink(temp.c_str());
+    return error;
 }
 
 bool AppendFile::Open(const std::string& path) {

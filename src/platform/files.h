@@ -37,6 +37,29 @@ int ReadWholeFile(const std::string& path, std::string* bytes);
 // replaced. False (errno set) when it fails; the file is then as it was.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes);
 
+// The system's text for an errno value ("No such file or directory").
+std::string ErrorText(int error);
+
+// Reads a file the user named as input. It must be a regular file: a named
+// pipe or a device is never waited on (opened without blocking and checked
+// before the first byte is read), and a file over `maxBytes` is refused
+// before it is read. 0 with `bytes` filled, else the errno: ENOENT, EISDIR,
+// EINVAL (no regular file), EFBIG (over maxBytes), EACCES, ...
+int ReadInputFile(const std::string& path, size_t maxBytes, std::string* bytes);
+
+// Whether `path` can take an output file, asked before any work is done for
+// it: its directory exists and takes a new file, and what stands at the path
+// may be replaced (no directory, no file the user cannot write). 0, else the
+// errno (ENOENT, ENOTDIR, EISDIR, EACCES, EROFS, ...). Nothing is left behind.
+int CheckOutputPath(const std::string& path);
+// Writes an output file whole: into a new temporary file beside `path`, then
+// renamed over it, so a failed write leaves the old file as it was and a
+// symbolic link at the path is replaced, never followed. An existing file the
+// user cannot write is left alone (EACCES). `ownerOnly`: a file only its owner
+// can read; else the permissions new files get (an existing file's are kept).
+// 0, else the errno.
+int WriteOutputFile(const std::string& path, const std::string& bytes, bool ownerOnly = false);
+
 // A regular file opened for appending (a log): never a link or a named pipe
 // planted at the path; a new file is readable by its owner only.
 class AppendFile {

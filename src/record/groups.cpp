@@ -27,7 +27,126 @@ namespace kelvora::record {
 
 namespace {
 
+// The bytes of the valid UTF-8 sequence starting at bytes[i] (no overlong
+// form, no surrogate, nothing past U+10FFFF), or 0 when none starts there.
+size_t ValidSequenceAt(std::string_view bytes, size_t i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) return 1;
+    size_t more = 0;
+    unsigned low = 0x80, high = 0xBF;  // the range of the first continuation byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        more = 2;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        more = 3;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + more >= bytes.size()) return 0;
+    for (size_t k = 1; k <= more; ++k) {
+        const auto b = static_cast<unsigned char>(bytes[i + k]);
+        if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return 0;
+    }
+    return more + 1;
+}
+
+}  // namespace
+
+bool IsUtf8(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t n = ValidSequenceAt(bytes, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+namespace {
+
 using K = FieldKind;
+
+std::string HexOf(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        out += kDigits[static_cast<unsigned char>(c) >> 4];
+        out += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+    return out;
+}
+
+std::optional<std::string> BytesOfHex(std::string_view hex) {
+    if (hex.size() % 2 != 0) return std::nullopt;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(hex.size() / 2);
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ShownText(const std::string& bytes) {
+    if (IsUtf8(bytes)) return bytes;
+    std::string out;
+    for (size_t i = 0; i < bytes.size();) {
+        if (bytes[i] == '\\') {
+            out += "\\\\";
+            ++i;
+        } else if (const size_t n = ValidSequenceAt(bytes, i)) {
+            out.append(bytes, i, n);
+            i += n;
+        } else {
+            out += FormatText("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(bytes[i])));
+            ++i;
+        }
+    }
+    return out;
+}
+
+Json TextValue(const std::string& bytes) {
+    if (IsUtf8(bytes)) return bytes;
+    Json v = Json::object();
+    v["text"] = ShownText(bytes);
+    v["bytes"] = HexOf(bytes);
+    return v;
+}
+
+std::optional<std::string> TextBytes(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (!value.is_object() || value.size() != 2) return std::nullopt;
+    const auto text = value.find("text"), bytes = value.find("bytes");
+    if (text == value.end() || bytes == value.end() || !text->is_string() || !bytes->is_string()) return std::nullopt;
+    auto raw = BytesOfHex(bytes->get<std::string>());
+    // The shown text is the bytes' own: a file cannot show one text and restore another.
+    if (!raw || ShownText(*raw) != text->get<std::string>()) return std::nullopt;
+    return raw;
+}
+
+void KeepTextBytes(Json& value) {
+    if (value.is_string()) {
+        if (!IsUtf8(value.get_ref<const std::string&>())) value = TextValue(value.get<std::string>());
+    } else if (value.is_structured()) {
+        for (Json& element : value) KeepTextBytes(element);
+    }
+}
+
+namespace {
 
 // A decoded text as the number it shows; texts that are no number stay texts.
 Json Number(const std::string& text) {
@@ -70,7 +189,8 @@ struct Steps {
 int64_t Whole(const Json& fields, const char* name) { return fields.at(name).get<int64_t>(); }
 double Decimal(const Json& fields, const char* name) { return fields.at(name).get<double>(); }
 bool Switch(const Json& fields, const char* name) { return fields.at(name).get<bool>(); }
-std::string Text(const Json& fields, const char* name) { return fields.at(name).get<std::string>(); }
+// A text's bytes, as the logger gave them (checked by CheckFields before).
+std::string Text(const Json& fields, const char* name) { return TextBytes(fields.at(name)).value_or(""); }
 
 // ---------------------------------------------------------------- identity
 
@@ -494,10 +614,11 @@ WriteResult WriteInverters(TarnDataLog& s, const Json& f, const EventSink& log) 
     std::vector<InverterAddressRecord> list;
     for (const Json& row : f.at("inverters")) {
         InverterAddressRecord r;
-        r.serialNumber = row.at("serial_number").get<std::string>();
+        r.serialNumber = TextBytes(row.at("serial_number")).value_or("");
         r.modbusAddress = static_cast<uint8_t>(row.at("modbus_address").get<int64_t>());
         if (address_rules::CheckSerial(r.serialNumber) != address_rules::SerialProblem::None)
-            return WriteResult::Refuse("", "inverter serial number \"" + r.serialNumber + "\" is empty or too long");
+            return WriteResult::Refuse(
+                "", "inverter serial number \"" + ShownText(r.serialNumber) + "\" is empty or too long");
         list.push_back(std::move(r));
     }
     if (address_rules::HasDuplicateAddress(list))
@@ -703,7 +824,7 @@ std::optional<std::string> CheckOne(const FieldSpec& f, const Json& v) {
             if (!v.is_boolean()) return name + " must be true or false";
             return std::nullopt;
         case K::kText:
-            if (!v.is_string()) return name + " must be a text";
+            if (!TextBytes(v)) return name + " must be a text";
             return std::nullopt;
         case K::kWholeList:
         case K::kDecimalList: {
@@ -717,10 +838,11 @@ std::optional<std::string> CheckOne(const FieldSpec& f, const Json& v) {
         case K::kInverters: {
             if (!v.is_array() || v.size() > address::kMaxRecords) return name + " must be a list of at most 255";
             for (const Json& e : v) {
-                if (!e.is_object() || !e.contains("serial_number") || !e["serial_number"].is_string() ||
-                    !e.contains("modbus_address") || !e["modbus_address"].is_number_integer())
+                if (!e.is_object() || e.size() != 2 || !e.contains("serial_number") ||
+                    !TextBytes(e.at("serial_number")) || !e.contains("modbus_address") ||
+                    !e.at("modbus_address").is_number_integer())
                     return name + " entries need serial_number and modbus_address";
-                const int64_t a = e["modbus_address"].get<int64_t>();
+                const int64_t a = e.at("modbus_address").get<int64_t>();
                 if (a < 1 || a > 247) return name + ": Modbus addresses run from 1 to 247";
             }
             return std::nullopt;
@@ -732,7 +854,18 @@ std::optional<std::string> CheckOne(const FieldSpec& f, const Json& v) {
 }  // namespace
 
 const std::vector<GroupSpec>& Groups() {
-    static const std::vector<GroupSpec> groups = MakeGroups();
+    static const std::vector<GroupSpec> groups = [] {
+        std::vector<GroupSpec> made = MakeGroups();
+        // Every read keeps the logger's texts as bytes: one in another code
+        // page than UTF-8 shows escaped and saves whole instead of failing.
+        for (GroupSpec& g : made)
+            g.read = [read = std::move(g.read)](TarnDataLog& s) {
+                GroupRead r = read(s);
+                KeepTextBytes(r.fields);
+                return r;
+            };
+        return made;
+    }();
     return groups;
 }
 
@@ -770,8 +903,10 @@ std::optional<GroupSpec> GroupByName(std::string_view name) {
     if (const GroupSpec* g = FindGroup(name)) return *g;
     constexpr std::string_view prefix = "modbus_slave_";
     if (name.substr(0, prefix.size()) == prefix) {
+        // Only the name the group is saved under: "modbus_slave_07" is another group.
         const auto slave = ReadWholeNumber(name.substr(prefix.size()));
-        if (slave && *slave >= 1 && *slave <= 247) return ModbusSlaveGroup(static_cast<uint8_t>(*slave));
+        if (slave && *slave >= 1 && *slave <= 247 && std::to_string(*slave) == name.substr(prefix.size()))
+            return ModbusSlaveGroup(static_cast<uint8_t>(*slave));
     }
     return std::nullopt;
 }
@@ -818,7 +953,7 @@ std::optional<Json> ParseFieldText(const FieldSpec& field, std::string_view text
             why = std::string(field.name) + ": \"" + trimmed + "\" is not on or off";
             return std::nullopt;
         case K::kText:
-            return Json(std::string(text));
+            return TextValue(std::string(text));
         case K::kWholeList:
         case K::kDecimalList: {
             Json list = Json::array();
@@ -864,6 +999,10 @@ std::optional<Json> ParseFieldText(const FieldSpec& field, std::string_view text
 }
 
 bool SameValue(const Json& a, const Json& b) {
+    if (a.is_string() || b.is_string()) {
+        const auto x = TextBytes(a), y = TextBytes(b);
+        if (x || y) return x && y && *x == *y;
+    }
     if (a.is_number() && b.is_number()) {
         const double x = a.get<double>(), y = b.get<double>();
         return std::fabs(x - y) <= 1e-6 * std::max(1.0, std::max(std::fabs(x), std::fabs(y)));
@@ -876,15 +1015,17 @@ bool SameValue(const Json& a, const Json& b) {
     }
     if (a.is_object() && b.is_object()) {
         if (a.size() != b.size()) return false;
-        for (const auto& [k, v] : a.items())
-            if (!b.contains(k) || !SameValue(v, b[k])) return false;
+        for (const auto& [k, v] : a.items()) {
+            const auto other = b.find(k);
+            if (other == b.end() || !SameValue(v, *other)) return false;
+        }
         return true;
     }
     return a == b;
 }
 
 std::string ValueText(const Json& value) {
-    if (value.is_string()) return value.get<std::string>();
+    if (auto text = TextBytes(value)) return ShownText(*text);
     if (value.is_boolean()) return value.get<bool>() ? "on" : "off";
     if (value.is_number_integer()) return std::to_string(value.get<int64_t>());
     if (value.is_number_unsigned()) return std::to_string(value.get<uint64_t>());
@@ -898,15 +1039,18 @@ std::string ValueText(const Json& value) {
         std::string out;
         for (const Json& e : value) {
             if (!out.empty()) out += ",";
-            if (e.is_object() && e.contains("serial_number"))
-                out += ValueText(e["serial_number"]) + ":" + ValueText(e["modbus_address"]);
+            // An inverter row shows as SERIAL:ADDRESS; anything else as itself.
+            const auto serial = e.is_object() ? e.find("serial_number") : e.end();
+            const auto address = e.is_object() ? e.find("modbus_address") : e.end();
+            if (e.is_object() && e.size() == 2 && serial != e.end() && address != e.end())
+                out += ValueText(*serial) + ":" + ValueText(*address);
             else
                 out += ValueText(e);
         }
         return out;
     }
     if (value.is_null()) return "(not reported)";
-    return value.dump();
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace kelvora::record

@@ -84,6 +84,19 @@ std::optional<std::string> CheckFields(const GroupSpec& group, const Json& field
 // reader; switches as on/off, true/false or 1/0; lists comma-separated).
 // Nothing, with `why` set, when the text does not fit the field.
 std::optional<Json> ParseFieldText(const FieldSpec& field, std::string_view text, std::string& why);
+// A logger's text as a value. Texts are bytes on the wire: one that is valid
+// UTF-8 is kept as it is; any other is kept whole as {"text": shown with \xNN
+// for each byte that is no UTF-8 (and \\ for a backslash), "bytes": its
+// bytes in hex}, so it shows, saves and reads back to the same bytes.
+Json TextValue(const std::string& bytes);
+// The bytes of a text value in either form; nothing when `value` is neither.
+std::optional<std::string> TextBytes(const Json& value);
+// The text shown for these bytes: themselves when valid UTF-8, else escaped as above.
+std::string ShownText(const std::string& bytes);
+bool IsUtf8(std::string_view bytes);
+// Every text in `value` (in objects and lists too) that is no UTF-8 as TextValue.
+void KeepTextBytes(Json& value);
+
 // Equal as the logger would hold them: numbers within a millionth.
 bool SameValue(const Json& a, const Json& b);
 // A value as one line of text: numbers without trailing zeros, lists comma-separated.

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "record/groups.h"
@@ -14,12 +15,20 @@ namespace kelvora::record {
 
 // The version of the file layout; a reader refuses other versions.
 constexpr int kFormat = 1;
+// No snapshot comes near this size (every group and all 247 Modbus slaves
+// take well under 1 MiB): a larger file is refused before it is read.
+constexpr size_t kMaxSnapshotBytes = 8u << 20;
+// Nor does one nest deeper than a few levels.
+constexpr int kMaxSnapshotDepth = 64;
 
 struct SnapshotOptions {
     // The Modbus slaves whose four register blocks are read as well.
     std::vector<uint8_t> modbusSlaves;
     // Only these groups (by name); all fixed groups when empty.
     std::vector<std::string> groups;
+    // How long a dropped link may take to come back before the groups not
+    // yet read are given up.
+    unsigned reconnectWaitMs = 30000;
 };
 
 // Called before each group is read with the groups done and their total;
@@ -30,15 +39,31 @@ using Progress = std::function<bool(size_t done, size_t total, const std::string
 // ISO 8601), "program", "logger" (address and serial number), "complete"
 // (false when stopped early) and "groups", one object per group read, each
 // {"ok": true, "fields": {name: {"value": v, "unit": u}}} or
-// {"ok": false, "error": why}.
+// {"ok": false, "error": why}. A link that drops is waited for (as long as
+// options.reconnectWaitMs), the group it cut is read again and each such gap
+// is named in "link_drops" (a list of one-line texts, only when there was
+// one); a logger that stays away fails each group left, by name.
 Json TakeSnapshot(TarnDataLog& session, const SnapshotOptions& options = {}, const Progress& progress = {});
 // The same as indented JSON text, for files and bundles.
 std::string SnapshotJson(TarnDataLog& session, const SnapshotOptions& options = {});
 
-// Nothing when `snapshot` has the layout above; otherwise the first fault, in one line.
+// Nothing when `snapshot` has the layout above; otherwise the first fault, in
+// one line naming it. Every key is checked: one missing, of the wrong type or
+// not part of the layout is a fault; a group this program knows holds each of
+// its fields and no other, each value of a type its field can hold (ranges
+// are the restore's question).
 std::optional<std::string> CheckSnapshot(const Json& snapshot);
-// Reads and checks a snapshot file; nothing, with `error` set, when it cannot.
+// Parses (at most kMaxSnapshotDepth levels deep, a key twice in one object
+// refused) and checks a snapshot's text; nothing, with `error` set, when it cannot.
+std::optional<Json> ParseSnapshot(std::string_view text, std::string& error);
+// Reads (a regular file of at most kMaxSnapshotBytes), parses and checks a
+// snapshot file; nothing, with `error` naming the file and the cause, when it cannot.
 std::optional<Json> LoadSnapshot(const std::string& path, std::string& error);
+// Whether a snapshot can be saved at `path`, asked before the logger is read:
+// false with `error` naming the path and the cause.
+bool CanSaveSnapshot(const std::string& path, std::string& error);
+// Written beside the path and renamed over it (a link there is replaced, not
+// followed); false with `error` naming the path and the cause.
 bool SaveSnapshot(const Json& snapshot, const std::string& path, std::string& error);
 
 // The fields of one group of a snapshot as {name: value}; empty when the
@@ -49,7 +74,8 @@ struct Difference {
     std::string group, field, a, b;  // a or b "(not read)" where that side has no value
     bool differs = true;
 };
-// Field by field, in group order; only differences unless `all`.
+// Field by field, in group order; only differences unless `all`. Linear in
+// the number of groups and fields.
 std::vector<Difference> Compare(const Json& a, const Json& b, bool all = false);
 
 enum class RestoreStatus {

@@ -7,10 +7,12 @@
 #include <zip.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "health/SupportBundle.h"
+#include "link/text_format.h"
 #include "platform/codepage.h"
 #include "support/temp_dir.h"
 
@@ -86,7 +88,7 @@ protected:
         // A rotated log holds the answer of the APN query as a hex dump.
         logBytes = Utf16Log("[01234-01235] 2026-12-13 10:00:00.000 : 与DataLogger的连接已断开(127.0.0.1:1234)\r\n");
         rotatedBytes = Utf16Log(std::string("[01234-01235] 2026-12-13 09:00:00.000 : APN answer 01 01 0F AA 55 ") +
-                                "08 70 76 23 32 30 32 33 21 and text " + kPassword + "\r\n");
+                                "05 63 6D 6E 65 74 AA 55 00 AA 55 08 70 76 23 32 30 32 33 21 00 00\r\n");
         WriteFile(log, logBytes);
         WriteFile(log + ".1", rotatedBytes);
         WriteFile(dir.File("program/setting.ini"), "[Setting]\r\nLanguage=Chinese\r\nApnPassword=pv#2023!\r\n");
@@ -101,7 +103,7 @@ protected:
         contents.counters.answers[static_cast<size_t>(LinkOutcome::kRefused)] = 3;
         contents.englishEvents = {{"10:00:01", "DataLogger connection lost (127.0.0.1:1234), reconnecting..."}};
         contents.chineseEvents = {{"10:00:01", "与DataLogger的连接已断开(127.0.0.1:1234)，正在重新连接......"}};
-        contents.snapshotJson = R"({"gprs":{"apn":"cmnet","apnPassword":"pv#2023!","note":"pw pv#2023!"}})";
+        contents.snapshotJson = R"({"gprs":{"apn":"cmnet","apnPassword":"pv#2023!","note":"pw"}})";
         contents.secrets = {kPassword};
     }
 
@@ -129,7 +131,9 @@ TEST_F(SupportBundle, HoldsItsFilesInUtf8AndNoPassword) {
     }
     EXPECT_EQ(files["logs/kelvora.log.txt"],
               "[01234-01235] 2026-12-13 10:00:00.000 : 与DataLogger的连接已断开(127.0.0.1:1234)\r\n");
-    EXPECT_NE(files["logs/kelvora.log.1.txt"].find("08 ********"), std::string::npos);
+    EXPECT_NE(files["logs/kelvora.log.1.txt"].find("AA 55 05 63 6D 6E 65 74 AA 55 00 AA 55 08 ******** 00 00"),
+              std::string::npos)
+        << files["logs/kelvora.log.1.txt"];
     EXPECT_EQ(files["setting.ini"], "[Setting]\r\nLanguage=Chinese\r\nApnPassword=********\r\n");
     EXPECT_NE(files["version.txt"].find("program: Kelvora V2.0.19\nplatform: "), std::string::npos);
     EXPECT_NE(files["link-counters.txt"].find("requests sent: 42\n"), std::string::npos);
@@ -195,9 +199,12 @@ TEST_F(SupportBundle, FailsWithAReasonAndLeavesNothing) {
     EXPECT_TRUE(FilesIn(dir.File("out")).empty());
 }
 
-TEST(BundleMasking, PasswordsInEveryForm) {
+TEST(BundleMasking, PasswordsWhereTheyStandAsThePassword) {
     const std::vector<std::string> secrets = {"abc", ""};
-    EXPECT_EQ(MaskSecrets("x abc y 61 62 63 z 616263 61 62 63", secrets), "x ******** y ******** z ******** ********");
+    // In the APN frame's hex dumps, in every form; the same characters elsewhere stay.
+    EXPECT_EQ(MaskSecrets("x abc y 61 62 63 z AA 55 03 61 62 63 00 aa5503616263 aa 55 03 61 62 63", secrets),
+              "x abc y 61 62 63 z AA 55 03 ******** 00 aa5503******** aa 55 03 ********");
+    EXPECT_EQ(MaskSecrets("AA 55 04 61 62 63 64", secrets), "AA 55 04 61 62 63 64");  // another length: another text
     EXPECT_EQ(MaskSecrets("nothing", {}), "nothing");
     EXPECT_EQ(MaskPasswordKeys("[A]\nUser=u\npwd = x\n; Password=comment\nPASSWORD="),
               "[A]\nUser=u\npwd =********\n; Password=comment\nPASSWORD=********");
@@ -205,6 +212,45 @@ TEST(BundleMasking, PasswordsInEveryForm) {
               "{\n  \"a\": [\n    {\n      \"Password\": \"********\",\n      \"n\": 1\n    }\n  ],\n"
               "  \"passwordSet\": true\n}\n");
     EXPECT_EQ(MaskJsonPasswords("{not json"), "{not json");
+}
+
+TEST_F(SupportBundle, ShortPasswordsNeitherBreakTheFilesNorShowThemselves) {
+    for (const std::string password : {"1", "1234"}) {
+        std::string hex;
+        for (char c : password) hex += FormatText(" %02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        const std::string frame = "00 2A 01 01 35 AA 55 05 63 6D 6E 65 74 AA 55 00 AA 55 " +
+                                  FormatText("%02X", static_cast<unsigned>(password.size())) + hex + " 12 34";
+        WriteFile(log, Utf16Log("[01234-01235] 2026-12-13 10:00:00.000 : Send(" + frame +
+                                ") to 127.0.0.1:1234 Harvo_ID(2406HV0000001234)\r\n"));
+        WriteFile(dir.File("program/setting.ini"), "[Setting]\r\nPort=1234\r\nApnPassword=" + password + "\r\n");
+        contents.diagLogFiles = {log};
+        const std::string snapshot = R"({"format":1,"logger":{"serial_number":"2406HV0000001234","port":1234},)"
+                                     R"("groups":{"comm_timeout":{"seconds":1.5,"count":[1,11,1234]}},)"
+                                     R"("apnPassword":")" +
+                                     password + R"("})";
+        contents.snapshotJson = snapshot;
+        contents.secrets = {password};
+        const std::string zip = dir.File("out/short.zip");
+        ASSERT_EQ(WriteSupportBundle(zip, contents), "") << password;
+        std::map<std::string, std::string> files;
+        for (auto& [name, content] : ReadZip(zip)) files[name] = content;
+
+        // snapshot.json is JSON still, the same but for the password.
+        const auto bundled = nlohmann::ordered_json::parse(files["snapshot.json"], nullptr, false);
+        ASSERT_FALSE(bundled.is_discarded()) << password << ": " << files["snapshot.json"];
+        auto expected = nlohmann::ordered_json::parse(snapshot);
+        expected["apnPassword"] = kMask;
+        EXPECT_EQ(bundled, expected) << password;
+        // The log keeps the serial number and the port; only the frame's password went.
+        EXPECT_EQ(files["logs/kelvora.log.txt"],
+                  "[01234-01235] 2026-12-13 10:00:00.000 : Send(00 2A 01 01 35 AA 55 05 63 6D 6E 65 74 AA 55 00 "
+                  "AA 55 " +
+                      FormatText("%02X", static_cast<unsigned>(password.size())) +
+                      " ******** 12 34) to 127.0.0.1:1234 Harvo_ID(2406HV0000001234)\r\n")
+            << password;
+        EXPECT_EQ(files["setting.ini"], "[Setting]\r\nPort=1234\r\nApnPassword=********\r\n") << password;
+        EXPECT_NE(files["link-counters.txt"].find("requests sent: 42\n"), std::string::npos) << password;
+    }
 }
 
 TEST(BundleText, DiagnosticLogWithOddBytesStaysValidUtf8) {

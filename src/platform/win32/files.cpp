@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/win32/wide.h"
 
@@ -234,6 +235,104 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
         errno = error;
     }
     return ok;
+}
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// What stands at an output path may be replaced: nothing, a link (replaced,
+// not followed), or a regular file the user may write.
+int CheckReplaceable(const std::string& path) {
+    switch (KindOfPath(path, false)) {
+        case PathKind::Missing:
+        case PathKind::Other:  // a reparse point: the link, not what it names, is replaced
+            break;
+        case PathKind::Directory:
+            return EISDIR;
+        case PathKind::Regular: {
+            Handle h(OpenFile(path, GENERIC_WRITE, OPEN_EXISTING));
+            if (!h.Valid()) return win32::ErrnoOf(GetLastError());
+            if (GetFileType(h.Get()) != FILE_TYPE_DISK) return EINVAL;
+            break;
+        }
+    }
+    if (KindOfPath(DirectoryOf(path)) != PathKind::Directory) return ENOENT;
+    return 0;
+}
+
+}  // namespace
+
+std::string ErrorText(int error) {
+    // The C runtime of Windows keeps strerror's text per thread.
+    const char* text = std::strerror(error);
+    return text ? text : "unknown error";
+}
+
+int ReadInputFile(const std::string& path, size_t maxBytes, std::string* bytes) {
+    switch (KindOfPath(path)) {
+        case PathKind::Missing:
+            return ENOENT;
+        case PathKind::Directory:
+            return EISDIR;
+        case PathKind::Other:
+            return EINVAL;
+        case PathKind::Regular:
+            break;
+    }
+    Handle h(OpenFile(path, GENERIC_READ, OPEN_EXISTING));
+    if (!h.Valid()) return win32::ErrnoOf(GetLastError());
+    // A pipe or a device is never read (it could wait for ever).
+    if (GetFileType(h.Get()) != FILE_TYPE_DISK) return EINVAL;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h.Get(), &size)) return win32::ErrnoOf(GetLastError());
+    if (static_cast<uint64_t>(size.QuadPart) > maxBytes) return EFBIG;
+    std::string read;
+    char buffer[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h.Get(), buffer, sizeof buffer, &n, nullptr)) return win32::ErrnoOf(GetLastError());
+        if (n == 0) break;
+        read.append(buffer, n);
+        if (read.size() > maxBytes) return EFBIG;
+    }
+    *bytes = std::move(read);
+    return 0;
+}
+
+int CheckOutputPath(const std::string& path) {
+    if (path.empty()) return ENOENT;
+    if (const int error = CheckReplaceable(path)) return error;
+    // The directory takes a new file: one that goes again when it is closed.
+    Handle probe(
+        OpenFile(TemporaryBeside(path), GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE));
+    if (!probe.Valid()) return win32::ErrnoOf(GetLastError());
+    return 0;
+}
+
+int WriteOutputFile(const std::string& path, const std::string& bytes,
+                    bool /*ownerOnly: the user's folders are theirs*/) {
+    if (path.empty()) return ENOENT;
+    if (const int error = CheckReplaceable(path)) return error;
+    const std::string temp = TemporaryBeside(path);
+    Handle h(OpenFile(temp, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN));
+    if (!h.Valid()) return win32::ErrnoOf(GetLastError());
+    errno = 0;
+    bool ok = WriteAll(h.Get(), bytes) && (FlushFileBuffers(h.Get()) || FailWithLastError());
+    ok = (h.Close() || FailWithLastError()) && ok;
+    // The hidden mark was for the temporary name only.
+    ok = ok && (SetFileAttributesW(win32::Widen(temp).c_str(), FILE_ATTRIBUTE_NORMAL) || FailWithLastError());
+    // MoveFileEx replaces a link at the path, not the file it names.
+    ok = ok && (MoveFileExW(win32::Widen(temp).c_str(), win32::Widen(path).c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
+                FailWithLastError());
+    if (ok) return 0;
+    const int error = errno ? errno : EIO;
+    DeleteFileW(win32::Widen(temp).c_str());
+    return error;
 }
 
 bool AppendFile::Open(const std::string& path) {

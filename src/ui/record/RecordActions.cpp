@@ -125,8 +125,13 @@ void RecordActions::OnSnapshot() {
         window_, T("Save Snapshot", "保存快照"),
         QStringLiteral("snapshot-%1.json").arg(Q(context_.session->SerialNumber())), QStringLiteral("JSON (*.json)"));
     if (path.isEmpty()) return;
-    const record::Json snapshot = TakeSnapshotWithProgress();
     std::string error;
+    // Nothing is read from the logger for a file that cannot be written.
+    if (!record::CanSaveSnapshot(path.toStdString(), error)) {
+        QMessageBox::warning(window_, QString(), Q(error));
+        return;
+    }
+    const record::Json snapshot = TakeSnapshotWithProgress();
     if (!record::SaveSnapshot(snapshot, path.toStdString(), error)) {
         QMessageBox::warning(window_, QString(), Q(error));
         return;

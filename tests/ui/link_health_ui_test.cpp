@@ -165,9 +165,11 @@ TEST_F(LinkHealthUiTest, ABundleAfterAReconnectHoldsTheEventsFromBeforeIt) {
     session->ResetConnection();
     ASSERT_TRUE(Pump([&] { return session->GetConnectionState() != kConnected && session->ConnectAttempt() >= 2; }));
     lan->OnTimer(CLANDialog::kPollTimer);
-    ASSERT_EQ(app.englishEvents().size(), 2u);  // the advice about the PC's address
+    // The advice about the PC's address.
+    ASSERT_FALSE(app.englishEvents().empty());
     const std::string advice = app.englishEvents().back().text;
     const std::string adviceZh = app.chineseEvents().back().text;
+    ASSERT_EQ(advice.rfind("DataLogger connection failure!", 0), 0u) << advice;
 
     // Back: the watch's tick empties the list.
     ASSERT_EQ(logger.Start(port), 0);

@@ -215,16 +215,18 @@ TEST_F(MonitorUiTest, GapsBreakLinesMarkersAreLabelledAndThePictureHasTitleAndLe
         for (int c = 0; c < legend->topLevelItem(g)->childCount(); ++c) {
             QTreeWidgetItem* item = legend->topLevelItem(g)->child(c);
             EXPECT_EQ(item->toolTip(0), item->text(0));
-            if (item->checkState(0) == Qt::Checked)
+            if (item->checkState(0) == Qt::Checked) {
                 EXPECT_LE(metrics.horizontalAdvance(item->text(0)) + 2 * legend->indentation() + 36,
                           legend->viewport()->width())
                     << item->text(0).toStdString();
+            }
         }
 
     // More room for the page, more room for the chart.
-    QWidget* root = View()->parentWidget()->parentWidget();
+    QWidget* area = View()->parentWidget()->parentWidget()->parentWidget()->parentWidget();
+    ASSERT_EQ(area->objectName(), QStringLiteral("pageArea"));
     const QSize chartBefore = View()->ChartView()->size();
-    root->resize(root->size() + QSize(300, 200));
+    area->resize(area->size() + QSize(300, 200));
     QApplication::processEvents();
     EXPECT_GE(View()->ChartView()->width(), chartBefore.width() + 250);
     EXPECT_GE(View()->ChartView()->height(), chartBefore.height() + 150);

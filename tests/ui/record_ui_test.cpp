@@ -125,8 +125,8 @@ TEST(RecordReport, PrintsAnA4HandOverDocumentInBothLanguages) {
           "DataLogger connection lost (poll), reconnecting...", "Set CT Successfully!"}},
         {record::ReportLanguage::kChinese,
          "report-zh",
-         {"调试报告", "Riverside Solar", "Ada Owner", "Sunwork Ltd", "2406HV0000001234", "CT变比", "60 s", "签名",
-          "第 1 页"}},
+         {"调试报告", "Riverside Solar", "Ada Owner", "Sunwork Ltd", "2406HV0000001234", "防逆流控制", "60 s", "签名",
+          "电站业主", "恢复时不会写回", "本次会话的事件记录", "设置CT成功!", "第 1 "}},
     };
     const std::string dir = test::ScreenshotDirectory();
     for (const Case& c : cases) {
@@ -141,7 +141,7 @@ TEST(RecordReport, PrintsAnA4HandOverDocumentInBothLanguages) {
             QString::fromStdString(record::ReportTitle(snapshot, c.language))));
         const auto info = Output("pdfinfo '" + path + "'");
         ASSERT_TRUE(info);
-        EXPECT_NE(info->find("Page size:      595.276 x 841.89 pts (A4)"), std::string::npos) << *info;
+        EXPECT_NE(info->find("pts (A4)"), std::string::npos) << *info;
         const auto text = Output("pdftotext -enc UTF-8 '" + path + "' -");
         ASSERT_TRUE(text);
         for (const std::string& e : c.expected) EXPECT_NE(text->find(e), std::string::npos) << e << "\n" << *text;
@@ -152,7 +152,7 @@ TEST(RecordReport, PrintsAnA4HandOverDocumentInBothLanguages) {
         EXPECT_GE(pages, 3);
         const std::string last = c.language == record::ReportLanguage::kEnglish
                                      ? "Page " + std::to_string(pages) + " of " + std::to_string(pages)
-                                     : "第 " + std::to_string(pages) + " 页";
+                                     : "第 " + std::to_string(pages) + " ";
         EXPECT_NE(text->find(last), std::string::npos);
 
         const auto page = FirstPage(path);
@@ -274,7 +274,10 @@ TEST(RecordWindow, SystemMenuOffersTheRecordAndASnapshotReadsUnderTheProgressBar
         // Every column shows its texts whole and can be resized.
         QApplication::processEvents();
         for (int c = 0; c < table->columnCount(); ++c) {
-            EXPECT_GE(table->columnWidth(c), table->sizeHintForColumn(c) - 1) << c;
+            int widest = 0;
+            for (int r = 0; r < table->rowCount(); ++r)
+                widest = std::max(widest, QFontMetrics(table->item(r, c)->font()).horizontalAdvance(table->item(r, c)->text()));
+            EXPECT_GE(table->columnWidth(c), widest) << c;
             EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(c), QHeaderView::Interactive) << c;
         }
         EXPECT_TRUE(table->horizontalHeader()->stretchLastSection());

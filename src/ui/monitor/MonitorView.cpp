@@ -84,6 +84,9 @@ MonitorView::MonitorView(MonitorPage& page, QWidget* frame)
     // The frame fills its page, however large the page area grows: the chart
     // takes the room the window gives it.
     if (QWidget* root = frame->parentWidget()) {
+        // The page keeps its designed size as its least, and may grow.
+        root->setMinimumSize(root->size());
+        root->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         frame->setMinimumSize(frame->size());
         root->installEventFilter(this);
     }
@@ -293,6 +296,7 @@ void MonitorView::Refresh() {
     const int64_t windowMs = sampler ? sampler->WindowMs() : kDefaultWindowMs;
     int64_t end = SystemClockMs();
     if (!rec.records.empty()) end = std::max(end, rec.records.back().timeMs);
+    if (!rec.markers.empty()) end = std::max(end, rec.markers.back().timeMs);
     Draw(chart_, axes_, rec, end - windowMs, end, true, labels_);
     markerLabels_.clear();
     for (const Label& l : labels_) markerLabels_.push_back(l.item);
@@ -478,6 +482,7 @@ std::unique_ptr<QChartView> MonitorView::ExportView(QSize size) {
     const int64_t windowMs = sampler ? sampler->WindowMs() : kDefaultWindowMs;
     int64_t end = SystemClockMs();
     if (!rec.records.empty()) end = std::max(end, rec.records.back().timeMs);
+    if (!rec.markers.empty()) end = std::max(end, rec.markers.back().timeMs);
     const int64_t start = end - windowMs;
 
     auto* chart = new QChart;

@@ -222,6 +222,7 @@ TEST_F(MonitorUiTest, GapsBreakLinesMarkersAreLabelledAndThePictureHasTitleAndLe
             }
         }
 
+    Screenshot("monitor-gap-en.png");
     // More room for the page, more room for the chart.
     QWidget* area = View()->parentWidget()->parentWidget()->parentWidget()->parentWidget();
     ASSERT_EQ(area->objectName(), QStringLiteral("pageArea"));
@@ -230,7 +231,7 @@ TEST_F(MonitorUiTest, GapsBreakLinesMarkersAreLabelledAndThePictureHasTitleAndLe
     QApplication::processEvents();
     EXPECT_GE(View()->ChartView()->width(), chartBefore.width() + 250);
     EXPECT_GE(View()->ChartView()->height(), chartBefore.height() + 150);
-    Screenshot("monitor-gap-en.png");
+    area->resize(area->size() - QSize(300, 200));
 
     // The picture: title with the logger and the time range, a legend entry per series.
     const std::unique_ptr<QChartView> exported = View()->ExportView(QSize(1600, 900));

@@ -271,16 +271,23 @@ TEST(RecordWindow, SystemMenuOffersTheRecordAndASnapshotReadsUnderTheProgressBar
         EXPECT_EQ(table->item(0, 0)->text().toStdString(), "≠ differs");
         EXPECT_EQ(table->item(2, 0)->text().toStdString(), "= same");
         EXPECT_EQ(table->item(2, 3)->background().style(), Qt::NoBrush);
-        // Every column shows its texts whole and can be resized.
+        // The mark, group and setting show whole; the values share the rest
+        // (the other side stays in view) and are whole in their tooltips;
+        // every column can be resized.
         QApplication::processEvents();
         for (int c = 0; c < table->columnCount(); ++c) {
             int widest = 0;
-            for (int r = 0; r < table->rowCount(); ++r)
+            for (int r = 0; r < table->rowCount(); ++r) {
                 widest = std::max(widest, QFontMetrics(table->item(r, c)->font()).horizontalAdvance(table->item(r, c)->text()));
-            EXPECT_GE(table->columnWidth(c), widest) << c;
+                EXPECT_EQ(table->item(r, c)->toolTip(), table->item(r, c)->text());
+            }
+            if (c < 3) {
+                EXPECT_GE(table->columnWidth(c), widest) << c;
+            }
             EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(c), QHeaderView::Interactive) << c;
         }
         EXPECT_TRUE(table->horizontalHeader()->stretchLastSection());
+        EXPECT_LT(table->columnViewportPosition(4), table->viewport()->width() - 80);
         QPixmap shot = compare->grab();
         EXPECT_TRUE(shot.save(QString::fromStdString(test::ScreenshotDirectory() + "/compare-en.png")));
         compare->close();

@@ -283,9 +283,9 @@ void MonitorView::FitLegend() {
         for (int c = 0; c < group->childCount(); ++c)
             widest = std::max(widest, metrics.horizontalAdvance(group->child(c)->text(0)) + legend_->indentation());
     }
-    const int chrome = legend_->indentation() + 20 /* check box */ + 16 /* swatch */ + 16 /* spacing */ +
+    const int chrome = legend_->indentation() + 18 /* check box */ + 16 /* swatch */ + 8 /* spacing */ +
                        legend_->frameWidth() * 2 + legend_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    legend_->setFixedWidth(std::clamp(widest + chrome, 150, 300));
+    legend_->setFixedWidth(std::clamp(widest + chrome, 150, 240));
 }
 
 void MonitorView::Refresh() {

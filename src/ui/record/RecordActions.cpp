@@ -176,7 +176,7 @@ QDialog* RecordActions::OpenCompare(const record::Json& a, const record::Json& b
     const QStringList heads{T("Difference", "差异"), T("Group", "组"), T("Setting", "设置"), T("Snapshot", "快照"),
                             bName};
     const bool zh = Chinese();
-    auto fill = [this, a, b, table, summary, heads, zh](bool showAll) {
+    auto fill = [this, a, b, dialog, table, summary, heads, zh](bool showAll) {
         const auto rows = record::CompareRows(a, b, showAll, zh);
         table->clear();
         table->setColumnCount(static_cast<int>(heads.size()));
@@ -216,6 +216,14 @@ QDialog* RecordActions::OpenCompare(const record::Json& a, const record::Json& b
         header->setSectionResizeMode(QHeaderView::Interactive);
         header->setStretchLastSection(true);
         table->resizeColumnsToContents();
+        // Long values (a meter table's 22 registers) do not push the other
+        // side off the page: the two values share the room left, elided in
+        // the middle, whole in their tooltips.
+        const int room = std::max(table->viewport()->width(), dialog->width() - 60) - table->verticalHeader()->width() -
+                         table->columnWidth(0) - table->columnWidth(1) - table->columnWidth(2);
+        if (table->columnWidth(3) + table->columnWidth(4) > room)
+            table->setColumnWidth(3, std::clamp(table->columnWidth(3), 80, std::max(80, room / 2)));
+        table->setTextElideMode(Qt::ElideMiddle);
         table->setWordWrap(false);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->setSelectionBehavior(QAbstractItemView::SelectRows);

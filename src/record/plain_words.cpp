@@ -155,11 +155,11 @@ std::string PlainValue(std::string_view group, std::string_view field, const Jso
         const double v = value.get<double>();
         for (const Choice& c : w->choices)
             if (static_cast<double>(c.value) == v) return c.words.In(chinese);
-        if (!w->choices.empty())
-            return ValueText(value) + (chinese ? " (未知)" : " (unknown)");
+        if (!w->choices.empty()) return ValueText(value) + (chinese ? " (未知)" : " (unknown)");
         // The relays count half seconds: the time, and the count the logger holds.
-        if (w->step > 0) return Number(v * w->step) + " " + w->unit + " (" + ValueText(value) + " × " +
-                                Number(w->step) + " " + w->unit + ")";
+        if (w->step > 0)
+            return Number(v * w->step) + " " + w->unit + " (" + ValueText(value) + " × " + Number(w->step) + " " +
+                   w->unit + ")";
         return *w->unit ? ValueText(value) + " " + w->unit : ValueText(value);
     }
     return ValueText(value);
@@ -186,8 +186,8 @@ std::vector<CompareRow> CompareRows(const Json& a, const Json& b, bool all, bool
         row.group = d.group;
         row.field = d.field;
         row.groupTitle = GroupTitle(d.group, chinese);
-        row.title = d.field.empty() ? std::string(chinese ? "(整组)" : "(whole group)")
-                                    : FieldTitle(d.group, d.field, chinese);
+        row.title =
+            d.field.empty() ? std::string(chinese ? "(整组)" : "(whole group)") : FieldTitle(d.group, d.field, chinese);
         row.a = side(a, d.group, d.field);
         row.b = side(b, d.group, d.field);
         row.differs = d.differs;

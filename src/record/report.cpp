@@ -76,8 +76,8 @@ void GroupPart(std::string& html, const Json& snapshot, const std::string& name,
     const bool zh = w.Chinese();
     html += "<h3>" + E(GroupTitle(name, zh)) + "</h3>\n";
     if (!snapshot["groups"].contains(name)) {
-        html += "<p class=\"note\">" + E(w({"Not read: the snapshot stopped before this group.", "未读取: 快照在此组之前停止。"})) +
-                "</p>\n";
+        html += "<p class=\"note\">" +
+                E(w({"Not read: the snapshot stopped before this group.", "未读取: 快照在此组之前停止。"})) + "</p>\n";
         return;
     }
     const Json& g = snapshot["groups"][name];
@@ -96,8 +96,7 @@ void GroupPart(std::string& html, const Json& snapshot, const std::string& name,
         if (rows.empty())
             html += "<p>" + E(w({"No inverters in the table.", "地址表中没有逆变器。"})) + "</p>\n";
         else
-            Table(html, {10, 55, 35}, {"#", w({"Serial number", "序列号"}), w({"Modbus address", "Modbus地址"})},
-                  rows);
+            Table(html, {10, 55, 35}, {"#", w({"Serial number", "序列号"}), w({"Modbus address", "Modbus地址"})}, rows);
         return;
     }
     if (name == "meter") {
@@ -128,13 +127,17 @@ void Limits(std::string& html, const Json& snapshot, const Writer& w) {
     if (!snapshot.value("complete", true))
         for (const GroupSpec& g : Groups())
             if (!snapshot["groups"].contains(g.name) && g.name != "apn")
-                unread.push_back(GroupTitle(g.name, zh) + w({" (the snapshot stopped before it)", " (快照在此之前停止)"}));
+                unread.push_back(GroupTitle(g.name, zh) +
+                                 w({" (the snapshot stopped before it)", " (快照在此之前停止)"}));
     html += "<h2>" + E(w({"What this record holds", "本记录包含的内容"})) + "</h2>\n";
     if (unread.empty()) {
-        html += "<p>" + E(w({"Every group of settings was read from the logger.", "所有设置组均已从数据采集器读取。"})) +
+        html += "<p>" +
+                E(w({"Every group of settings was read from the logger.", "所有设置组均已从数据采集器读取。"})) +
                 "</p>\n";
     } else {
-        html += "<p><b>" + E(w({"Could not be read from the logger, so not in this report:", "无法从数据采集器读取, 因此不在本报告中:"})) +
+        html += "<p><b>" +
+                E(w({"Could not be read from the logger, so not in this report:",
+                     "无法从数据采集器读取, 因此不在本报告中:"})) +
                 "</b></p>\n<ul>\n";
         for (const std::string& u : unread) html += "<li>" + E(u) + "</li>\n";
         html += "</ul>\n";
@@ -151,11 +154,11 @@ void Limits(std::string& html, const Json& snapshot, const Writer& w) {
             kept.push_back(GroupTitle(name, zh));
     }
     if (GroupOk(snapshot, "export_control"))
-        kept.push_back(w({"Installed capacity and upper power limit (they are sent with the inverters' phase count, "
-                          "which the logger does not report: set them on the LAN page)",
-                          "装机容量和功率上限 (它们与逆变器相数一起发送, 而数据采集器不报告相数: 请在LAN页面设置)"}));
-    html += "<p><b>" +
-            E(w({"Recorded here, but not written back by a restore:", "已在此记录, 但恢复时不会写回:"})) +
+        kept.push_back(
+            w({"Installed capacity and upper power limit (they are sent with the inverters' phase count, "
+               "which the logger does not report: set them on the LAN page)",
+               "装机容量和功率上限 (它们与逆变器相数一起发送, 而数据采集器不报告相数: 请在LAN页面设置)"}));
+    html += "<p><b>" + E(w({"Recorded here, but not written back by a restore:", "已在此记录, 但恢复时不会写回:"})) +
             "</b></p>\n<ul>\n";
     for (const std::string& k : kept) html += "<li>" + E(k) + "</li>\n";
     html += "</ul>\n";
@@ -163,20 +166,22 @@ void Limits(std::string& html, const Json& snapshot, const Writer& w) {
 
 void Signatures(std::string& html, const ReportCover& cover, const Writer& w) {
     html += "<h2>" + E(w({"Hand-over", "移交"})) + "</h2>\n";
-    html += "<p>" +
-            E(w({"The plant's logger was commissioned with the settings above.", "电站数据采集器已按上述设置完成调试。"})) +
-            "</p>\n";
+    html +=
+        "<p>" +
+        E(w({"The plant's logger was commissioned with the settings above.", "电站数据采集器已按上述设置完成调试。"})) +
+        "</p>\n";
     const std::string line = "______________________________";
     const std::string shortLine = "________________";
-    html += "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"8\" class=\"sign\">\n<tr><th align=\"left\" "
-            "width=\"50%\">" +
-            E(w({"Installer", "安装人员"})) + "</th><th align=\"left\" width=\"50%\">" +
-            E(w({"Plant owner", "电站业主"})) + "</th></tr>\n";
+    html +=
+        "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"8\" class=\"sign\">\n<tr><th align=\"left\" "
+        "width=\"50%\">" +
+        E(w({"Installer", "安装人员"})) + "</th><th align=\"left\" width=\"50%\">" + E(w({"Plant owner", "电站业主"})) +
+        "</th></tr>\n";
     auto row = [&](const Words& label, const std::string& left, const std::string& right) {
-        html += "<tr><td>" + E(w(label)) + ": " + E(left) + "</td><td>" + E(w(label)) + ": " + E(right) + "</td></tr>\n";
+        html +=
+            "<tr><td>" + E(w(label)) + ": " + E(left) + "</td><td>" + E(w(label)) + ": " + E(right) + "</td></tr>\n";
     };
-    row({"Name", "姓名"}, cover.installer.empty() ? line : cover.installer,
-        cover.owner.empty() ? line : cover.owner);
+    row({"Name", "姓名"}, cover.installer.empty() ? line : cover.installer, cover.owner.empty() ? line : cover.owner);
     row({"Company", "公司"}, cover.company.empty() ? line : cover.company, line);
     row({"Signature", "签名"}, line, line);
     row({"Date", "日期"}, shortLine, shortLine);
@@ -210,8 +215,7 @@ std::string HtmlEscape(const std::string& text) {
 }
 
 std::string ReportTitle(const Json& snapshot, ReportLanguage language) {
-    return std::string(language == ReportLanguage::kChinese ? "调试报告 " : "Commissioning report ") +
-           Serial(snapshot);
+    return std::string(language == ReportLanguage::kChinese ? "调试报告 " : "Commissioning report ") + Serial(snapshot);
 }
 
 std::string ReportFooter(const Json& snapshot, ReportLanguage language, int page, int pages) {
@@ -255,8 +259,8 @@ std::string ReportHtml(const Json& snapshot, const ReportCover& cover, const std
     const std::string notRead = w({"(not read)", "(未读取)"});
     auto orDash = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
     const std::vector<std::pair<Words, std::string>> left = {
-        {{"Plant", "电站"}, orDash(cover.plant)},         {{"Site", "地点"}, orDash(cover.site)},
-        {{"Owner", "业主"}, orDash(cover.owner)},         {{"Installer", "安装人员"}, orDash(cover.installer)},
+        {{"Plant", "电站"}, orDash(cover.plant)},     {{"Site", "地点"}, orDash(cover.site)},
+        {{"Owner", "业主"}, orDash(cover.owner)},     {{"Installer", "安装人员"}, orDash(cover.installer)},
         {{"Company", "公司"}, orDash(cover.company)},
     };
     const std::vector<std::pair<Words, std::string>> right = {
@@ -300,8 +304,8 @@ std::string ReportHtml(const Json& snapshot, const ReportCover& cover, const std
     Signatures(html, cover, w);
 
     // The appendix starts on a page of its own.
-    html += "<h2 style=\"page-break-before: always\">" + E(w({"Appendix: event journal of the session", "附录: 本次会话的事件记录"})) +
-            "</h2>\n";
+    html += "<h2 style=\"page-break-before: always\">" +
+            E(w({"Appendix: event journal of the session", "附录: 本次会话的事件记录"})) + "</h2>\n";
     html += "<p>" +
             E(w({"Every event of the program's run, in order, including those the event list was cleared of.",
                  "程序运行期间的全部事件, 按顺序, 包括事件列表中已清除的事件。"})) +
@@ -331,7 +335,8 @@ const CoverKey kCoverKeys[] = {{"Plant", &ReportCover::plant},
 
 ReportCover LoadReportCover(const std::string& iniPath) {
     ReportCover cover;
-    for (const CoverKey& k : kCoverKeys) cover.*k.field = platform::ReadIniString(iniPath, kCoverSection, k.key, "", 1024);
+    for (const CoverKey& k : kCoverKeys)
+        cover.*k.field = platform::ReadIniString(iniPath, kCoverSection, k.key, "", 1024);
     return cover;
 }
 
@@ -340,7 +345,8 @@ bool SaveReportCover(const std::string& iniPath, const ReportCover& cover) {
     for (const CoverKey& k : kCoverKeys) {
         std::string value = cover.*k.field;
         // One line each: a line break would end the INI line.
-        std::replace_if(value.begin(), value.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        std::replace_if(
+            value.begin(), value.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
         ok = platform::WriteIniString(iniPath, kCoverSection, k.key, value) && ok;
     }
     return ok;

@@ -82,8 +82,9 @@ TEST(EventLog, TheJournalKeepsEveryEventThroughClears) {
     log.LogEvent("Set Time Successfully!", "设置时间成功!");
     EXPECT_EQ(log.englishEvents(), (std::vector<EventEntry>{{"00:01:00", "Set Time Successfully!"}}));
     ASSERT_EQ(log.Journal().size(), 3u);
-    EXPECT_EQ(log.Journal()[0], (JournalEntry{"2024-05-06", "23:59:58", "DataLogger connection lost (poll), reconnecting...",
-                                              "DataLogger连接断开(轮询)，正在重连..."}));
+    EXPECT_EQ(log.Journal()[0],
+              (JournalEntry{"2024-05-06", "23:59:58", "DataLogger connection lost (poll), reconnecting...",
+                            "DataLogger连接断开(轮询)，正在重连..."}));
     EXPECT_EQ(JournalIn(log.Journal(), false)[1], (EventEntry{"2024-05-07 00:00:03", "DataLogger connected again."}));
     EXPECT_EQ(JournalIn(log.Journal(), true)[2], (EventEntry{"2024-05-07 00:01:00", "设置时间成功!"}));
     EXPECT_EQ(clock.calls, 3u);

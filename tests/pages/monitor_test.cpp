@@ -232,8 +232,8 @@ TEST_F(MonitorTest, StoppingAfterSamplesLeavesOneGapOfItsOwnCause) {
     ASSERT_FALSE(rec.records.empty());
     EXPECT_EQ(rec.records.back().kind, Kind::kGap);
     EXPECT_EQ(rec.records.back().cause, Record::Cause::kStopped);
-    EXPECT_EQ(std::count_if(rec.records.begin(), rec.records.end(), [](const Record& r) { return r.kind == Kind::kGap; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(rec.records.begin(), rec.records.end(), [](const Record& r) { return r.kind == Kind::kGap; }), 1);
     const std::string csv = WriteCsv(rec, {}, CsvTexts{}, [](int64_t ms) { return IsoTime(ms, 0); });
     EXPECT_NE(csv.find(",Monitor stopped\r\n"), std::string::npos) << csv;
 
@@ -400,8 +400,9 @@ TEST(MonitorPlot, MarkersInTheWindowCarryTheirEventsText) {
     EXPECT_FALSE(en[0].success);
     EXPECT_EQ(en[1].tip, "5s  Set Active Power Successfully!");
     EXPECT_EQ(VisibleMarkers(rec, 0, 60000, true, time)[1].label, "设置有功功率成功!");
-    EXPECT_EQ(ExportTitle("Kelvora live monitor", "logger 2406HV0000001234", "2026-12-14 01:00:00", "2026-12-14 01:05:00"),
-              "Kelvora live monitor \u00b7 logger 2406HV0000001234 \u00b7 2026-12-14 01:00:00 \u2013 2026-12-14 01:05:00");
+    EXPECT_EQ(
+        ExportTitle("Kelvora live monitor", "logger 2406HV0000001234", "2026-12-14 01:00:00", "2026-12-14 01:05:00"),
+        "Kelvora live monitor \u00b7 logger 2406HV0000001234 \u00b7 2026-12-14 01:00:00 \u2013 2026-12-14 01:05:00");
 }
 
 TEST(MonitorCsv, TimesAreIso8601WithTheirOffset) {

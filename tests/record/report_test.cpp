@@ -3,13 +3,14 @@
 // compare puts and marks the differences first, and the commissioning report
 // holds the cover, what it lacks, the settings, the signatures and the
 // session's whole journal.
+#include "record/report.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "log/event_log.h"
 #include "record/plain_words.h"
-#include "record/report.h"
 #include "record/snapshot.h"
 #include "support/fast_link.h"
 #include "support/temp_dir.h"
@@ -120,8 +121,8 @@ TEST_F(ReportOfSimulator, CompareListsTheDifferencesFirstInPlainWordsAndMarksThe
 TEST_F(ReportOfSimulator, ReportHoldsCoverSettingsInPlainWordsLimitsSignaturesAndTheWholeJournal) {
     Json s = record::TakeSnapshot(*link.session, {{3}, {}});
     s["groups"]["meter_wiring"] = Json{{"ok", false}, {"error", "no valid answer to the meter wiring query"}};
-    const record::ReportCover cover{"Riverside Solar", "Unit 4, Mill Lane", "Ada Owner", "Ivo Installer",
-                                    "Sunwork Ltd", "2026-12-14"};
+    const record::ReportCover cover{"Riverside Solar", "Unit 4, Mill Lane", "Ada Owner",
+                                    "Ivo Installer",   "Sunwork Ltd",       "2026-12-14"};
     // The journal outlives a cleared event list.
     EventLog log([] { return platform::LocalTime{2026, 12, 14, 9, 5, 7, 0, 1}; });
     log.LogEvent("DataLogger connection lost (poll), reconnecting...", "DataLogger连接断开(轮询)，正在重连...");
@@ -129,13 +130,27 @@ TEST_F(ReportOfSimulator, ReportHoldsCoverSettingsInPlainWordsLimitsSignaturesAn
     log.LogEvent("Set CT Successfully!", "设置CT成功!");
 
     const std::string en = record::ReportHtml(s, cover, log.Journal(), record::ReportLanguage::kEnglish);
-    for (const char* part :
-         {"Riverside Solar", "Unit 4, Mill Lane", "Ada Owner", "Ivo Installer", "Sunwork Ltd", "2026-12-14",
-          "2406HV0000001234", "Firmware version", "High-voltage export limit", "CT ratio", "Timeout</td><td width=\"45%\">60 s",
-          "Could not be read from the logger", "no valid answer to the meter wiring query",
-          "not written back by a restore", "Inverter registers, Modbus address 3", "Installed capacity and upper power limit",
-          "Signature", "Plant owner", "2026-12-14 09:05:07", "DataLogger connection lost (poll), reconnecting...",
-          "Set CT Successfully!"})
+    for (const char* part : {"Riverside Solar",
+                             "Unit 4, Mill Lane",
+                             "Ada Owner",
+                             "Ivo Installer",
+                             "Sunwork Ltd",
+                             "2026-12-14",
+                             "2406HV0000001234",
+                             "Firmware version",
+                             "High-voltage export limit",
+                             "CT ratio",
+                             "Timeout</td><td width=\"45%\">60 s",
+                             "Could not be read from the logger",
+                             "no valid answer to the meter wiring query",
+                             "not written back by a restore",
+                             "Inverter registers, Modbus address 3",
+                             "Installed capacity and upper power limit",
+                             "Signature",
+                             "Plant owner",
+                             "2026-12-14 09:05:07",
+                             "DataLogger connection lost (poll), reconnecting...",
+                             "Set CT Successfully!"})
         EXPECT_TRUE(Has(en, part)) << part;
     // Internal names stay out of the words.
     for (const char* name : {"hv_export_limit", "ovgr_contact", "ct_ratio", "comm_timeout"})
@@ -146,8 +161,9 @@ TEST_F(ReportOfSimulator, ReportHoldsCoverSettingsInPlainWordsLimitsSignaturesAn
     EXPECT_LT(en.find("Signature"), en.find("Appendix"));
 
     const std::string zh = record::ReportHtml(s, cover, log.Journal(), record::ReportLanguage::kChinese);
-    for (const char* part : {"调试报告", "Riverside Solar", "高压防逆流", "CT变比", "签名", "电站业主", "无法从数据采集器读取",
-                             "恢复时不会写回", "DataLogger连接断开(轮询)，正在重连...", "设置CT成功!"})
+    for (const char* part :
+         {"调试报告", "Riverside Solar", "高压防逆流", "CT变比", "签名", "电站业主", "无法从数据采集器读取",
+          "恢复时不会写回", "DataLogger连接断开(轮询)，正在重连...", "设置CT成功!"})
         EXPECT_TRUE(Has(zh, part)) << part;
 
     EXPECT_EQ(record::ReportFooter(s, record::ReportLanguage::kEnglish, 2, 5),

@@ -1,6 +1,7 @@
 // The link health dialog of the logger panel: opened from its button, the
 // counters, the communication test with its progress, and the bundle.
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -16,16 +17,14 @@
 #include "app/AppContext.h"
 #include "link/TarnDataLog.h"
 #include "pages/main/COstrelDlg.h"
+#include "pages/settings/CLANDialog.h"
 #include "sim/LoggerSimulator.h"
 #include "support/fast_link.h"
 #include "ui/contract/QtModalRunner.h"
 #include "ui/contract/QtUiDispatcher.h"
 #include "ui/main/LinkHealthDialog.h"
 #include "ui/main/MainWindow.h"
-#include "pages/settings/CLANDialog.h"
 #include "ui_support.h"
-
-#include <zip.h>
 
 namespace kelvora {
 namespace {

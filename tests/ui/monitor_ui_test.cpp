@@ -6,12 +6,12 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtCharts/QChartView>
-#include <QGraphicsSimpleTextItem>
 #include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
@@ -194,7 +194,8 @@ TEST_F(MonitorUiTest, GapsBreakLinesMarkersAreLabelledAndThePictureHasTitleAndLe
     View()->Refresh();
 
     // Two lines for each series plotted, one on each side of the gap.
-    const QString meter = QString::fromStdString(app.LookupString("IDC_STATIC_LAN_SHOW_METER")).remove(QLatin1Char(':'));
+    const QString meter =
+        QString::fromStdString(app.LookupString("IDC_STATIC_LAN_SHOW_METER")).remove(QLatin1Char(':'));
     std::vector<QLineSeries*> meterLines;
     for (QLineSeries* line : Lines())
         if (line->pen().style() != Qt::DashLine && line->name().startsWith(meter)) meterLines.push_back(line);
@@ -236,14 +237,16 @@ TEST_F(MonitorUiTest, GapsBreakLinesMarkersAreLabelledAndThePictureHasTitleAndLe
     // The picture: title with the logger and the time range, a legend entry per series.
     const std::unique_ptr<QChartView> exported = View()->ExportView(QSize(1600, 900));
     QChart* chart = exported->chart();
-    EXPECT_TRUE(chart->title().contains(QString::fromStdString(session->SerialNumber()))) << chart->title().toStdString();
+    EXPECT_TRUE(chart->title().contains(QString::fromStdString(session->SerialNumber())))
+        << chart->title().toStdString();
     EXPECT_TRUE(chart->title().contains(QStringLiteral(" \u2013 ")));
     EXPECT_TRUE(chart->legend()->isVisible());
     QStringList names;
     for (QLegendMarker* m : chart->legend()->markers())
         if (m->isVisible()) names << m->label();
     QStringList expected;
-    for (const char* key : {"IDC_STATIC_LAN_SHOW_METER", "IDC_STATIC_LAN_SHOW_INTERVER_POWER", "IDC_STATIC_LAN_SHOW_LOAD_POWER"})
+    for (const char* key :
+         {"IDC_STATIC_LAN_SHOW_METER", "IDC_STATIC_LAN_SHOW_INTERVER_POWER", "IDC_STATIC_LAN_SHOW_LOAD_POWER"})
         expected << QString::fromStdString(app.LookupString(key)).remove(QLatin1Char(':')) + QStringLiteral(" (kW)");
     EXPECT_EQ(names, expected);
     for (const char* file : {"monitor-1600.png", "monitor-800.png"}) {

@@ -2,6 +2,7 @@
 // snapshot read under the progress bar, and the report printed to PDF in
 // both languages with text that can be read back out of the file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,7 +10,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableWidget>
-#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -102,8 +102,8 @@ TEST(RecordReport, PrintsAnA4HandOverDocumentInBothLanguages) {
     if (!Output("pdftotext -v 2>&1") || !Output("pdftoppm -v 2>&1"))
         GTEST_SKIP() << "pdftotext and pdftoppm (poppler-utils, scripts/install-deps) are missing";
     const Json snapshot = SimulatorSnapshot();
-    const record::ReportCover cover{"Riverside Solar", "Mill Lane 4, Riverton", "Ada Owner", "Ivo Installer",
-                                    "Sunwork Ltd", "2026-12-14"};
+    const record::ReportCover cover{"Riverside Solar", "Mill Lane 4, Riverton", "Ada Owner",
+                                    "Ivo Installer",   "Sunwork Ltd",           "2026-12-14"};
     // The events of the session, some of them cleared from the list since.
     EventLog log([] { return platform::LocalTime{2026, 12, 14, 9, 5, 7, 0, 1}; });
     log.LogEvent("DataLogger connection lost (poll), reconnecting...", "DataLogger连接断开(轮询)，正在重连...");
@@ -278,7 +278,8 @@ TEST(RecordWindow, SystemMenuOffersTheRecordAndASnapshotReadsUnderTheProgressBar
         for (int c = 0; c < table->columnCount(); ++c) {
             int widest = 0;
             for (int r = 0; r < table->rowCount(); ++r) {
-                widest = std::max(widest, QFontMetrics(table->item(r, c)->font()).horizontalAdvance(table->item(r, c)->text()));
+                widest = std::max(widest,
+                                  QFontMetrics(table->item(r, c)->font()).horizontalAdvance(table->item(r, c)->text()));
                 EXPECT_EQ(table->item(r, c)->toolTip(), table->item(r, c)->text());
             }
             if (c < 3) {

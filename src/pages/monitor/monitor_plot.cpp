@@ -50,7 +50,8 @@ std::vector<PlotMarker> VisibleMarkers(const Recording& recording, int64_t start
         const std::string& text = chinese ? m.chinese : m.english;
         out.push_back({m.timeMs, text, (timeText ? timeText(m.timeMs) + "  " : std::string()) + text, m.success});
     }
-    std::stable_sort(out.begin(), out.end(), [](const PlotMarker& a, const PlotMarker& b) { return a.timeMs < b.timeMs; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const PlotMarker& a, const PlotMarker& b) { return a.timeMs < b.timeMs; });
     return out;
 }
 

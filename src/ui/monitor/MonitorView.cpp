@@ -1,23 +1,23 @@
 #include "ui/monitor/MonitorView.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
-#include <QBuffer>
 #include <QDialogButtonBox>
 #include <QEvent>
-#include <QFormLayout>
-#include <QGraphicsSimpleTextItem>
-#include <QPainter>
-#include <QSpinBox>
-#include <QStyle>
 #include <QFile>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -362,8 +362,8 @@ void MonitorView::Draw(QChart* chart, Axes& axesKept, const Recording& rec, int6
     for (const SeriesDef* s : plotted) {
         UnitAxis& unitAxis = axes.at(s->unit);
         const QColor color = SeriesColor(static_cast<size_t>(s - all.data()));
-        const QString name = *s->unit ? QStringLiteral("%1 (%2)").arg(Q(page_.SeriesName(*s)), Q(s->unit))
-                                      : Q(page_.SeriesName(*s));
+        const QString name =
+            *s->unit ? QStringLiteral("%1 (%2)").arg(Q(page_.SeriesName(*s)), Q(s->unit)) : Q(page_.SeriesName(*s));
         bool first = true;
         for (const PlotLine& points : SeriesLines(rec, *s, maxStep)) {
             QList<QPointF> segment;
@@ -493,12 +493,12 @@ std::unique_ptr<QChartView> MonitorView::ExportView(QSize size) {
     titleFont.setBold(true);
     chart->setTitleFont(titleFont);
     const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    const std::string serial =
-        page_.Context().session ? page_.Context().session->SerialNumber() : std::string();
-    chart->setTitle(Q(ExportTitle(page_.Label("IDC_MONITOR_PNG_TITLE"),
-                                  serial.empty() ? std::string() : Q(page_.Label("IDC_MONITOR_LOGGER")).arg(Q(serial)).toStdString(),
-                                  QDateTime::fromMSecsSinceEpoch(start).toString(format).toStdString(),
-                                  QDateTime::fromMSecsSinceEpoch(end).toString(format).toStdString())));
+    const std::string serial = page_.Context().session ? page_.Context().session->SerialNumber() : std::string();
+    chart->setTitle(Q(
+        ExportTitle(page_.Label("IDC_MONITOR_PNG_TITLE"),
+                    serial.empty() ? std::string() : Q(page_.Label("IDC_MONITOR_LOGGER")).arg(Q(serial)).toStdString(),
+                    QDateTime::fromMSecsSinceEpoch(start).toString(format).toStdString(),
+                    QDateTime::fromMSecsSinceEpoch(end).toString(format).toStdString())));
     chart->legend()->setVisible(true);
     chart->legend()->setAlignment(Qt::AlignBottom);
     QFont legendFont = chart->legend()->font();
@@ -515,7 +515,8 @@ std::unique_ptr<QChartView> MonitorView::ExportView(QSize size) {
     auto labels = std::make_shared<std::vector<Label>>();
     Draw(chart, axes, rec, start, end, false, *labels);
     QAbstractAxis* markerAxis = axes.marker;
-    connect(chart, &QChart::plotAreaChanged, chart, [chart, markerAxis, labels] { PlaceLabels(chart, markerAxis, *labels); });
+    connect(chart, &QChart::plotAreaChanged, chart,
+            [chart, markerAxis, labels] { PlaceLabels(chart, markerAxis, *labels); });
     // Lays the chart out at its size, so the plot area and the labels are placed.
     view->grab();
     return view;

@@ -1,7 +1,7 @@
 #pragma once
 #include <QPointer>
-#include <QString>
 #include <QSize>
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <map>

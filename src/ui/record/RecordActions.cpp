@@ -5,19 +5,19 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDate>
-#include <QFormLayout>
-#include <QLineEdit>
-#include <QPainter>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -202,7 +202,8 @@ QDialog* RecordActions::OpenCompare(const record::Json& a, const record::Json& b
                         item->setFont(bold);
                     }
                 }
-                item->setData(Qt::AccessibleTextRole, (c == 0 ? QString() : cells[0] + QStringLiteral(": ")) + cells[c]);
+                item->setData(Qt::AccessibleTextRole,
+                              (c == 0 ? QString() : cells[0] + QStringLiteral(": ")) + cells[c]);
                 table->setItem(static_cast<int>(r), c, item);
             }
         }

@@ -63,7 +63,6 @@ public:
     QDialog* OpenCompare(const record::Json& a, const record::Json& b, const QString& bName);
 
 private:
-
     QWidget* window_;
     PageContext& context_;
     std::optional<std::string> lastSnapshot_;

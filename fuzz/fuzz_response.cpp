@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (CheckResponseBody(body.get(), length) != BodyCheck::Ok) std::abort();
     }
     if (CheckResponseBody(body.get(), length) != BodyCheck::Ok) return 0;
-    if (StatusByte(body.get(), length) == frame::kNak) return 0;
+    if (IsQueryRefusal(body.get(), length)) return 0;
     const int decoded = session.Decode(body.get(), length);
     if (decoded != 0 && decoded != -1) {
         std::fprintf(stderr, "Decode gave %d\n", decoded);

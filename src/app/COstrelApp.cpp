@@ -6,6 +6,7 @@
 
 #include "log/diag_log.h"
 #include "platform/program_files.h"
+#include "platform/ui_dispatcher.h"
 
 namespace kelvora {
 namespace {
@@ -34,6 +35,8 @@ StartOutcome COstrelApp::InitInstance(const StartupOptions& options, const MainW
         case platform::InstanceLock::Result::Acquired:
             break;
         case platform::InstanceLock::Result::HeldElsewhere:
+            // The installer who starts it again is looking for the window.
+            (void)platform::RaiseChannel::Knock(lockPath);
             return StartOutcome::AlreadyRunning;
         case platform::InstanceLock::Result::Failed:
             return StartOutcome::Failed;
@@ -76,7 +79,13 @@ StartOutcome COstrelApp::InitInstance(const StartupOptions& options, const MainW
         session->StartScanThread();
     }
 
+    if (options.onRaiseRequest && options.dispatcher) {
+        UiDispatcher* dispatcher = options.dispatcher;
+        std::function<void()> raise = options.onRaiseRequest;
+        (void)raiseChannel_.Listen(lockPath, [dispatcher, raise] { dispatcher->Post(raise); });
+    }
     if (runMainWindow) (void)runMainWindow();
+    raiseChannel_.Stop();
     return StartOutcome::WindowClosed;
 }
 

@@ -6,6 +6,7 @@
 #include "app/AppContext.h"
 #include "link/TarnDataLog.h"
 #include "platform/instance_lock.h"
+#include "platform/raise_channel.h"
 
 namespace kelvora {
 
@@ -30,13 +31,17 @@ struct StartupOptions {
     // Where setting.ini goes when the program directory is read-only;
     // empty: DefaultConfigHome().
     std::string configHome;
+    // Runs on the user-interface thread (through `dispatcher`) when another
+    // start of the program asks for the window; empty: such a start is
+    // ignored and ends.
+    std::function<void()> onRaiseRequest;
 };
 
 inline constexpr const char* kInstanceName = "kelvora";
 
 enum class StartOutcome {
     WindowClosed,    // ran the main window until it closed
-    AlreadyRunning,  // another copy holds the instance lock: end at once, silently
+    AlreadyRunning,  // another copy holds the instance lock: asked to show its window, this one ends
     Failed,          // the lock, the context or the session could not be made
 };
 
@@ -65,6 +70,7 @@ public:
 
 private:
     platform::InstanceLock instanceLock_;
+    platform::RaiseChannel raiseChannel_;
     std::unique_ptr<AppContext> context_;
 };
 

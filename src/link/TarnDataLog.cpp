@@ -490,6 +490,14 @@ bool TarnDataLog::OpenExchange(bool entered, uint64_t silentMark, const Bytes& r
                  FunctionOf(request), platform::ThreadId());
         return false;
     }
+    if (client_.Handle() == -1) {
+        // No link: nothing is sent and no outcome counted, so one outage
+        // counts once (the exchange that lost the link), however many
+        // requests the pages try meanwhile.
+        TARN_LOG(2, "Not sent(%02X %02X) %d: no link", ControlOf(request), FunctionOf(request), platform::ThreadId());
+        LinkLost(-1);
+        return false;
+    }
     DrainInput();
     return true;
 }
@@ -674,7 +682,7 @@ int TarnDataLog::QueryCommand(const Bytes& request, unsigned timeoutMs) {
             return -1;
     }
     const uint16_t length = static_cast<uint16_t>(body.size());
-    if (StatusByte(body.data(), length) == frame::kNak) {
+    if (IsQueryRefusal(body.data(), length)) {
         TARN_LOG(2, "Refused(%02X %02X) %d", body[1], body[2], platform::ThreadId());
         CountOutcome(LinkOutcome::kRefused, true);
         return -1;

@@ -27,6 +27,10 @@ BodyCheck CheckResponseBody(const uint8_t* body, uint16_t length) {
 
 uint8_t StatusByte(const uint8_t* body, uint16_t length) { return body[length - 3]; }
 
+bool IsQueryRefusal(const uint8_t* body, uint16_t length) {
+    return length == frame::kStatusOnlyBody && body[3] == frame::kNak;
+}
+
 void PutU16(Bytes& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
     out.push_back(static_cast<uint8_t>(v & 0xFF));

@@ -15,6 +15,8 @@ constexpr uint8_t kNak = 0x15;
 // status byte and a checksum.
 constexpr uint16_t kMaxBody = 2056;
 constexpr uint16_t kMinBody = 3;
+// Address, control, function, one status byte, checksum: a bare status answer.
+constexpr uint16_t kStatusOnlyBody = 6;
 constexpr int kIdentifyReplySize = 23;
 }  // namespace frame
 
@@ -29,6 +31,10 @@ bool BodyLengthAcceptable(uint16_t length);
 BodyCheck CheckResponseBody(const uint8_t* body, uint16_t length);
 // The byte before the checksum: status of a set request, last data byte of a query.
 uint8_t StatusByte(const uint8_t* body, uint16_t length);
+// A query is refused by an answer whose whole payload is the one status byte
+// 0x15. A data answer whose last byte happens to be 0x15 is data: a float's
+// low byte, a register of 21, an address starting 21.
+bool IsQueryRefusal(const uint8_t* body, uint16_t length);
 
 // Big-endian helpers for payloads.
 void PutU16(Bytes& out, uint16_t v);

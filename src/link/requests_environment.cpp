@@ -36,21 +36,27 @@ void PutFloatLe(Bytes& out, size_t at, float v) {
 
 // How each live value turns into its text, in row order: scaled, with this
 // many decimals ("%.1f", "%.3f"); the wind direction is whole degrees ("%d").
+// The two temperatures are signed, so that a frosty morning reads -5.0, not
+// 6549.4; the other values are unsigned.
 struct ValueFormat {
     double scale;
     int decimals;  // -1: the raw value as a whole number
+    bool isSigned;
 };
-constexpr ValueFormat kValueFormats[kSensors] = {{0.1, 1}, {1, -1}, {0.1, 1}, {0.1, 1}, {0.1, 1}, {0.001, 3}};
+constexpr ValueFormat kValueFormats[kSensors] = {{0.1, 1, false}, {1, -1, false},  {0.1, 1, true},
+                                                 {0.1, 1, true},  {0.1, 1, false}, {0.001, 3, false}};
 
 std::string ValueText(int sensor, uint16_t raw) {
+    // 0xFFFF is "no value" for every sensor, -0.1 °C included.
     if (raw == kNoValue) return {};
     const ValueFormat& f = kValueFormats[sensor];
-    if (f.decimals < 0) return FormatText("%d", static_cast<int>(raw));
-    return FormatText("%.*f", f.decimals, raw * f.scale);
+    const int value = f.isSigned ? int{static_cast<int16_t>(raw)} : int{raw};
+    if (f.decimals < 0) return FormatText("%d", value);
+    return FormatText("%.*f", f.decimals, value * f.scale);
 }
 
-// Six unsigned big-endian values from body[4]; the answer must carry
-// 01 01 49 somewhere.
+// Six big-endian values from body[4]; the answer must carry 01 01 49
+// somewhere.
 int DecodeEnvironmentData(TarnDataLog& session, BodyReader& body) {
     if (!body.HasHeader(fn::kEnvironment) || !body.HasPayload(1 + 2 * kSensors)) return -1;
     std::array<std::string, kSensors> texts;

@@ -32,12 +32,14 @@ int DecodeRegisters(TarnDataLog& session, BodyReader& body) {
     MeterData fresh;
     for (int i = 0; i < kQuantities; ++i) {
         fresh.addressTexts[i] = FormatText("%d", body.U16(4 + 2 * static_cast<size_t>(i)));
-        fresh.precisionTexts[i] = FormatText("%.3f", body.S32(48 + 4 * static_cast<size_t>(i)) * 0.001);
+        fresh.precisionThousandths[i] = body.S32(48 + 4 * static_cast<size_t>(i));
+        fresh.precisionTexts[i] = FormatText("%.3f", fresh.precisionThousandths[i] * 0.001);
     }
     if (!body.Ok()) return -1;
     session.Store<MeterData>().Update([&](MeterData& d) {
         d.addressTexts = fresh.addressTexts;
         d.precisionTexts = fresh.precisionTexts;
+        d.precisionThousandths = fresh.precisionThousandths;
     });
     return 0;
 }
@@ -70,6 +72,8 @@ void PutPrecision(PrecisionBlock& block, int index, float factor) {
     std::memcpy(&bits, &factor, sizeof bits);
     for (int b = 0; b < 4; ++b) block[4 * static_cast<size_t>(index) + b] = static_cast<uint8_t>(bits >> (8 * b));
 }
+
+float PrecisionFactor(int32_t thousandths) { return static_cast<float>(thousandths / 1000.0); }
 
 Bytes BuildSetMeterConfig(const Addresses& addresses, const PrecisionBlock& precisions) {
     Bytes payload{kSetTable};

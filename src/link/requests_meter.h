@@ -29,14 +29,18 @@ constexpr int kTwoDecimalQuantities = 3;
 
 // What the meter page's queries decode; reach it as session.Store<MeterData>().
 struct MeterData {
-    std::array<std::string, meter::kQuantities> addressTexts;    // 0xBB/2: "%d"
-    std::array<std::string, meter::kQuantities> precisionTexts;  // 0xBB/2: thousandths as "%.3f"
-    std::array<std::string, meter::kQuantities> valueTexts;      // 0xBB/3: "%.2f" or "%.3f"
+    std::array<std::string, meter::kQuantities> addressTexts;        // 0xBB/2: "%d"
+    std::array<std::string, meter::kQuantities> precisionTexts;      // 0xBB/2: thousandths as "%.3f"
+    std::array<int32_t, meter::kQuantities> precisionThousandths{};  // 0xBB/2: as read
+    std::array<std::string, meter::kQuantities> valueTexts;          // 0xBB/3: "%.2f" or "%.3f"
 };
 
 // Writes `factor` into slot `index` of a precision block, least significant
 // byte first.
 void PutPrecision(meter::PrecisionBlock& block, int index, float factor);
+// The factor a precision read as thousandths stands for, as the table sends
+// it: 5 gives 0.005.
+float PrecisionFactor(int32_t thousandths);
 
 // Frames of the page's requests, whole (length through checksum). The table
 // carries its addresses big-endian and the precision block as it stands.

@@ -29,8 +29,10 @@ struct EnvironmentState {
     int sets = 0, resets = 0;
 
     // The live values, raw: 0.1 m/s, degrees, 0.1 °C, 0.1 °C, 0.1 W/m2,
-    // 0.001 MJ/m2. The wind vane does not answer.
+    // 0.001 MJ/m2. The wind vane does not answer. The two temperatures are
+    // signed 16-bit values (0xFFCE is -5.0 °C); 0xFFFF is no value for all.
     std::array<uint16_t, kSensors> raw{52, kNoValue, 265, 422, 8600, 12345};
+    static constexpr bool IsSigned(int sensor) { return sensor == 2 || sensor == 3; }
 };
 
 }  // namespace kelvora::sim

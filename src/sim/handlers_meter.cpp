@@ -90,7 +90,8 @@ void MeterConfig(HandlerContext& ctx) {
             PayloadWriter out;
             out.U8(kGetValues);
             const auto& clock = ctx.State<LiveState>().clockMs;
-            for (float v : clock ? LiveMeterValues(s, clock()) : s.Values()) out.U32(BitsOf(v));
+            const auto values = s.heldValues ? *s.heldValues : clock ? LiveMeterValues(s, clock()) : s.Values();
+            for (float v : values) out.U32(BitsOf(v));
             return ctx.ReplyPayload(out.Take());
         }
         default:

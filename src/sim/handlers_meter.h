@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace kelvora::sim {
 
@@ -23,6 +24,9 @@ struct MeterState {
     std::array<float, 3> current{12.5f, 12.4f, 12.62f};    // A
     std::array<float, 3> powerFactor{0.98f, 0.97f, 0.99f};
     int tableSets = 0;
+    // Values a value read gives as they are, instead of those that follow
+    // from the phases (live or not).
+    std::optional<std::array<float, kQuantities>> heldValues;
 
     // The 22 values of a value read.
     std::array<float, kQuantities> Values() const;

@@ -42,6 +42,15 @@ std::array<uint16_t, EnvironmentState::kSensors> LiveEnvironment(
     constexpr double kFractions[EnvironmentState::kSensors] = {0.4, 0.05, 0.05, 0.1, 0.2, 0.01};
     for (int k = 0; k < EnvironmentState::kSensors; ++k) {
         if (base[k] == EnvironmentState::kNoValue) continue;
+        if (EnvironmentState::IsSigned(k) && static_cast<int16_t>(base[k]) < 0) {
+            // A temperature below zero moves about its signed value, and
+            // stays below zero; -1 would read as "no value", so it steps over it.
+            const double raw = static_cast<int16_t>(base[k]);
+            long v = std::lround(raw * (1.0 + kFractions[k] * LiveWave(ms, 40 + k)));
+            v = std::clamp<long>(v, -32768, -2);
+            out[k] = static_cast<uint16_t>(static_cast<int16_t>(v));
+            continue;
+        }
         const long v = std::lround(base[k] * (1.0 + kFractions[k] * LiveWave(ms, 40 + k)));
         out[k] = static_cast<uint16_t>(std::clamp<long>(v, 0, 0xFFFE));
     }

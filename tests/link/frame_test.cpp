@@ -74,5 +74,25 @@ TEST(ResponseCheck, ChecksumStatusAndLengthLimits) {
     EXPECT_FALSE(BodyLengthAcceptable(2));
 }
 
+// A query is refused only by the bare status byte; the same byte ending a
+// data answer is data.
+TEST(ResponseCheck, OnlyABareNakRefusesAQuery) {
+    struct Case {
+        const char* body;
+        bool refusal;
+    } cases[] = {
+        {"01 01 44 15 00 5B", true},
+        {"01 01 44 06 00 4C", false},
+        {"01 01 BB 03 3F 4C CC 15 01 DF", false},  // a float whose low byte is 0x15
+        {"01 01 B3 00 15 00 5B", false},           // a register of 21
+        {"01 01 53 15 15 00 7F", false},           // first and last byte 0x15
+        {"01 01 44 00 46", false},                 // no status byte at all
+    };
+    for (const Case& c : cases) {
+        const Bytes body = Hex(c.body);
+        EXPECT_EQ(IsQueryRefusal(body.data(), static_cast<uint16_t>(body.size())), c.refusal) << c.body;
+    }
+}
+
 }  // namespace
 }  // namespace kelvora

@@ -162,6 +162,23 @@ TEST_F(LinkHealth, ReconnectCountedOnceHoweverManyAttemptsItTakes) {
     EXPECT_EQ(Delta(after, before, LinkOutcome::kLinkLost), 4u);  // the poll and the three identifications
 }
 
+// While the link is down the pages' requests are not sent: one outage is
+// one "link lost" (the exchange that found the link gone), however many
+// requests are tried before the logger is back.
+TEST_F(LinkHealth, OneOutageCountsOneLinkLost) {
+    const LinkCounterSnapshot before = session->CounterSnapshot();
+    logger.Stop();
+    EXPECT_NE(session->GetNetworkSettings(), 0);  // finds the link closed
+    ASSERT_TRUE(test::WaitUntil([&] { return session->GetConnectionState() == kDisconnected; }));
+    const LinkCounterSnapshot down = session->CounterSnapshot();
+    for (int i = 0; i < 5; ++i) EXPECT_NE(session->GetNetworkSettings(), 0);
+    const LinkCounterSnapshot after = session->CounterSnapshot();
+    EXPECT_EQ(Delta(after, before, LinkOutcome::kLinkLost), 1u);
+    EXPECT_EQ(after.requestsSent, down.requestsSent);
+    for (size_t i = 0; i < kLinkOutcomeCount; ++i)
+        EXPECT_EQ(after.answers[i], down.answers[i]) << LinkOutcomeName(static_cast<LinkOutcome>(i));
+}
+
 TEST(LinkCountersUnit, RoundTripFiguresOverTheLastHundred) {
     LinkCounters c;
     for (int i = 1; i <= 150; ++i) c.Count(LinkOutcome::kOk, i);  // the window keeps 51..150

@@ -88,7 +88,9 @@ protected:
     TarnDataLog session;
 };
 
-TEST_F(EnvironmentDecoder, SixUnsignedValuesScaledWithNoValueLeftEmpty) {
+// The two temperatures are signed, the four other values unsigned; 0xFFFF
+// is no value for all six, so -0.1 degrees cannot be told.
+TEST_F(EnvironmentDecoder, SixValuesScaledTemperaturesSignedAndNoValueLeftEmpty) {
     struct Case {
         Bytes raw;  // twelve bytes, six values
         std::array<const char*, 6> texts;
@@ -96,9 +98,12 @@ TEST_F(EnvironmentDecoder, SixUnsignedValuesScaledWithNoValueLeftEmpty) {
         {{0x00, 0xFA, 0x01, 0x68, 0x01, 0x09, 0x01, 0xA6, 0x21, 0x98, 0x12, 0x34},
          {"25.0", "360", "26.5", "42.2", "860.0", "4.660"}},
         {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {"", "", "", "", "", ""}},
-        // Unsigned: what a logger means as -5.0 degrees shows as 6548.6.
-        {{0x00, 0x00, 0x00, 0x00, 0xFF, 0xCE, 0xFF, 0xFE, 0x00, 0x01, 0xFF, 0xFE},
-         {"0.0", "0", "6548.6", "6553.4", "0.1", "65.534"}},
+        // -5.0 and -0.2 degrees; the same raw values elsewhere are large.
+        {{0xFF, 0xCE, 0xFF, 0xCE, 0xFF, 0xCE, 0xFF, 0xFE, 0xFF, 0xCE, 0xFF, 0xCE},
+         {"6548.6", "65486", "-5.0", "-0.2", "6548.6", "65.486"}},
+        // The ends of the signed range, and zero.
+        {{0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0x7F, 0xFF, 0x00, 0x01, 0xFF, 0xFE},
+         {"0.0", "0", "-3276.8", "3276.7", "0.1", "65.534"}},
     };
     for (const auto& c : cases) {
         Bytes payload{0x03};

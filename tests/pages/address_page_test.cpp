@@ -11,6 +11,7 @@
 #include "pages/plant/CAddInverterDlg.h"
 #include "pages/plant/CModbusAddressSet.h"
 #include "sim/handlers_modbus.h"
+#include "sim/value_cases.h"
 #include "support/PageFixture.h"
 
 namespace kelvora {
@@ -99,6 +100,20 @@ TEST_F(AddressPage, GetShowsTheLoggersTableAndRefreshesTheStatusList) {
     Press(A::kGet);
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(English().back(), "Get Successfully!The number of inverter is zero!");
+}
+
+// The last inverter's ARM version 21 ends the answer in 0x15: the list
+// shows it; the logger's one-byte refusal is still a failure.
+TEST_F(AddressPage, GetShowsALastArmVersionOf21) {
+    sim::ApplyValueCase(link.sim, sim::ValueCase::kNakTail);
+    Press(A::kGet);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1|HVI2301A00000001|1|1|5|", "2|HVI2301A00000002|1|2|6|",
+                                                "3|HVI2301A00000003|1|3|21|"}));
+    link.sim.InjectFault(0x81, sim::Fault::Refuse(1));
+    Press(A::kGet);
+    EXPECT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(English(), (std::vector<std::string>{"Get Inverter Modbus Address List Successfully!",
+                                                   "Get Inverter Modbus Address List unsuccessfully!"}));
 }
 
 TEST_F(AddressPage, AFailedGetKeepsTheListTheUserWasWorkingOn) {
@@ -356,12 +371,56 @@ TEST_F(AddressPage, OptionsTravelInCheckBoxOrderAndReadBack) {
     EXPECT_EQ(Chinese().back(), "获取R失败!");
 }
 
-TEST_F(AddressPage, RestartIsSentWithoutConfirmation) {
+// Restart and both table writes change what the logger does at once: each
+// asks first, naming what changes, with No the default. No sends, stores
+// and logs nothing; Yes sends the request once.
+TEST_F(AddressPage, RestartAndTableWritesAskFirst) {
     link.sim.SetRestartDelay(std::chrono::milliseconds(50));
+    struct Case {
+        const char* name;
+        ControlId press;
+        uint8_t function;
+        const char* named;                // a part of the question that says what changes
+        std::vector<std::string> events;  // after Yes
+    };
+    const Case cases[] = {
+        {"one-key", A::kOneKey, 0x80, "Renumber the 2 inverters of the list 1 to 2", {" Successfully!"}},
+        {"manual", A::kManualConfig, 0x80, "Write the list of 2 inverters", {" Successfully!"}},
+        {"restart", A::kRestart, 0x99, "Restart the logger?", {"Restart Successfully!"}},  // last: the link drops
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetList({Record("A", 9), Record("B", 8)});
+        link.sim.ClearRequests();
+        app.ClearEvents();
+        const size_t before = view->MessageBoxes().size();
+        view->AnswerMessageBoxes({kIdNo});
+        Press(c.press);
+        ASSERT_EQ(view->MessageBoxes().size(), before + 1);
+        const test::RecordedMessageBox& question = view->MessageBoxes().back();
+        EXPECT_EQ(question.buttons, MessageButtons::YesNoDefaultNo);
+        EXPECT_NE(question.text.find(c.named), std::string::npos) << question.text;
+        EXPECT_TRUE(Sent(c.function).empty());
+        EXPECT_TRUE(English().empty());
+        EXPECT_EQ(List()[0].modbusAddress, 9);  // not renumbered either
+
+        view->AnswerMessageBoxes({kIdYes});
+        Press(c.press);
+        EXPECT_EQ(Sent(c.function).size(), 1u);
+        EXPECT_EQ(English(), c.events);
+    }
+    EXPECT_EQ(Chinese().back(), "数采重启成功!");
+}
+
+// The question speaks the chosen language.
+TEST_F(AddressPage, TheRestartQuestionIsChineseInChinese) {
+    test::WriteFile(program.File("Language/Chinese.ini"), "[Setting]\nLanguage=Chinese\n[String]\n");
+    app.SelectLanguage("Chinese");
+    view->AnswerMessageBoxes({kIdNo});
     Press(A::kRestart);
-    EXPECT_EQ(Sent(0x99).size(), 1u);
-    EXPECT_EQ(English(), std::vector<std::string>{"Restart Successfully!"});
-    EXPECT_EQ(Chinese(), std::vector<std::string>{"数采重启成功!"});
+    ASSERT_EQ(view->MessageBoxes().size(), 1u);
+    EXPECT_EQ(view->MessageBoxes()[0].text, "重启数采？连接将断开，数采恢复前不采集数据。");
+    EXPECT_TRUE(Sent(0x99).empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "link/requests_environment.h"
 #include "pages/plant/CEnvironmentPage.h"
 #include "sim/handlers_environment.h"
+#include "sim/value_cases.h"
 #include "support/PageFixture.h"
 
 namespace kelvora {
@@ -275,6 +276,40 @@ TEST_F(EnvironmentPage, CancelClearsTheLoggerAndReadShowsTheLiveValues) {
     EXPECT_EQ(English()[3], "Cancel Environmental monitoring parameter unsuccessfully!");
     EXPECT_EQ(Chinese()[4], "设置环测参数失败!");
     EXPECT_EQ(mainWindow.refreshes, 5);
+}
+
+// Temperatures are signed: -5.0 for a raw 0xFFCE, nothing for 0xFFFF; a
+// daily irradiation whose low byte is 0x15 ends the answer and is data.
+TEST_F(EnvironmentPage, ReadShowsTemperaturesBelowZeroAndAnAnswerEndingIn0x15) {
+    sim::ApplyValueCase(link.sim, sim::ValueCase::kBelowZero);
+    sim::ApplyValueCase(link.sim, sim::ValueCase::kNakTail);
+    Press(kRead);
+    const std::vector<std::string> values = {"5.2", "", "-5.0", "-12.3", "860.0", "12.309"};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(view->GetText(kRows[k].value), values[k]) << k;
+
+    link.sim.WithState<sim::EnvironmentState>([](sim::EnvironmentState& s) { s.raw[2] = 0xFFFF; });
+    Press(kRead);
+    EXPECT_EQ(view->GetText(kRows[2].value), "");
+    EXPECT_EQ(view->GetText(kRows[3].value), "-12.3");
+    EXPECT_EQ(English(), std::vector<std::string>(2, "Get real time environmental monitoring parameter Successfully!"));
+    EXPECT_EQ(Chinese(), std::vector<std::string>(2, "获取实时环测数据成功!"));
+}
+
+// The clearing button wipes the logger's sensor setup: it asks first, saying
+// so, with No the default; No sends and logs nothing.
+TEST_F(EnvironmentPage, ClearingAsksFirstAndNoSendsNothing) {
+    view->AnswerMessageBoxes({kIdNo});
+    Press(kCancel);
+    ASSERT_EQ(view->MessageBoxes().size(), 1u);
+    EXPECT_EQ(view->MessageBoxes()[0].buttons, MessageButtons::YesNoDefaultNo);
+    EXPECT_NE(view->MessageBoxes()[0].text.find("sensor setup in the logger"), std::string::npos);
+    EXPECT_TRUE(Sent(0x49).empty());
+    EXPECT_EQ(link.sim.State<sim::EnvironmentState>().resets, 0);
+    EXPECT_TRUE(English().empty());
+    view->AnswerMessageBoxes({kIdYes});
+    Press(kCancel);
+    EXPECT_EQ(Sent(0x49).size(), 1u);
+    EXPECT_EQ(link.sim.State<sim::EnvironmentState>().resets, 1);
 }
 
 TEST_F(EnvironmentPage, ModeBoxStartsPerSensorAndAsksTheMainWindowForTheChosenVariant) {

@@ -71,11 +71,13 @@ TEST_F(GprsPage, WatchSharesTheFailureNoticeAndClearsTheLogOnceWhenConnected) {
     ASSERT_TRUE(test::WaitUntil([&] { return S().ConnectAttempt() >= 2; }));
     page->OnTimer(Dlg::kPollTimer);
     page->OnTimer(Dlg::kPollTimer);
-    EXPECT_EQ(English(), std::vector<std::string>{"DataLogger connection failure! Please reconfirm the IP addresses of "
-                                                  "the computer is 192.168.1.100,if not,Please set!"});
-    EXPECT_EQ(Chinese(),
-              std::vector<std::string>{
-                  "连接DataLogger失败，请检查电脑IP是否设置为192.168.1.100,如果不是,请设置为192.168.1.100!"});
+    // The address tried is not the factory one: the notice names it and its port.
+    EXPECT_EQ(English(), std::vector<std::string>{"DataLogger connection failure! No answer from " + S().IpAddress() +
+                                                  " port 1. Please check that the computer is on the network of "
+                                                  "that address, or click 'Scan' to search."});
+    EXPECT_EQ(Chinese(), std::vector<std::string>{"连接DataLogger失败！" + S().IpAddress() +
+                                                  " 端口 1 无应答。请确认电脑与该地址在同一网络中，"
+                                                  "或点击“扫描”进行自动搜索。"});
     EXPECT_TRUE(S().Store<ConnectionNotices>().Get().failureNoticeShown);
     EXPECT_TRUE(page->ClearLogOnReconnect());
     EXPECT_TRUE(AllEnabled(false));

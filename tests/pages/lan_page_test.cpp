@@ -9,6 +9,7 @@
 
 #include "link/requests_lan.h"
 #include "pages/settings/CLANDialog.h"
+#include "pages/settings/connection_notice.h"
 #include "pages/settings/lan_dialogs.h"
 #include "support/PageFixture.h"
 
@@ -27,7 +28,7 @@ public:
         WriteLanguage(
             {"MSG_HARVO_CONNECT", "MSG_SUPPORT_DRED", "MSG_SUPPORT_RCR", "MSG_GET_RCR_FAIL", "MSG_RCR_OPEN",
              "MSG_GET_CAPACITY_FAIL", "MSG_TOTAL_CAPACITY_ZERO", "MSG_RATIO_CT_ZERO", "IDC_STATIC_LAN_IP",
-             "IDC_BUTTON_SMS_SET", "IDC_STATIC_PORT1_NUM", "IDC_STATIC_COMFIRM_INFO_MODBUS"},
+             "IDC_BUTTON_SMS_SET", "IDC_STATIC_PORT1_NUM", "IDC_STATIC_COMFIRM_INFO_MODBUS", "MSG_RELAY_CHOOSE"},
             "IDC_CHECK_PORT2=COM2\nIDC_STATIC_LAN_POWER_LIMIT=Power Limit\nIDC_STATIC_LAN_INSTALL_CAPACITY=Total "
             "Capacity\n"
             "IDC_STATIC_SCB_CONFIGURATION_DEVICE_COUNT=Device Count:\nIDC_STATIC_RECOVERY_TIME=Recovery Time\n"
@@ -292,6 +293,28 @@ TEST_F(LanPage, RatiosAreSetAndReadBack) {
                              "Get HIGH_TPRESSURE_BACKFLOW unsuccessfully!", "Get PT Successfully!"}));
 }
 
+// After a restore the page shows what the logger has, not what was typed or
+// set before: the restored groups are read again, the others left alone.
+TEST_F(LanPage, RestoredGroupsAreReadAgain) {
+    Connect();
+    view->Type(1181, "150");
+    Press(1183);
+    SetLogger([](sim::CoreState& s) {
+        s.ctRatio = 120;
+        s.dns = {8, 8, 8, 8};
+    });
+    link.sim.ClearRequests();
+    context.windows.TellGroupsRestored({"power_settings_unrelated"});
+    EXPECT_TRUE(SentFunctions().empty());
+    EXPECT_EQ(view->GetText(1181), "150");
+
+    context.windows.TellGroupsRestored({"export_control", "lan"});
+    EXPECT_EQ(view->GetText(1181), "120");
+    EXPECT_EQ(view->Address(1156), 0x08080808u);
+    EXPECT_EQ(Sent(0x43).size(), 1u);
+    EXPECT_EQ(Sent(0x1F).size(), 1u);
+}
+
 // ---------------------------------------------------------------- ports, SCB, relays
 
 TEST_F(LanPage, PortAmountsAboveTwentyAreRefused) {
@@ -411,12 +434,13 @@ TEST_F(LanPage, RelaySetWritesThenReadsBack) {
     EXPECT_EQ(view->GetText(1411), "10");
 }
 
-TEST_F(LanPage, RelayButtonsDoNothingWithoutAChoice) {
+TEST_F(LanPage, RelayButtonsWithoutAChoiceSayWhichToChoose) {
     Connect();
     Press(1000);
     Press(1240);
     EXPECT_TRUE(SentFunctions().empty());
     EXPECT_TRUE(English().empty());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>(2, "text of MSG_RELAY_CHOOSE"));
 }
 
 TEST_F(LanPage, CancelledProtocolChangeSendsNothing) {
@@ -475,7 +499,8 @@ TEST_F(LanPage, TimerDisablesGroupsWhileDisconnectedAndReportsTheFailureOnce) {
     for (ControlId id : kGroupSample) EXPECT_FALSE(view->IsEnabled(id)) << id;
     for (ControlId id : kAlwaysUsable) EXPECT_TRUE(view->IsEnabled(id)) << id;
     ASSERT_EQ(English().size(), 1u);
-    EXPECT_EQ(English()[0].rfind("DataLogger connection failure!", 0), 0u);
+    EXPECT_EQ(English()[0], CLANDialog::ConnectionFailureNotice(S().IpAddress(), 1).first);
+    EXPECT_NE(English()[0].find(S().IpAddress() + " port 1."), std::string::npos) << English()[0];
     EXPECT_EQ(power.received[0], (std::vector<int>{1225, 1, 0}));
     EXPECT_EQ(environment.received[0], (std::vector<int>{1228, 0, 0}));
     EXPECT_TRUE(page->ReloadAddresses());
@@ -609,6 +634,73 @@ TEST_F(LanPage, SetSendsTheFourAddressBoxes) {
     EXPECT_EQ(Sent(2)[0].payload, (Bytes{10, 0, 0, 7, 255, 255, 0, 0, 10, 0, 0, 1, 8, 8, 4, 4}));
     EXPECT_EQ(S().Core().networkTexts[3], "8.8.4.4");
     EXPECT_EQ(English(), std::vector<std::string>{"Set IP Successfully!"});
+}
+
+// Set and DHCP on can leave the logger unreachable: they ask first, naming
+// what changes, with the refusing answer the default; refused, nothing is
+// sent, stored or logged.
+TEST_F(LanPage, AddressChangesAskFirstAndARefusalSendsNothing) {
+    Connect();
+    Tick();
+    const CoreData core = S().Core();
+    const std::vector<std::string> before(std::begin(core.networkTexts), std::end(core.networkTexts));
+    view->SetAddress(1151, 0x0A000007);
+    view->SetAddress(1153, 0xFFFF0000);
+    view->SetAddress(1154, 0x0A000001);
+    view->SetAddress(1156, 0x08080404);
+    view->AnswerMessageBoxes({kIdNo});
+    Press(1132);
+    ASSERT_EQ(view->MessageBoxes().size(), 1u);
+    const test::RecordedMessageBox& question = view->MessageBoxes()[0];
+    EXPECT_EQ(question.buttons, MessageButtons::YesNoDefaultNo);
+    for (const char* named : {"10.0.0.7", "255.255.0.0", "10.0.0.1", "8.8.4.4", "127.0.0.1"})
+        EXPECT_NE(question.text.find(named), std::string::npos) << named << " in " << question.text;
+    EXPECT_TRUE(Sent(2).empty());
+    const CoreData unchanged = S().Core();
+    EXPECT_EQ(std::vector<std::string>(std::begin(unchanged.networkTexts), std::end(unchanged.networkTexts)), before);
+    EXPECT_TRUE(English().empty());
+    view->AnswerMessageBoxes({kIdYes});
+    Press(1132);
+    EXPECT_EQ(Sent(2).size(), 1u);
+    EXPECT_EQ(English(), std::vector<std::string>{"Set IP Successfully!"});
+
+    app.ClearEvents();
+    view->AnswerMessageBoxes({kIdCancel});
+    Press(1155);
+    ASSERT_EQ(view->MessageBoxes().size(), 3u);
+    EXPECT_EQ(view->MessageBoxes()[2].buttons, MessageButtons::OkCancelDefaultCancel);
+    EXPECT_NE(view->MessageBoxes()[2].text.find("DHCP"), std::string::npos);
+    EXPECT_NE(view->MessageBoxes()[2].text.find("When you click OK will be disconnected"), std::string::npos);
+    EXPECT_TRUE(Sent(22).empty());
+    EXPECT_TRUE(English().empty());
+    EXPECT_FALSE(S().Core().dhcpEnabled);
+}
+
+// The advice about the PC's 192.168.1.X address fits the logger's factory
+// address only; any other address tried is named with its port.
+// Each page keeps its own advice (LAN 192.168.1.X, GPRS .100) for that address.
+TEST(LanConnectionNotice, FitsTheAddressTried) {
+    const auto gprs = ConnectionFailureNotice("192.168.1.200", 1234, {"factory en", "factory zh"});
+    EXPECT_EQ(gprs, (std::pair<std::string, std::string>{"factory en", "factory zh"}));
+    const auto factory = CLANDialog::ConnectionFailureNotice("192.168.1.200", 1234);
+    EXPECT_EQ(factory.first,
+              "DataLogger connection failure! Please reconfirm the IP addresses of the computer is 192.168.1.X "
+              "(0<X<254 and X≠200),if not,Please set it!");
+    EXPECT_EQ(factory.second,
+              "连接DataLogger失败，请确认电脑IP是否为192.168.1.X (0<X<254且X≠200)，如果不是，请设置!"
+              "您也可以点击“扫描”进行自动搜索");
+    for (const auto& [address, port] :
+         {std::pair<std::string, int>{"127.0.0.1", 1}, {"10.0.0.7", 1234}, {"192.168.1.201", 502}}) {
+        const auto notice = CLANDialog::ConnectionFailureNotice(address, port);
+        for (const std::string& text : {notice.first, notice.second}) {
+            EXPECT_EQ(text.find("192.168.1.X"), std::string::npos) << text;
+            EXPECT_NE(text.find(address + " "), std::string::npos) << text;
+        }
+        EXPECT_NE(notice.first.find(" port " + std::to_string(port) + "."), std::string::npos) << notice.first;
+        EXPECT_NE(notice.second.find("端口 " + std::to_string(port) + " "), std::string::npos) << notice.second;
+        EXPECT_EQ(notice.first.rfind("DataLogger connection failure!", 0), 0u);
+        EXPECT_NE(notice.first.find("on the network of that address"), std::string::npos);
+    }
 }
 
 TEST_F(LanPage, FirstConnectKeepsTheLinkLaterOnesResetIt) {

@@ -11,6 +11,7 @@
 #include "link/requests_modbus.h"
 #include "pages/plant/ModbusAddressRW.h"
 #include "sim/handlers_modbus.h"
+#include "sim/value_cases.h"
 #include "support/PageFixture.h"
 
 namespace kelvora {
@@ -29,6 +30,10 @@ public:
         // Each text names its key and language.
         std::string english = "[Setting]\nLanguage=English\n[String]\nMSG_NUMBER_REFUSED=%s is refused\n";
         std::string chinese = "[Setting]\nLanguage=Chinese\n[String]\n";
+        for (const char* key : {"MSG_MODBUS_ADDRESS_WRONG", "MSG_MODBUS_READ_FIRST"}) {
+            english += std::string(key) + "=en " + key + "\n";
+            chinese += std::string(key) + "=zh " + key + "\n";
+        }
         for (const auto* map :
              {&modbus_maps::Part1(), &modbus_maps::Part2(), &modbus_maps::Part3(), &modbus_maps::Part4()}) {
             for (const char* key : {map->addressKey, map->readKey, map->setKey}) {
@@ -189,9 +194,9 @@ TEST_F(ModbusPages, SetBeforeAReadAndBadAddressesSendNothing) {
     for (const char* text : bad) ReadPart(2, text);
     EXPECT_TRUE(Sent(0xB2).empty());
     EXPECT_TRUE(Sent(0xB3).empty());
-    std::vector<std::string> expected = {"请先读取"};
+    std::vector<std::string> expected = {"en MSG_MODBUS_READ_FIRST"};
     EXPECT_EQ(test::MessageBoxTexts(Part(0)), expected);
-    EXPECT_EQ(test::MessageBoxTexts(Part(2)), std::vector<std::string>(std::size(bad), "请输入正确的Modbus地址!"));
+    EXPECT_EQ(test::MessageBoxTexts(Part(2)), std::vector<std::string>(std::size(bad), "en MSG_MODBUS_ADDRESS_WRONG"));
     EXPECT_EQ(Part(2).MessageBoxes()[0].caption, kApplicationTitle);
     EXPECT_TRUE(English().empty());
 }
@@ -218,6 +223,22 @@ TEST_F(ModbusPages, ATypedValueThatDoesNotFitARegisterIsRefusedByName) {
 }
 
 // ---------------------------------------------------------------- failures
+
+// A grid waiting time of 21 s ends the answer in 0x15: it is read, shown
+// and logged as a success; the logger's one-byte refusal is still a failure.
+TEST_F(ModbusPages, Part1ReadsAGridWaitingTimeOf21) {
+    sim::ApplyValueCase(link.sim, sim::ValueCase::kNakTail);
+    ReadPart(0, "1");
+    EXPECT_EQ(Edit(0, 30), "21");
+    EXPECT_EQ(Edit(0, 1), "2530");
+    link.sim.InjectFault(0xB3, sim::Fault::Refuse(1));
+    Part(0).Type(Map(0).fields[30].edit, "typed");
+    ReadPart(0, "1");
+    EXPECT_EQ(Edit(0, 30), "typed");
+    EXPECT_EQ(English(), (std::vector<std::string>{"Read Part1 VANTA Modbus Successfully!",
+                                                   "Read Part1 VANTA Modbus unsuccessfully!"}));
+    EXPECT_EQ(Chinese().back(), "Read Part1 VANTA Modbus失败!");
+}
 
 TEST_F(ModbusPages, AFailedReadLogsItsPairAndKeepsTheTexts) {
     ReadPart(0, "1");
@@ -248,7 +269,7 @@ TEST_F(ModbusPages, AnAnswerOfAnotherBlockLengthIsAFailedRead) {
     // Still not read: Set refuses.
     Press(0, Map(0).setButton);
     EXPECT_TRUE(Sent(0xB2).empty());
-    EXPECT_EQ(test::MessageBoxTexts(Part(0)), std::vector<std::string>{"请先读取"});
+    EXPECT_EQ(test::MessageBoxTexts(Part(0)), std::vector<std::string>{"en MSG_MODBUS_READ_FIRST"});
 }
 
 TEST_F(ModbusPages, AMalformedAnswerIsAFailedRead) {

@@ -8,6 +8,7 @@
 #include "link/requests_protocol.h"
 #include "pages/settings/CAgreementSetDlg.h"
 #include "sim/handlers_protocol.h"
+#include "sim/value_cases.h"
 #include "support/PageFixture.h"
 
 namespace kelvora {
@@ -22,7 +23,7 @@ constexpr ControlId kEdits[] = {1205, 1206, 1207, 1208, 1209, 1210, 1211, 1403};
 class ProtocolPage : public test::PageFixture<CAgreementSetDlg> {
 public:
     void SetUp() override {
-        WriteLanguage({"IDC_STATIC_IEC_START", "IDC_BUTTON_PROTOCOL_GET"},
+        WriteLanguage({"IDC_STATIC_IEC_START", "IDC_BUTTON_PROTOCOL_GET", "MSG_PROTOCOL_DERAVM_OFF_CLEARS"},
                       "MSG_NUMBER_REFUSED=%s: no number\nIDC_STATIC_IEC_PORT1=Port 1:\nIDC_STATIC_IEC_RTU2=RTU2:\n"
                       "IDC_STATIC_COM4_RTU=COM4-RTU:\n");
         ASSERT_TRUE(link.Connect());
@@ -151,6 +152,23 @@ TEST_F(ProtocolPage, DeravmOffButtonClearsAllFourComValuesAndKeepsOtherTyping) {
     EXPECT_EQ(English().size(), 1u);
 }
 
+// Set with DERAVM off sends COM1-COM3 as 0: typed values there are not lost
+// without a word.
+TEST_F(ProtocolPage, SetWithDeravmOffSaysWhichValuesItClears) {
+    AllSwitches(true);
+    Switch(1, false);
+    TypeAll({"1", "2", "3", "4", "0", "", "13", "14"});
+    Press(Dlg::kSetButton);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"text of MSG_PROTOCOL_DERAVM_OFF_CLEARS"});
+    ASSERT_EQ(Sent(0x52).size(), 1u);
+    for (ControlId id : {1209, 1210, 1211}) EXPECT_EQ(view->GetText(id), "0") << id;
+    EXPECT_EQ(S().Store<ProtocolSettings>().Get().values[protocol::kCom4Rtu], 14);
+    // Nothing but zeros there: nothing to say.
+    Press(Dlg::kSetButton);
+    EXPECT_EQ(MessageTexts().size(), 1u);
+    EXPECT_EQ(Sent(0x52).size(), 2u);
+}
+
 TEST_F(ProtocolPage, GetLoadsTheLoggerSettings) {
     link.sim.WithState<sim::ProtocolState>([](sim::ProtocolState& s) {
         s.switches = 0x0A;  // DERAVM, output control
@@ -170,6 +188,19 @@ TEST_F(ProtocolPage, GetLoadsTheLoggerSettings) {
     EXPECT_EQ(view->Address(Dlg::kAgc2Ip), Ip(1, 2, 3, 4));
     EXPECT_EQ(English(), std::vector<std::string>{"Get Successfully!"});
     EXPECT_EQ(Chinese(), std::vector<std::string>{"获取成功!"});
+}
+
+// "agc2 ip" starting with 21 travels reversed, so its 21 ends the answer:
+// it is loaded; the logger's one-byte refusal is still a failure.
+TEST_F(ProtocolPage, GetLoadsAnAgc2AddressStartingWith21) {
+    sim::ApplyValueCase(link.sim, sim::ValueCase::kNakTail);
+    Press(Dlg::kGetButton);
+    EXPECT_EQ(view->Address(Dlg::kAgc2Ip), Ip(21, 16, 1, 30));
+    Refuse(0x53);
+    Press(Dlg::kGetButton);
+    EXPECT_EQ(view->Address(Dlg::kAgc2Ip), Ip(21, 16, 1, 30));
+    EXPECT_EQ(English(), (std::vector<std::string>{"Get Successfully!", "Get unsuccessfully!"}));
+    EXPECT_EQ(Chinese(), (std::vector<std::string>{"获取成功!", "获取失败!"}));
 }
 
 TEST_F(ProtocolPage, AnAnswerWithout010153FailsTheGetAndKeepsTheControls) {

@@ -21,7 +21,7 @@ public:
         WriteLanguage({"IDC_STATIC_GROUP", "IDC_LIST_REMOTER_CONTROL_ADJUST_ITEAM1",
                        "IDC_LIST_REMOTER_CONTROL_ADJUST_ITEAM3", "MSG_REMOTE_SUB_ARRAY_SWITCH",
                        "MSG_REMOTE_ACTIVE_POWER", "MSG_REMOTE_ACTIVE_POWER_PERC", "MSG_REMOTE_POWER_FACTOR",
-                       "MSG_REMOTE_REACTIVE_POWER"});
+                       "MSG_REMOTE_REACTIVE_POWER", "IDC_LIST_REMOTE_NAME", "IDC_LIST_REMOTE_VALUE"});
         ASSERT_TRUE(link.Connect());
         OpenPage();
         link.sim.ClearRequests();
@@ -34,12 +34,12 @@ public:
     }
 };
 
-TEST_F(RemoteControlPage, StartsWithFiveNamedRowsAndTheTemplateHeaders) {
+TEST_F(RemoteControlPage, StartsWithFiveNamedRowsAndLocalizedHeaders) {
     EXPECT_EQ(view->GetText(1434), "text of IDC_STATIC_GROUP");
     ASSERT_EQ(view->ListColumnCount(Dlg::kValueList), 2);
-    EXPECT_EQ(view->ListColumnText(Dlg::kValueList, 0), "Name");
+    EXPECT_EQ(view->ListColumnText(Dlg::kValueList, 0), "text of IDC_LIST_REMOTE_NAME");
     EXPECT_EQ(view->ListColumnWidth(Dlg::kValueList, 0), 200);
-    EXPECT_EQ(view->ListColumnText(Dlg::kValueList, 1), "Value");
+    EXPECT_EQ(view->ListColumnText(Dlg::kValueList, 1), "text of IDC_LIST_REMOTE_VALUE");
     EXPECT_EQ(view->ListColumnWidth(Dlg::kValueList, 1), 100);
     EXPECT_EQ(Column(0),
               (std::vector<std::string>{"text of IDC_LIST_REMOTER_CONTROL_ADJUST_ITEAM1", "Not found",
@@ -157,6 +157,38 @@ TEST_F(RemoteControlPage, AnAnswerTooShortFailsTheRead) {
     Press(Dlg::kReadButton);
     EXPECT_EQ(Column(1), std::vector<std::string>(5, ""));
     EXPECT_EQ(English(), std::vector<std::string>{"Read Remote Control Adjust unsuccessfully!"});
+}
+
+// Each set point acts on the plant at once: a question names the row and the
+// value, No is the default; No sends and logs nothing, Yes sends once.
+TEST_F(RemoteControlPage, EachSetPointAsksFirstAndNoSendsNothing) {
+    const std::pair<ControlId, ControlId> rows[] = {{Dlg::kSubArrayEdit, Dlg::kSetSubArray},
+                                                    {Dlg::kActivePowerEdit, Dlg::kSetActivePower},
+                                                    {Dlg::kPercentEdit, Dlg::kSetPercent},
+                                                    {Dlg::kPowerFactorEdit, Dlg::kSetPowerFactor},
+                                                    {Dlg::kReactivePowerEdit, Dlg::kSetReactivePower}};
+    for (const auto& [edit, button] : rows) {
+        SCOPED_TRACE(button);
+        link.sim.ClearRequests();
+        app.ClearEvents();
+        view->Type(edit, "1");
+        view->AnswerMessageBoxes({kIdNo});
+        const size_t before = view->MessageBoxes().size();
+        Press(button);
+        ASSERT_EQ(view->MessageBoxes().size(), before + 1);
+        EXPECT_EQ(view->MessageBoxes().back().buttons, MessageButtons::YesNoDefaultNo);
+        EXPECT_NE(view->MessageBoxes().back().text.find(" = 1 "), std::string::npos)
+            << view->MessageBoxes().back().text;
+        EXPECT_TRUE(Sent(0xB0).empty());
+        EXPECT_TRUE(English().empty());
+        view->AnswerMessageBoxes({kIdYes});
+        Press(button);
+        EXPECT_EQ(Sent(0xB0).size(), 1u);
+        EXPECT_EQ(English().size(), 1u);
+    }
+    // The question names the row as the list does.
+    EXPECT_NE(view->MessageBoxes()[0].text.find("text of IDC_LIST_REMOTER_CONTROL_ADJUST_ITEAM1 = 1"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/raise_channel.h"
 #include "support/temp_dir.h"
 
 namespace kelvora::platform {
@@ -103,6 +108,47 @@ TEST(InstanceLock, DefaultPathIsPerUserInTheRuntimeDirectory) {
     EXPECT_EQ(InstanceLock::DefaultPath("kelvora"), "/tmp/kelvora-" + uid + ".lock");
 
     if (saved) setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+}
+
+// A second start knocks once per start; nobody listening, or a channel
+// stopped (the window closed), is a knock that goes nowhere; a socket file a
+// killed holder left behind does not keep the next holder from listening.
+TEST(RaiseChannel, EachKnockReachesTheListenerOnce) {
+    test::TempDir dir;
+    const std::string path = dir.File("app.lock");
+    EXPECT_FALSE(RaiseChannel::Knock(path));
+    std::atomic<int> knocks{0};
+    const auto waitFor = [&](int count) {
+        for (int i = 0; i < 500 && knocks.load() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return knocks.load() == count;
+    };
+    {
+        RaiseChannel channel;
+        ASSERT_TRUE(channel.Listen(path, [&] { ++knocks; }));
+        EXPECT_TRUE(RaiseChannel::Knock(path));
+        EXPECT_TRUE(waitFor(1));
+        // From another process, as a second start is.
+        pid_t pid = fork();
+        if (pid == 0) _exit(RaiseChannel::Knock(path) ? 0 : 1);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(waitFor(2));
+    }
+    EXPECT_FALSE(RaiseChannel::Knock(path));
+    // A holder killed without stopping leaves its socket file behind.
+    pid_t pid = fork();
+    if (pid == 0) {
+        RaiseChannel channel;
+        _exit(channel.Listen(path, [] {}) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    RaiseChannel next;
+    ASSERT_TRUE(next.Listen(path, [&] { ++knocks; }));
+    EXPECT_TRUE(RaiseChannel::Knock(path));
+    EXPECT_TRUE(waitFor(3));
 }
 
 }  // namespace

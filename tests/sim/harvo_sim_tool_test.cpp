@@ -114,6 +114,9 @@ TEST(HarvoSimTool, BadArgumentsGiveOneLineAndExitCodeTwo) {
         {"--fault", "refuse@9", "--fault-window", "5:2"},
         {"--fault", "refuse@9", "--fault-window", "1s:5"},
         {"--fault", "refuse@9", "--fault-window", "5"},
+        {"--values", "frosty"},
+        {"--values", "below-zero,"},
+        {"--values"},
     };
     for (const auto& args : cases) {
         std::string joined;
@@ -137,7 +140,8 @@ TEST(HarvoSimTool, HelpPrintsUsage) {
     for (const char* word : {"--serial", "--greeting", "--live", "--fault LIST", "--fault-window START:END",
                              "\n      refuse ", "\n      bad-checksum ", "\n      delay:MS ", "\n      no-answer ",
                              "\n      close ", "\n      reset ", "\n      oversized[:LEN] ", "\n      truncated[:N] ",
-                             "\n      stale-first[:HEX] ", "\n      close-after-reply "})
+                             "\n      stale-first[:HEX] ", "\n      close-after-reply ", "--values LIST",
+                             "\n      nak-tail ", "\n      below-zero ", "\n      unlisted-precision "})
         EXPECT_NE(std::string::npos, help.find(word)) << word;
 }
 
@@ -283,6 +287,28 @@ TEST(HarvoSimTool, FaultWindowInSecondsFromTheStart) {
         sim.Signal(SIGTERM);
         EXPECT_EQ(0, sim.Wait());
     }
+}
+
+// Each --values case reaches the answers, applied after the inverters.
+TEST(HarvoSimTool, ValuesPutTheirReadingsIntoTheAnswers) {
+    SimProcess sim({"--port", "0", "--inverters", "2", "--values", "nak-tail,below-zero,unlisted-precision"});
+    ASSERT_TRUE(sim.started());
+    const uint16_t port = ListeningPort(sim);
+    ASSERT_NE(port, 0);
+    {
+        RawClient client(port);
+        ASSERT_TRUE(client.connected());
+        const Bytes environment = client.Exchange(0x49, {0x03});
+        EXPECT_EQ("00 12 01 01 49 03 00 34 FF FF FF CE FF 85 21 98 30 15 06 CF", HexOf(environment));
+        const Bytes wait = client.Exchange(0xB3, {0x02, 0xA2, 0x3A, 0x00, 0x01});
+        EXPECT_EQ("00 0C 01 01 B3 02 A2 3A 00 01 00 15 01 A9", HexOf(wait));
+        const Bytes table = client.Exchange(0xBB, {0x02});
+        ASSERT_EQ(table.size(), 2u + 3 + 1 + 44 + 88 + 2);
+        EXPECT_EQ("00 00 00 05", HexOf(Bytes(table.begin() + 6 + 44 + 12, table.begin() + 6 + 44 + 16)));
+        EXPECT_EQ("00 00 01 15", HexOf(Bytes(table.end() - 6, table.end() - 2)));
+    }
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(0, sim.Wait());
 }
 
 TEST(HarvoSimTool, ServesUntilTerminatedAndLogsRequests) {

@@ -7,6 +7,7 @@
 #include "sim/handlers_environment.h"
 #include "sim/handlers_meter.h"
 #include "sim/raw_client.h"
+#include "sim/value_cases.h"
 
 namespace kelvora::simtest {
 namespace {
@@ -42,6 +43,37 @@ TEST_F(PlantHandlers, MeterAnswersCarryTheirSubCommandAndAllQuantities) {
     EXPECT_EQ(HexOf(Bytes(values.begin() + 6, values.begin() + 10)), "43 66 80 00");  // 230.5
     // Its last value is not a refusal byte, which would fail the query.
     EXPECT_NE(values[values.size() - 3], 0x15);
+}
+
+// Each value case puts its values where the answers carry them: the
+// nak-tail answers end in a 0x15 that is data, never a one-byte refusal.
+TEST_F(PlantHandlers, ValueCasesShapeTheAnswers) {
+    sim::ApplyValueCase(sim, sim::ValueCase::kNakTail);
+    sim::ApplyValueCase(sim, sim::ValueCase::kBelowZero);
+    sim::ApplyValueCase(sim, sim::ValueCase::kUnlistedPrecision);
+    struct Case {
+        const char* name;
+        uint8_t function;
+        Bytes payload;
+        const char* tail;  // the answer's last payload bytes
+    } cases[] = {
+        {"meter values: total power factor", 0xBB, {0x03}, "3F 4C CC 15"},
+        {"meter table: total power factor's precision", 0xBB, {0x02}, "00 00 01 15"},
+        {"Modbus: 41530 of inverter 1", 0xB3, {0x01, 0xA2, 0x3A, 0x00, 0x01}, "00 01 00 15"},
+        {"inverter addresses: the last ARM version", 0x81, {}, "00 15"},
+        {"protocol: agc2 ip reversed", 0x53, {}, "1E 01 10 15"},
+        {"environment: temperatures and daily irradiation", 0x49, {0x03}, "FF CE FF 85 21 98 30 15"},
+    };
+    for (const Case& c : cases) {
+        const Bytes answer = client->Exchange(c.function, c.payload);
+        ASSERT_GT(answer.size(), 9u) << c.name;
+        EXPECT_TRUE(ChecksumValid(answer)) << c.name;
+        const std::string tail = c.tail;
+        const size_t n = (tail.size() + 1) / 3;
+        EXPECT_EQ(HexOf(Bytes(answer.end() - 2 - static_cast<long>(n), answer.end() - 2)), tail) << c.name;
+    }
+    const auto table = sim.State<sim::MeterState>().precisionThousandths;
+    EXPECT_EQ(table[3], 5);
 }
 
 TEST_F(PlantHandlers, MalformedRequestsAreRefusedAndChangeNothing) {

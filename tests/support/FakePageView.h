@@ -381,7 +381,12 @@ public:
     int MessageBox(const std::string& text, const std::string& caption, MessageButtons buttons,
                    MessageIcon icon) override {
         boxes_.push_back({text, caption, buttons, icon});
-        if (answers_.empty()) return kIdOk;
+        // Unscripted: the first button (OK or Yes), as a user who agrees.
+        if (answers_.empty())
+            return (buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoCancel ||
+                    buttons == MessageButtons::YesNoDefaultNo)
+                       ? kIdYes
+                       : kIdOk;
         int answer = answers_.front();
         answers_.pop_front();
         return answer;

@@ -140,7 +140,11 @@ public:
                 EXPECT_EQ(view->MessageBoxes().back().text, c.refusal);
                 EXPECT_EQ(view->MessageBoxes().back().caption, kApplicationTitle);
             } else {
-                EXPECT_EQ(view->MessageBoxes().size(), boxes);
+                // No message but the question a write that acts at once asks (answered Yes).
+                for (size_t i = boxes; i < view->MessageBoxes().size(); ++i)
+                    EXPECT_EQ(view->MessageBoxes()[i].buttons, MessageButtons::YesNoDefaultNo)
+                        << view->MessageBoxes()[i].text;
+                EXPECT_LE(view->MessageBoxes().size(), boxes + 1);
                 ASSERT_EQ(Sent(c.function).size(), 1u);
                 EXPECT_EQ(Sent(c.function)[0].payload, c.payload);
             }

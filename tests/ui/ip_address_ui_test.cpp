@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <string>
 
 #include "ui/widgets/IpAddressEdit.h"
 #include "ui_support.h"
@@ -84,6 +85,88 @@ TEST_F(IpAddressUiTest, TypedAddressesAreKeptExactly) {
         EXPECT_EQ(box->Text().toStdString(), c.shown);
         EXPECT_EQ(box->Address(), Value(c.shown));
     }
+}
+
+// Where the click lands decides nothing about a whole address typed after
+// it; a part typed replaces the digits of the field clicked.
+TEST_F(IpAddressUiTest, TypingAfterAClickKeepsWhatIsTyped) {
+    enum Where { kFieldStart, kFieldMiddle, kFieldEnd, kDotAfter };
+    struct Case {
+        int field;
+        Where where;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // A whole address, wherever the click was.
+        {0, kFieldEnd, "10.0.0.5", "10.0.0.5"},
+        {0, kFieldMiddle, "192.168.1.201", "192.168.1.201"},
+        {1, kFieldMiddle, "192.168.1.201", "192.168.1.201"},
+        {1, kFieldStart, "10.0.0.5", "10.0.0.5"},
+        {2, kFieldEnd, "172.16.5.20", "172.16.5.20"},
+        {3, kFieldMiddle, "10.0.0.7", "10.0.0.7"},
+        {1, kDotAfter, "192.168.1.201", "192.168.1.201"},
+        {0, kDotAfter, "255.255.255.0", "255.255.255.0"},
+        // Three digits per field with no dots: the jumps carry on from the field clicked.
+        {0, kFieldMiddle, "100200254001", "100.200.254.001"},
+        // One field: the clicked field's digits are replaced, the others stay.
+        {0, kFieldEnd, "10", "10.0.0.1"},
+        {2, kFieldMiddle, "7", "127.0.7.1"},
+        {3, kFieldStart, "254", "127.0.0.254"},
+        {1, kDotAfter, "9", "127.9.0.1"},  // the nearer field: the one before the dot
+        // A dot moves on and selects the next field: its digits are replaced.
+        {1, kFieldEnd, "5.6", "127.5.6.1"},
+        {2, kFieldStart, "5.6", "127.0.5.6"},
+        // A digit beyond 255 is refused, field by field as always.
+        {0, kFieldMiddle, "300.1.2.3", "30.1.2.3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " after a click into field " + std::to_string(c.field) + " at " +
+                     std::to_string(c.where));
+        box->SetAddress(Value("127.0.0.1"));
+        elsewhere->setFocus();
+        QLineEdit* field = box->Field(c.field);
+        const QRect r = field->geometry();
+        if (c.where == kDotAfter) {
+            // The dot between this field and the next: the box's own area.
+            const QRect next = box->Field(c.field + 1)->geometry();
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint((r.right() + next.left()) / 2, r.center().y()));
+        } else {
+            const int x = c.where == kFieldStart ? 1 : c.where == kFieldMiddle ? r.width() / 2 : r.width() - 2;
+            QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(x, r.height() / 2));
+        }
+        QTest::keyClicks(Focused(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(box->Text().toStdString(), c.shown);
+        EXPECT_EQ(box->Address(), Value(c.shown));
+    }
+}
+
+// Ctrl+A and Tab start a new address too: typing replaces the whole box.
+TEST_F(IpAddressUiTest, SelectAllOrTabThenTypingReplacesTheAddress) {
+    for (int clicked : {0, 2, 3}) {
+        SCOPED_TRACE(clicked);
+        box->SetAddress(Value("127.0.0.1"));
+        QTest::mouseClick(box->Field(clicked), Qt::LeftButton);
+        QTest::keyClick(Focused(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(Focused(), QStringLiteral("10.0.0.5"));
+        EXPECT_EQ(box->Text().toStdString(), "10.0.0.5");
+    }
+    // Ctrl+A then Delete empties the box; typing starts in the first field.
+    QTest::keyClick(Focused(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Focused(), Qt::Key_Delete);
+    EXPECT_TRUE(box->IsBlank());
+    QTest::keyClicks(Focused(), QStringLiteral("8.8"));
+    EXPECT_EQ(box->Text().toStdString(), "8.8..");
+    // Tab into the box from the control before it.
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    QWidget::setTabOrder(before, box->Field(0));
+    before->show();
+    box->SetAddress(Value("127.0.0.1"));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(FocusedField(), 0);
+    QTest::keyClicks(Focused(), QStringLiteral("192.168.1.201"));
+    EXPECT_EQ(box->Text().toStdString(), "192.168.1.201");
 }
 
 TEST_F(IpAddressUiTest, LeavingTheBoxShowsTheNumbersTheProgramReads) {

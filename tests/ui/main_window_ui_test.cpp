@@ -112,7 +112,9 @@ TEST_F(MainWindowUiTest, BuildsEveryNamedControlAtItsFixedSize) {
     for (ControlId id : kNamedControls) EXPECT_NE(window->View().Control(id), nullptr) << id;
     const DialogUnits units;
     EXPECT_EQ(window->ClientArea()->size(), units.ToPixels(kWidthDlu, kHeightDlu));
-    EXPECT_EQ(window->size(), window->minimumSize());  // opens at its designed size, the least it takes
+    // Opens at its designed size where the screen has room; it may be made smaller.
+    EXPECT_EQ(window->size(), window->DesignedSize());
+    EXPECT_LT(window->minimumSize().width(), window->DesignedSize().width());
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvora V") + QString::fromLatin1(kVersion));
     // Navigation buttons are image buttons placed as the template says.
@@ -215,9 +217,10 @@ TEST_F(MainWindowUiTest, MaximisedThePageAreaTakesTheRoom) {
     const QRect eventsBefore = window->View().Control(kEventList)->geometry();
     window->resize(window->size() + QSize(300, 200));
     QApplication::processEvents();
-    EXPECT_EQ(area->geometry(), pageBefore.adjusted(0, 0, 300, 200));
+    // Of the height, a third goes to the event log and the rest to the page area.
+    EXPECT_EQ(area->geometry(), pageBefore.adjusted(0, 0, 300, 134));
     EXPECT_EQ(window->View().Control(kStatusEdit)->geometry(), panelBefore.translated(300, 0));
-    EXPECT_EQ(window->View().Control(kEventList)->geometry(), eventsBefore.translated(0, 200).adjusted(0, 0, 300, 0));
+    EXPECT_EQ(window->View().Control(kEventList)->geometry(), eventsBefore.translated(0, 134).adjusted(0, 0, 300, 66));
     // The LAN page's groups spread over the wider area.
     EXPECT_GT(area->widget()->width(), pageBefore.width() + 200);
     Screenshot("main-larger.png");
@@ -393,7 +396,16 @@ TEST_F(MainWindowUiTest, TypedAddressesReachTheLoggerByteForByte) {
     logger.ClearRequests();
     auto* set = qobject_cast<QPushButton*>(view->Control(1132));
     ASSERT_NE(set, nullptr);
+    // The question first, No its default: refused, nothing goes out.
+    auto refused = test::AnswerNextMessageBox(QMessageBox::No);
     QTest::mouseClick(set, Qt::LeftButton);
+    EXPECT_TRUE(refused->seen);
+    EXPECT_TRUE(refused->noIsDefault);
+    EXPECT_TRUE(refused->text.contains(QStringLiteral("192.168.1.201"))) << refused->text.toStdString();
+    EXPECT_FALSE(logger.WaitForRequests(1, std::chrono::milliseconds(200), uint8_t{2}));
+    auto agreed = test::AnswerNextMessageBox(QMessageBox::Yes);
+    QTest::mouseClick(set, Qt::LeftButton);
+    EXPECT_TRUE(agreed->seen);
     ASSERT_TRUE(logger.WaitForRequests(1, std::chrono::seconds(5), uint8_t{2}));
     std::vector<sim::SimRequest> sets;
     for (const auto& r : logger.Requests())

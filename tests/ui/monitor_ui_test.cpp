@@ -84,7 +84,11 @@ struct MonitorUiTest : ::testing::Test {
     MonitorPage* Page() const {
         return dynamic_cast<MonitorPage*>(window->Presenter().PageByTemplate(MonitorPage::kTemplateId));
     }
-    MonitorView* View() const { return window->findChild<MonitorView*>(); }
+    // A page's widgets (the chart with them) are built when first needed.
+    MonitorView* View() const {
+        if (MonitorPage* page = Page()) window->PageViewOf(*page);
+        return window->findChild<MonitorView*>();
+    }
     void ShowMonitor() { window->Presenter().Navigate(NavigationIndexOf(MonitorPage::kTemplateId)); }
     std::vector<QLineSeries*> Lines() const {
         std::vector<QLineSeries*> out;

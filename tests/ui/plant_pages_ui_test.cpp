@@ -19,6 +19,8 @@
 #include "pages/plant/CEnvironmentPage.h"
 #include "pages/plant/TarnMeterConfig.h"
 #include "sim/LoggerSimulator.h"
+#include "sim/handlers_meter.h"
+#include "sim/value_cases.h"
 #include "support/fast_link.h"
 #include "ui/contract/QtModalRunner.h"
 #include "ui/contract/QtUiDispatcher.h"
@@ -146,6 +148,33 @@ TEST_F(PlantPagesUiTest, MeterPageReadsTheTableAndTheValuesInBothLanguages) {
               Text("IDC_BUTTON_REGISTERCONFIG_READ"));
     EXPECT_EQ(Widget<QLineEdit>(kMeter, quantities[0].value)->text(), QStringLiteral("230.50"));
     Screenshot("meter-chinese.png");
+}
+
+// What the logger holds is shown and sent back as it is: a precision no item
+// lists is an item of its own, temperatures below zero read negative.
+TEST_F(PlantPagesUiTest, UnlistedPrecisionsAndTemperaturesBelowZeroShowAsTheLoggerHoldsThem) {
+    sim::ApplyValueCase(logger, sim::ValueCase::kUnlistedPrecision);
+    sim::ApplyValueCase(logger, sim::ValueCase::kBelowZero);
+    constexpr int kMeter = TarnMeterConfig::kTemplateId;
+    Click(kMeterButton);
+    Widget<QPushButton>(kMeter, TarnMeterConfig::kReadRegisters)->click();
+    QApplication::processEvents();
+    auto* combo = Widget<QComboBox>(kMeter, TarnMeterConfig::Quantities()[3].precision);
+    EXPECT_EQ(combo->count(), 8);
+    EXPECT_EQ(combo->currentIndex(), 7);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("0.005"));
+    Screenshot("meter-unlisted-precision.png");
+    Widget<QPushButton>(kMeter, TarnMeterConfig::kSet)->click();
+    ASSERT_TRUE(PumpUntil([&] { return logger.State<sim::MeterState>().tableSets == 1; }));
+    EXPECT_EQ(logger.State<sim::MeterState>().precisionThousandths[3], 5);
+    EXPECT_EQ(logger.State<sim::MeterState>().precisionThousandths[21], 0x115);
+
+    WatchConnection();
+    Click(kEnvironmentButton);
+    Widget<QPushButton>(CEnvironmentDlgDistribute::kTemplateId, 1378)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(Widget<QLineEdit>(CEnvironmentDlgDistribute::kTemplateId, 1375)->text(), QStringLiteral("-5.0"));
+    EXPECT_EQ(Widget<QLineEdit>(CEnvironmentDlgDistribute::kTemplateId, 1369)->text(), QStringLiteral("-12.3"));
 }
 
 TEST_F(PlantPagesUiTest, EnvironmentPagesReadTheSensorsAndSwitchVariantsInBothLanguages) {

@@ -153,10 +153,12 @@ TEST_F(ProtocolPagesUiTest, RemoteControlPageSendsAndReadsInBothLanguages) {
     EXPECT_EQ(list->topLevelItem(1)->text(0), Text("IDC_LIST_REMOTER_CONTROL_ADJUST_ITEAM2"));
 
     Type(t, CTarnRemoteControlSetDlg::kActivePowerEdit, QStringLiteral("300"));
+    test::AnswerNextMessageBox(QMessageBox::Yes);  // the set point acts on the plant: asked first
     On<QPushButton>(t, CTarnRemoteControlSetDlg::kSetActivePower)->click();
     EXPECT_EQ(LastEvent(), "Set Active_Power Successfully!");
     EXPECT_EQ(logger.State<sim::RemoteState>().activePower, 300);
     Type(t, CTarnRemoteControlSetDlg::kPercentEdit, QStringLiteral("50"));
+    test::AnswerNextMessageBox(QMessageBox::Yes);  // the set point acts on the plant: asked first
     On<QPushButton>(t, CTarnRemoteControlSetDlg::kSetPercent)->click();
     On<QPushButton>(t, CTarnRemoteControlSetDlg::kReadButton)->click();
     EXPECT_EQ(LastEvent(), "Read Remote Control Adjust Successfully!");

@@ -1,7 +1,12 @@
 #pragma once
 // A QApplication for the Qt tests and the program files of the build tree.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/process.h"
@@ -42,6 +47,37 @@ inline void CopyProgramFiles(const TempDir& dir) {
         const fs::path from = fs::path(BuildBin()) / sub;
         if (fs::exists(from)) fs::copy(from, fs::path(dir.path()) / sub, fs::copy_options::recursive);
     }
+}
+
+// What AnswerNextMessageBox saw of the box it answered.
+struct AnsweredMessageBox {
+    bool seen = false;
+    QString text;
+    bool noIsDefault = false;
+};
+
+// Answers the next message box that opens (a modal loop of its own) by
+// pressing `button`, and keeps what it showed.
+inline std::shared_ptr<AnsweredMessageBox> AnswerNextMessageBox(QMessageBox::StandardButton button) {
+    auto answered = std::make_shared<AnsweredMessageBox>();
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answered, button] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible() || !box->button(button)) continue;
+            answered->seen = true;
+            answered->text = box->text();
+            answered->noIsDefault = box->button(QMessageBox::No) &&
+                                    static_cast<QAbstractButton*>(box->defaultButton()) == box->button(QMessageBox::No);
+            timer->stop();
+            timer->deleteLater();
+            box->button(button)->click();
+            return;
+        }
+    });
+    timer->start();
+    return answered;
 }
 
 }  // namespace kelvora::test

@@ -127,8 +127,16 @@ protected:
     // language key, or a fixed text.
     void ShowMessageByKey(const std::string& key);
     void ShowMessageText(const std::string& text);
+    // Asks before a write that changes how the logger is reached, wipes its
+    // setup or acts on the plant at once: Yes and No, No the default. The
+    // question names what will change, in the chosen language. True on Yes
+    // only; the caller then sends, otherwise it sends and logs nothing.
+    bool Confirm(const std::string& english, const std::string& chinese);
     bool Checked(ControlId id) const { return View().GetCheck(id) == kChecked; }
     void SetChecked(ControlId id, bool on) { View().SetCheck(id, on ? kChecked : kUnchecked); }
+
+    // True when `group` is one of the restored `groups` (OnGroupsRestored).
+    static bool Restored(const std::vector<std::string>& groups, const char* group);
 
     // The value typed into a number field, or nothing after a message box
     // naming the field: a text that is not a number (NumberReader.h), or
@@ -136,6 +144,9 @@ protected:
     // nothing.
     std::optional<int64_t> ReadTypedWhole(const std::string& text, const NumberField& field);
     std::optional<double> ReadTypedDecimal(const std::string& text, const NumberField& field);
+    // The text of a label's key as a message names its field: without the
+    // colon it carries on the page.
+    std::string FieldNameOf(const char* labelKey) const;
 
 private:
     void RefuseTypedNumber(const NumberField& field);

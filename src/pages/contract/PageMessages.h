@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 // How pages reach each other: the window messages 1224-1229 of the main
 // window's pages, with names for their actions, and the table of page
@@ -13,6 +15,10 @@ class PageWindow {
 public:
     virtual ~PageWindow() = default;
     virtual long OnPageMessage(int message, uintptr_t wParam, intptr_t lParam) = 0;
+    // A restore wrote these groups of the commissioning record (the names of
+    // record/groups.cpp) to the logger: a page that shows one of them reads
+    // it again, so that it shows what the logger now has.
+    virtual void OnGroupsRestored(const std::vector<std::string>& /*groups*/) {}
 };
 
 // Where a page window is registered; the page catalogue gives each hosted
@@ -72,6 +78,8 @@ public:
     long TellMainWindow(EnvironmentVariant variant) const {
         return Send(PageSlot::MainWindow, kMsgEnvironmentToMain, Raw(variant));
     }
+    // Every registered window, once each, in slot order.
+    void TellGroupsRestored(const std::vector<std::string>& groups) const;
 
 private:
     template <class E>

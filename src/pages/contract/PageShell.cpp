@@ -1,4 +1,6 @@
 // The presenter's road to the shell: texts, language and the event log.
+#include <algorithm>
+
 #include "app/AppContext.h"
 #include "i18n/language.h"
 #include "pages/contract/Page.h"
@@ -34,6 +36,15 @@ void Page::ShowMessageByKey(const std::string& key) { ShowMessageText(Text(key))
 
 void Page::ShowMessageText(const std::string& text) { View().MessageBox(text, kApplicationTitle, MessageButtons::Ok); }
 
+bool Page::Restored(const std::vector<std::string>& groups, const char* group) {
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+bool Page::Confirm(const std::string& english, const std::string& chinese) {
+    return View().MessageBox(LanguageIsChinese() ? chinese : english, kApplicationTitle, MessageButtons::YesNoDefaultNo,
+                             MessageIcon::Question) == kIdYes;
+}
+
 namespace {
 
 // The field's label as the refusal names it: without the colon it carries
@@ -48,6 +59,8 @@ std::string FieldName(std::string label) {
 }
 
 }  // namespace
+
+std::string Page::FieldNameOf(const char* labelKey) const { return FieldName(Text(labelKey)); }
 
 std::optional<int64_t> Page::ReadTypedWhole(const std::string& text, const NumberField& field) {
     const std::optional<int64_t> value = ReadWholeNumber(text);
@@ -67,7 +80,7 @@ void Page::RefuseTypedNumber(const NumberField& field) {
     if (field.refusalKey) return ShowMessageByKey(field.refusalKey);
     // "%s" stands for the field; replaced as text, never given to printf.
     std::string message = Text("MSG_NUMBER_REFUSED");
-    const std::string name = FieldName(Text(field.labelKey));
+    const std::string name = FieldNameOf(field.labelKey);
     const size_t at = message.find("%s");
     if (at != std::string::npos)
         message.replace(at, 2, name);

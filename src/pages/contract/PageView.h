@@ -25,7 +25,9 @@ enum DialogResult : int {
     kIdNo = 7,
 };
 
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+// The ...DefaultNo / ...DefaultCancel sets start with the refusing button
+// focused: Enter or Space on a question that changes the logger answers No.
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, YesNoDefaultNo, OkCancelDefaultCancel };
 enum class MessageIcon { None, Information, Warning, Error, Question };
 
 // Title of message boxes that do not name their own.

@@ -221,6 +221,12 @@ void CEnvironmentPage::OnSetConfig() {
 }
 
 void CEnvironmentPage::OnCancelConfig() {
+    // The button does not undo the form: it clears the logger's setup.
+    if (!Confirm(
+            "Clear the environment sensor setup in the logger? The logger then reads no environment sensor "
+            "until it is set again; the form keeps the values shown.",
+            "清除数采中的环境监测传感器设置？之后数采不再读取任何环境传感器，直到重新设置；页面上的数值保持不变。"))
+        return;
     UpdateData(true);
     LogOutcome(ResetEnvironmentConfig(Session()),
                {"Cancel Environmental monitoring parameter Successfully!", "重置环测参数成功!"},

@@ -38,6 +38,7 @@ constexpr Relabel kRelabels[] = {
     {"IDC_CHECK_TimingIp", CModbusAddressSet::kTimeSyncIp},
     {"IDC_BUTTON_Aqu_Upgra_Set", CModbusAddressSet::kSetOptions},
     {"IDC_BUTTON_Aqu_Upgra_Read", CModbusAddressSet::kReadOptions},
+    {"IDC_BUTTON_RESTART_LOGGER", CModbusAddressSet::kRestart},
 };
 
 constexpr const char* kHeaderKeys[] = {
@@ -132,12 +133,24 @@ bool CModbusAddressSet::ListFitsOneRequest(size_t size) {
     return false;
 }
 
+// What a restore wrote is read again, as the page's own Get buttons read it.
+void CModbusAddressSet::OnGroupsRestored(const std::vector<std::string>& groups) {
+    if (Restored(groups, "inverters")) OnGet();
+    if (Restored(groups, "acquisition")) OnReadOptions();
+}
+
 // ---------------------------------------------------------------- the table
 
 void CModbusAddressSet::OnOneKey() {
     std::vector<InverterAddressRecord> list = List();
     if (!ListFitsOneRequest(list.size())) return;
     if (list.size() > address_rules::kMaxRenumbered) return ShowMessageByKey("MSG_ONE_KEY_TOO_MANY");
+    const std::string count = std::to_string(list.size());
+    if (!Confirm("Renumber the " + count + " inverters of the list 1 to " + count +
+                     " in list order and write the table to the logger? It replaces the logger's inverter table.",
+                 "将列表中的" + count + "台逆变器按列表顺序重新编号为1到" + count +
+                     "，并写入数采？这将替换数采中的逆变器列表。"))
+        return;
     // The new numbers stay in the list whatever the logger answers.
     address_rules::Renumber(list);
     SetList(list);
@@ -183,6 +196,11 @@ void CModbusAddressSet::OnManualConfig() {
     const std::vector<InverterAddressRecord> list = List();
     if (address_rules::HasDuplicateAddress(list)) return ShowMessageByKey("IDC_STATIC_MODBUS_REPEAT");
     if (!ListFitsOneRequest(list.size())) return;
+    const std::string count = std::to_string(list.size());
+    if (!Confirm("Write the list of " + count +
+                     " inverters to the logger as it stands? It replaces the logger's inverter table.",
+                 "将列表中的" + count + "台逆变器按原样写入数采？这将替换数采中的逆变器列表。"))
+        return;
     LogOutcome(SetInverterAddressList(Session(), list), kConfigured, kNotConfigured);
     RefillList();
 }
@@ -246,6 +264,9 @@ void CModbusAddressSet::OnReadOptions() {
 }
 
 void CModbusAddressSet::OnRestart() {
+    if (!Confirm("Restart the logger? The connection drops and the logger collects no data until it is back.",
+                 "重启数采？连接将断开，数采恢复前不采集数据。"))
+        return;
     if (Session().RestartLogger() == 0)
         LogEventPair("Restart Successfully!", "数采重启成功!");
     else

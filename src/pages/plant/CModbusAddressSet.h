@@ -57,6 +57,7 @@ public:
     PageLayout Layout() const override;
     void OnInitDialog() override;
     void ApplyLanguage() override;
+    void OnGroupsRestored(const std::vector<std::string>& groups) override;
 
     // Rebuilds the list control from the session's list and enables one-key
     // configuration, add and edit by the configurable rule.

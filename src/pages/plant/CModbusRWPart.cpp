@@ -9,9 +9,9 @@
 namespace kelvora {
 
 namespace {
-// The pages' own fixed texts.
-constexpr const char* kBadAddress = "请输入正确的Modbus地址!";
-constexpr const char* kReadFirst = "请先读取";
+// The pages' own messages.
+constexpr const char* kBadAddress = "MSG_MODBUS_ADDRESS_WRONG";
+constexpr const char* kReadFirst = "MSG_MODBUS_READ_FIRST";
 }  // namespace
 
 CModbusRWPart::CModbusRWPart(PageContext& context, const modbus_maps::RegisterPageMap& map)
@@ -52,7 +52,7 @@ std::vector<std::string> CModbusRWPart::DecodedBlock() const {
 void CModbusRWPart::OnRead() {
     UpdateData(true);
     const std::optional<uint8_t> slave = modbus_values::SlaveAddress(addressText_);
-    if (!slave) return ShowMessageText(kBadAddress);
+    if (!slave) return ShowMessageByKey(kBadAddress);
     int result = ReadModbusRegisters(Session(), *slave, map_.start, map_.count);
     // An answer of another length leaves the table of some earlier read in
     // place: those are not this block's registers.
@@ -67,7 +67,7 @@ void CModbusRWPart::OnRead() {
 }
 
 void CModbusRWPart::OnSet() {
-    if (!readDone_) return ShowMessageText(kReadFirst);
+    if (!readDone_) return ShowMessageByKey(kReadFirst);
     UpdateData(true);
     std::vector<uint16_t> values;
     for (size_t i = 0; i < map_.fields.size(); ++i) {

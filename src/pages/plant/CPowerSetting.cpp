@@ -115,6 +115,14 @@ void CPowerSetting::OnInitDialog() {
 
 void CPowerSetting::ApplyLanguage() { RelabelControls(kRelabels); }
 
+// What a restore wrote is read again, as the page's own Read buttons read it.
+void CPowerSetting::OnGroupsRestored(const std::vector<std::string>& groups) {
+    if (Restored(groups, "compensation")) OnReadCtAndPowerFactor();
+    if (Restored(groups, "uk_safety")) OnReadUkSafety();
+    if (Restored(groups, "meter_wiring")) OnReadWiring();
+    if (Restored(groups, "comm_timeout")) OnReadTimeout();
+}
+
 void CPowerSetting::EnableCompensationGroup(bool enable) {
     for (ControlId id : kCompensationGroup) View().Enable(id, enable);
 }

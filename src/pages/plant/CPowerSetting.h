@@ -54,6 +54,7 @@ public:
     PageLayout Layout() const override;
     void OnInitDialog() override;
     void ApplyLanguage() override;
+    void OnGroupsRestored(const std::vector<std::string>& groups) override;
 
     // Enables or disables the active-power, PF-output and compensation
     // controls together; UK safety, wiring and timeout stay usable.

@@ -24,12 +24,14 @@ PageLayout CPowerSetting::Layout() const {
               Label(1275, "[-0.99,-0.9]U[0.9,1]")})
         .Row({Button(kSetCtAndPf, "Set"), Button(kReadCtAndPf, "Read")})
         .Row({Label(1283, "并网功率因素反馈值：").AlignRight(),
-              Edit(kPfFeedbackEdit).ReadOnly().AlignRight().MinWidth(36), Button(kReadFeedback, "Read")});
+              Edit(kPfFeedbackEdit).ReadOnly().AlignRight().MinWidth(44), Button(kReadFeedback, "Read")});
 
     l.Column();
+    // The logger's widest values shown whole: a capacity of ten digits, a
+    // limit current as "%f" (16.000000 and more).
     l.Group(GroupBox(0), TitleLabel(1287, "英国安规"))
-        .Row({Label(1288, "装机容量：").AlignRight(), Edit(kCapacityEdit).AlignRight().MinWidth(36), Label(1274, "KW")})
-        .Row({Label(1289, "限制电流：").AlignRight(), Edit(kLimitCurrentEdit).AlignRight().MinWidth(36),
+        .Row({Label(1288, "装机容量：").AlignRight(), Edit(kCapacityEdit).AlignRight().MinWidth(56), Label(1274, "KW")})
+        .Row({Label(1289, "限制电流：").AlignRight(), Edit(kLimitCurrentEdit).AlignRight().MinWidth(56),
               Label(1277, "A")})
         .Row({Label(1290, "低压环境：").AlignRight(), Radio(kLowVoltageRadio, "").GroupStart()})
         .Row({Label(1291, "高压环境：").AlignRight(), Radio(kHighVoltageRadio, "")})

@@ -17,6 +17,12 @@ constexpr Relabel kRelabels[] = {
     {"IDC_STATIC_ACTIVE_POWER_PERC", 1437},
     {"IDC_STATIC_ACTIVE_POWER_FACTOR", 1438},
     {"IDC_STATI_CREACTIVE_POWER", 1439},
+    {"IDC_BUTTON_REMOTE_SET", CTarnRemoteControlSetDlg::kSetSubArray},
+    {"IDC_BUTTON_REMOTE_SET", CTarnRemoteControlSetDlg::kSetActivePower},
+    {"IDC_BUTTON_REMOTE_SET", CTarnRemoteControlSetDlg::kSetPercent},
+    {"IDC_BUTTON_REMOTE_SET", CTarnRemoteControlSetDlg::kSetPowerFactor},
+    {"IDC_BUTTON_REMOTE_SET", CTarnRemoteControlSetDlg::kSetReactivePower},
+    {"IDC_BUTTON_REMOTE_READ", CTarnRemoteControlSetDlg::kReadButton},
 };
 
 constexpr const char* kRowNameKeyPrefix = "IDC_LIST_REMOTER_CONTROL_ADJUST_ITEAM";
@@ -65,7 +71,13 @@ void CTarnRemoteControlSetDlg::OnInitDialog() {
 
 void CTarnRemoteControlSetDlg::ApplyLanguage() {
     RelabelControls(kRelabels);
+    View().SetListColumnText(kValueList, 0, Text("IDC_LIST_REMOTE_NAME"));
+    View().SetListColumnText(kValueList, 1, Text("IDC_LIST_REMOTE_VALUE"));
     RefreshRemoteList();
+}
+
+void CTarnRemoteControlSetDlg::OnGroupsRestored(const std::vector<std::string>& groups) {
+    if (Restored(groups, "remote_control")) OnRead();
 }
 
 void CTarnRemoteControlSetDlg::RefreshRemoteList() {
@@ -81,6 +93,7 @@ void CTarnRemoteControlSetDlg::OnSetSubArray() {
     UpdateData(true);
     const auto v = ReadTypedWhole(subArrayText_, kSubArrayField);
     if (!v) return;
+    if (!ConfirmSetPoint(1, *v)) return;
     Report(remote_writes::WriteSubArraySwitch(Session(), *v), remote_writes::kSubArrayEvents);
 }
 
@@ -88,6 +101,7 @@ void CTarnRemoteControlSetDlg::OnSetActivePower() {
     UpdateData(true);
     const auto v = ReadTypedWhole(activePowerText_, kActivePowerField);
     if (!v) return;
+    if (!ConfirmSetPoint(2, *v)) return;
     Report(remote_writes::WriteActivePower(Session(), *v), remote_writes::kActivePowerEvents);
 }
 
@@ -95,6 +109,7 @@ void CTarnRemoteControlSetDlg::OnSetPercent() {
     UpdateData(true);
     const auto v = ReadTypedWhole(percentText_, kPercentField);
     if (!v) return;
+    if (!ConfirmSetPoint(3, *v)) return;
     Report(remote_writes::WritePercent(Session(), *v), remote_writes::kPercentEvents);
 }
 
@@ -102,6 +117,8 @@ void CTarnRemoteControlSetDlg::OnSetPowerFactor() {
     UpdateData(true);
     const auto v = ReadTypedWhole(powerFactorText_, kPowerFactorField);
     if (!v) return;
+    // A value the write refuses is refused without a question.
+    if (remote_writes::PowerFactorInHint(*v) && !ConfirmSetPoint(4, *v)) return;
     Report(remote_writes::WritePowerFactor(Session(), *v), remote_writes::kPowerFactorEvents);
 }
 
@@ -109,7 +126,15 @@ void CTarnRemoteControlSetDlg::OnSetReactivePower() {
     UpdateData(true);
     const auto v = ReadTypedWhole(reactivePowerText_, kReactivePowerField);
     if (!v) return;
+    // A value the write refuses is refused without a question.
+    if (remote_writes::ExactInFloat(*v) && !ConfirmSetPoint(5, *v)) return;
     Report(remote_writes::WriteReactivePower(Session(), *v), remote_writes::kReactivePowerEvents);
+}
+
+bool CTarnRemoteControlSetDlg::ConfirmSetPoint(int row, int64_t value) {
+    const std::string item = Text(kRowNameKeyPrefix + std::to_string(row)) + " = " + std::to_string(value);
+    return Confirm("Send " + item + " to the plant? The logger passes it on to the inverters at once.",
+                   "向电站发送 " + item + "？数采将立即转发给逆变器。");
 }
 
 void CTarnRemoteControlSetDlg::Report(const WriteResult& written, const WriteEvents& events) {

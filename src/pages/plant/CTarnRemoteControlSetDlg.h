@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "pages/contract/Page.h"
@@ -35,6 +36,7 @@ public:
     PageLayout Layout() const override;
     void OnInitDialog() override;
     void ApplyLanguage() override;
+    void OnGroupsRestored(const std::vector<std::string>& groups) override;
 
     // The list rows: each row's name in the current language and the
     // session's remoteControlTexts.
@@ -49,6 +51,9 @@ private:
     void OnRead();
     // A shared write: its refusal in a message box, or its event pair.
     void Report(const WriteResult& written, const WriteEvents& events);
+    // A set point acts on the plant at once: asks before it is sent, naming
+    // the list row (1-5) and the value. True on Yes.
+    bool ConfirmSetPoint(int row, int64_t value);
 
     std::string subArrayText_, activePowerText_, percentText_, powerFactorText_, reactivePowerText_;
 };

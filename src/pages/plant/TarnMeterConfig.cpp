@@ -36,6 +36,12 @@ constexpr TarnMeterConfig::Quantity kQuantityTable[kQuantities] = {
     {"IDC_STATIC_TOTAL_POWER_FACTOR", 1508, 1511, 1204, 1515, 0, "总功率因数:", ""},
 };
 
+constexpr Relabel kHeadings[] = {
+    {"IDC_STATIC_METER_ADDRESS_HEADING", TarnMeterConfig::kAddressHeading},
+    {"IDC_STATIC_METER_PRECISION_HEADING", TarnMeterConfig::kPrecisionHeading},
+    {"IDC_STATIC_METER_VALUE_HEADING", TarnMeterConfig::kValueHeading},
+};
+
 constexpr const char* kItems[TarnMeterConfig::kPrecisionItems] = {"1.000",  "0.001",   "0.010",   "0.100",
                                                                   "10.000", "100.000", "1000.000"};
 constexpr float kFactors[TarnMeterConfig::kPrecisionItems] = {1.0f, 0.001f, 0.01f, 0.1f, 10.0f, 100.0f, 1000.0f};
@@ -76,11 +82,14 @@ TarnMeterConfig::TarnMeterConfig(PageContext& context) : Page(context, kTemplate
 void TarnMeterConfig::OnInitDialog() {
     ApplyLanguage();
     // Nothing is chosen until the user or a read of the table chooses it.
-    for (const Quantity& q : kQuantityTable) {
-        View().ResetCombo(q.precision);
-        for (const char* item : kItems) View().AddComboEntry(q.precision, item);
-    }
+    for (const Quantity& q : kQuantityTable) FillPrecisionCombo(q.precision, std::nullopt);
     UpdateData(false);
+}
+
+void TarnMeterConfig::FillPrecisionCombo(ControlId combo, const std::optional<std::string>& unlisted) {
+    View().ResetCombo(combo);
+    for (const char* item : kItems) View().AddComboEntry(combo, item);
+    if (unlisted) View().AddComboEntry(combo, *unlisted);
 }
 
 void TarnMeterConfig::ApplyLanguage() {
@@ -88,6 +97,12 @@ void TarnMeterConfig::ApplyLanguage() {
     RelabelControls(kButtons);
     for (int i = kFirstPowerFactor; i < kQuantities; ++i)
         View().SetText(kQuantityTable[i].label, Text(kQuantityTable[i].key));
+    RelabelControls(kHeadings);
+}
+
+// A restored meter table is read again, as the page's own button reads it.
+void TarnMeterConfig::OnGroupsRestored(const std::vector<std::string>& groups) {
+    if (Restored(groups, "meter")) OnReadRegisters();
 }
 
 void TarnMeterConfig::OnSet() {
@@ -99,15 +114,35 @@ void TarnMeterConfig::OnSet() {
         if (!address) return;
         addresses[i] = static_cast<uint16_t>(*address);
     }
-    // Only a chosen item counts; a typed text or no choice keeps the slot.
-    meter::PrecisionBlock block = Session().Store<MeterPrecisions>().Update([&](MeterPrecisions& p) {
-        for (int i = 0; i < kQuantities; ++i) {
-            const int k = View().ComboSelection(kQuantityTable[i].precision);
-            if (k >= 0 && k < kPrecisionItems) PutPrecision(p.block, i, kFactors[k]);
+    // Only a chosen item counts; a typed text or no choice keeps the slot,
+    // which a read or an earlier choice must have filled: a precision nobody
+    // chose or read is never sent.
+    MeterPrecisions next = Session().Store<MeterPrecisions>().Get();
+    std::string missing;
+    for (int i = 0; i < kQuantities; ++i) {
+        const int k = View().ComboSelection(kQuantityTable[i].precision);
+        if (k >= 0 && k < kPrecisionItems) {
+            PutPrecision(next.block, i, kFactors[k]);
+            next.known[i] = true;
+        } else if (k == kPrecisionItems && unlistedFactors_[i]) {
+            PutPrecision(next.block, i, *unlistedFactors_[i]);
+            next.known[i] = true;
+        } else if (!next.known[i]) {
+            missing += (missing.empty() ? "" : ", ") + FieldNameOf(kQuantityTable[i].key);
         }
-        return p.block;
-    });
-    LogOutcome(SetMeterConfig(Session(), addresses, block), page_events::kSetMeter.success,
+    }
+    if (!missing.empty()) {
+        // "%s" stands for the quantities; replaced as text, never given to printf.
+        std::string message = Text("MSG_METER_PRECISION_NONE");
+        const size_t at = message.find("%s");
+        if (at != std::string::npos)
+            message.replace(at, 2, missing);
+        else
+            message = missing + ": " + message;
+        return ShowMessageText(message);
+    }
+    Session().Store<MeterPrecisions>().Set(next);
+    LogOutcome(SetMeterConfig(Session(), addresses, next.block), page_events::kSetMeter.success,
                page_events::kSetMeter.failure);
 }
 
@@ -120,13 +155,31 @@ void TarnMeterConfig::OnReadRegisters() {
     const MeterData data = Session().Store<MeterData>().Get();
     addressTexts_ = data.addressTexts;
     precisionTexts_ = data.precisionTexts;
-    UpdateData(false);
+    // The block starts from what the logger holds, so that a Set right
+    // after the read sends its precisions back unchanged.
+    Session().Store<MeterPrecisions>().Update([&](MeterPrecisions& p) {
+        for (int i = 0; i < kQuantities; ++i) {
+            PutPrecision(p.block, i, PrecisionFactor(data.precisionThousandths[i]));
+            p.known[i] = true;
+        }
+    });
     for (int i = 0; i < kQuantities; ++i) {
         const ControlId combo = kQuantityTable[i].precision;
         const std::optional<int> item = ItemOf(precisionTexts_[i]);
-        View().SetComboSelection(combo, item.value_or(-1));
-        // A factor that is no item shows as text, with nothing chosen.
-        if (!item) View().SetText(combo, precisionTexts_[i]);
+        // A factor that is no item is kept as read: it shows as an item of
+        // its own, chosen.
+        if (item) {
+            unlistedFactors_[i].reset();
+            FillPrecisionCombo(combo, std::nullopt);
+        } else {
+            unlistedFactors_[i] = PrecisionFactor(data.precisionThousandths[i]);
+            FillPrecisionCombo(combo, precisionTexts_[i]);
+        }
+    }
+    UpdateData(false);
+    for (int i = 0; i < kQuantities; ++i) {
+        const std::optional<int> item = ItemOf(precisionTexts_[i]);
+        View().SetComboSelection(kQuantityTable[i].precision, item.value_or(kPrecisionItems));
     }
     LogEventPair("Read Meter Register Address Successfully!", "Read 电表寄存器地址成功!");
 }

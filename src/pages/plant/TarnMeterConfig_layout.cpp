@@ -12,9 +12,9 @@ PageLayout TarnMeterConfig::Layout() const {
     l.widthDlu = 352;
     l.heightDlu = 261;
     LayoutGroup& table = l.Group(GroupBox(0));
-    table.Row({Button(kReadRegisters, "读取寄存器地址"), Label(0, "Address").Centered(),
-               Label(0, "Precision").Centered(), Label(0, "Value").Centered(), Label(0, ""), Button(kSet, "设置"),
-               Button(kReadValues, "读取")});
+    table.Row({Button(kReadRegisters, "读取寄存器地址"), Label(kAddressHeading, "Address").Centered(),
+               Label(kPrecisionHeading, "Precision").Centered(), Label(kValueHeading, "Value").Centered(), Label(0, ""),
+               Button(kSet, "设置"), Button(kReadValues, "读取")});
     for (const Quantity& q : Quantities()) {
         table.Row({Label(q.label, q.caption).AlignRight(), Edit(q.address).AlignRight().MinWidth(40),
                    EditableCombo(q.precision).MinWidth(56), Edit(q.value).ReadOnly().AlignRight().MinWidth(56),

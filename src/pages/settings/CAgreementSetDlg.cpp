@@ -13,8 +13,14 @@ using namespace protocol;
 namespace {
 
 constexpr Relabel kRelabels[] = {
-    {"IDC_STATIC_IEC_START", 1313}, {"IDC_STATIC_IEC_CLOSE", 1314},    {"IDC_STATIC_IEC_PORT1", 1304},
-    {"IDC_STATIC_IEC_PORT2", 1305}, {"IDC_BUTTON_PROTOCOL_SET", 1000}, {"IDC_BUTTON_PROTOCOL_GET", 1001},
+    {"IDC_STATIC_IEC_START", 1313},
+    {"IDC_STATIC_IEC_CLOSE", 1314},
+    {"IDC_STATIC_IEC_PORT1", 1304},
+    {"IDC_STATIC_IEC_PORT2", 1305},
+    {"IDC_BUTTON_PROTOCOL_SET", 1000},
+    {"IDC_BUTTON_PROTOCOL_GET", 1001},
+    {"IDC_STATIC_PROTOCOL_SETTING", CAgreementSetDlg::kProtocolGroup},
+    {"IDC_STATIC_OUTPUT_CONTROL", CAgreementSetDlg::kOutputControlLabel},
 };
 
 // The on and off buttons of each switch, in the order of protocol::Switch.
@@ -69,6 +75,10 @@ void CAgreementSetDlg::OnInitDialog() {
 
 void CAgreementSetDlg::ApplyLanguage() { RelabelControls(kRelabels); }
 
+void CAgreementSetDlg::OnGroupsRestored(const std::vector<std::string>& groups) {
+    if (Restored(groups, "protocol")) OnGet();
+}
+
 void CAgreementSetDlg::LoadProtocolSettings() {
     const ProtocolSettings s = Session().Store<ProtocolSettings>().Get();
     for (int k = 0; k < kValueCount; ++k) valueTexts_[k] = FormatText("%d", static_cast<int>(s.values[k]));
@@ -88,11 +98,21 @@ void CAgreementSetDlg::OnSet() {
     UpdateData(true);
     ProtocolSettings s;
     for (int k = 0; k < kSwitchCount; ++k) s.switches[k] = Checked(kSwitchButtons[k].on) ? 1 : 0;
-    if (!s.switches[kIec104]) {
-        for (int k = kIecValuesFirst; k < kIecValuesFirst + kIecValuesCount; ++k) valueTexts_[k] = "0";
-    }
-    if (!s.switches[kDeravm]) {
-        for (int k = kDeravmValuesFirst; k < kDeravmValuesFirst + kDeravmValuesClearedBySet; ++k) valueTexts_[k] = "0";
+    // A switched-off function's values go as 0. DERAVM's clears only three
+    // of its four boxes: the user hears which, when something else was
+    // typed there.
+    auto clears = [this](int first, int count) {
+        bool typed = false;
+        for (int k = first; k < first + count; ++k) {
+            if (!TrimBlanks(valueTexts_[k]).empty() && ReadWholeNumber(valueTexts_[k]) != int64_t{0}) typed = true;
+            valueTexts_[k] = "0";
+        }
+        return typed;
+    };
+    if (!s.switches[kIec104]) clears(kIecValuesFirst, kIecValuesCount);
+    if (!s.switches[kDeravm] && clears(kDeravmValuesFirst, kDeravmValuesClearedBySet)) {
+        UpdateData(false);
+        ShowMessageByKey("MSG_PROTOCOL_DERAVM_OFF_CLEARS");
     }
     // The controls show what is sent.
     UpdateData(false);

@@ -41,6 +41,9 @@ public:
         kAgc2Ip = 1526,
         kSetButton = 1000,
         kGetButton = 1001,
+        // Relabelled captions the template left without an id.
+        kProtocolGroup = 1319,
+        kOutputControlLabel = 1320,
     };
 
     explicit CAgreementSetDlg(PageContext& context);
@@ -48,6 +51,7 @@ public:
     PageLayout Layout() const override;
     void OnInitDialog() override;
     void ApplyLanguage() override;
+    void OnGroupsRestored(const std::vector<std::string>& groups) override;
 
     // The session's protocolSettings into the page's texts and controls.
     void LoadProtocolSettings();

@@ -12,12 +12,13 @@ PageLayout CAgreementSetDlg::Layout() const {
     l.heightDlu = 209;
 
     l.Column();
-    l.Group(GroupBox(0, "Protocol Setting"))
+    l.Group(GroupBox(kProtocolGroup, "Protocol Setting"))
         .Row({Label(0, ""), Label(1313, "开启").Centered(), Label(1314, "关闭").Centered()})
         .Row({Label(1316, "IEC60870-5-104"), Radio(kIecOn, "").GroupStart(), Radio(kIecOff, "")})
         .Row({Label(1310, "DERAVM"), Radio(kDeravmOn, "").GroupStart(), Radio(kDeravmOff, "")})
         .Row({Label(1317, "MODBUS"), Radio(kModbusOn, "").GroupStart(), Radio(kModbusOff, "")})
-        .Row({Label(0, "Output Control"), Radio(kOutputControlOn, "").GroupStart(), Radio(kOutputControlOff, "")})
+        .Row({Label(kOutputControlLabel, "Output Control"), Radio(kOutputControlOn, "").GroupStart(),
+              Radio(kOutputControlOff, "")})
         .Row({Label(0, "OVGR"), Radio(kOvgrOn, "").GroupStart(), Radio(kOvgrOff, "")});
 
     l.Column();

@@ -6,6 +6,7 @@
 #include "link/requests_gprs.h"
 #include "link/requests_lan.h"
 #include "link/text_format.h"
+#include "pages/settings/connection_notice.h"
 #include "record/NumberReader.h"
 
 namespace kelvora {
@@ -94,10 +95,12 @@ void CGPRSDialog::GprsPoll() {
             return was;
         });
         if (failed && !shown) {
-            LogEventPair(
-                "DataLogger connection failure! Please reconfirm the IP addresses of the computer is "
-                "192.168.1.100,if not,Please set!",
-                "连接DataLogger失败，请检查电脑IP是否设置为192.168.1.100,如果不是,请设置为192.168.1.100!");
+            const auto notice = ConnectionFailureNotice(
+                session.IpAddress(), session.Port(),
+                {"DataLogger connection failure! Please reconfirm the IP addresses of the computer is "
+                 "192.168.1.100,if not,Please set!",
+                 "连接DataLogger失败，请检查电脑IP是否设置为192.168.1.100,如果不是,请设置为192.168.1.100!"});
+            LogEventPair(notice.first, notice.second);
             gprsClearLogOnReconnect_ = true;
         }
     } else if (state == kConnected) {

@@ -9,6 +9,7 @@
 #include "log/diag_log.h"
 #include "pages/dialogs/CWaitDlg.h"
 #include "pages/dialogs/TarnSearchDlg.h"
+#include "pages/settings/connection_notice.h"
 #include "pages/settings/lan_dialogs.h"
 #include "pages/settings/lan_layout.h"
 #include "platform/ui_dispatcher.h"
@@ -284,11 +285,8 @@ void CLANDialog::PollConnection() {
             return was;
         });
         if (failed && !shown) {
-            LogEventPair(
-                "DataLogger connection failure! Please reconfirm the IP addresses of the computer is 192.168.1.X "
-                "(0<X<254 and X≠200),if not,Please set it!",
-                "连接DataLogger失败，请确认电脑IP是否为192.168.1.X (0<X<254且X≠200)，如果不是，请设置!"
-                "您也可以点击“扫描”进行自动搜索");
+            const auto notice = ConnectionFailureNotice(session.IpAddress(), session.Port());
+            LogEventPair(notice.first, notice.second);
             clearLogOnReconnect_ = true;
         }
     } else if (state == kConnected) {
@@ -391,6 +389,27 @@ void CLANDialog::FinishTick() {
     PushTexts();
 }
 
+std::pair<std::string, std::string> CLANDialog::ConnectionFailureNotice(const std::string& address, int port) {
+    return kelvora::ConnectionFailureNotice(
+        address, port,
+        {"DataLogger connection failure! Please reconfirm the IP addresses of the computer is 192.168.1.X "
+         "(0<X<254 and X≠200),if not,Please set it!",
+         "连接DataLogger失败，请确认电脑IP是否为192.168.1.X (0<X<254且X≠200)，如果不是，请设置!"
+         "您也可以点击“扫描”进行自动搜索"});
+}
+
+// What a restore wrote is read again, as the page's own Get buttons read it.
+void CLANDialog::OnGroupsRestored(const std::vector<std::string>& groups) {
+    if (Restored(groups, "lan") && Session().GetNetworkSettings() == 0) {
+        LoadAddressBoxes();
+        SetBox(kDhcpBox, Session().Core().dhcpEnabled);
+    }
+    if (Restored(groups, "export_control")) OnReadParameters();
+    if (Restored(groups, "scb")) OnReadScb();
+    // The relay fields show one relay: the one chosen, if any.
+    if (Restored(groups, "relays") && (Checked(kOvgrRadio) || Checked(kRprRadio))) OnReadRelay();
+}
+
 // ------------------------------------------------------------------ network
 
 void CLANDialog::OnDhcp() {
@@ -412,11 +431,18 @@ void CLANDialog::OnDhcp() {
         return;
     }
     const bool chinese = LanguageIsChinese();
+    // What changes first, then the warning as it always read; Cancel is the
+    // default answer.
+    const std::string reached = Session().IpAddress();
     const int answer = View().MessageBox(
-        chinese ? "点击“确定”后将会断开连接，请确保已配置完毕，否则请选择“取消”！"
-                : "When you click OK will be disconnected, make sure you have completed the configuration, otherwise "
-                  "please select cancel!",
-        chinese ? "警告" : "Warning", MessageButtons::OkCancel, MessageIcon::Warning);
+        chinese ? "开启DHCP：数采将从网络的DHCP服务器获取地址，可能无法再通过 " + reached +
+                      " 访问。\n点击“确定”后将会断开连接，请确保已配置完毕，否则请选择“取消”！"
+                : "DHCP on: the logger will take its address from the network's DHCP server and may no longer be "
+                  "reachable at " +
+                      reached +
+                      ".\nWhen you click OK will be disconnected, make sure you have completed the configuration, "
+                      "otherwise please select cancel!",
+        chinese ? "警告" : "Warning", MessageButtons::OkCancelDefaultCancel, MessageIcon::Warning);
     if (answer != kIdOk) {
         SetBox(kDhcpBox, false);
         return;
@@ -437,6 +463,13 @@ void CLANDialog::OnDhcp() {
 void CLANDialog::OnSetAddresses() {
     std::array<std::string, 4> texts;
     for (size_t i = 0; i < 4; ++i) texts[i] = AddressText(kAddressBoxes[i]);
+    const std::string reached = Session().IpAddress();
+    if (!Confirm("Set the logger's LAN to IP " + texts[0] + ", subnet mask " + texts[1] + ", gateway " + texts[2] +
+                     ", DNS " + texts[3] + "? The logger takes them at once; the connection to " + reached +
+                     " may drop.",
+                 "将数采的LAN设置为 IP " + texts[0] + "，子网掩码 " + texts[1] + "，网关 " + texts[2] + "，DNS " +
+                     texts[3] + "？数采将立即生效，与 " + reached + " 的连接可能断开。"))
+        return;
     Session().UpdateCore([&](CoreData& c) {
         for (size_t i = 0; i < 4; ++i) c.networkTexts[i] = texts[i];
     });
@@ -779,6 +812,7 @@ void CLANDialog::OnProtocol(int protocol) {
 void CLANDialog::OnReadRelay() {
     ovgrSelected_ = Checked(kOvgrRadio);
     rprSelected_ = Checked(kRprRadio);
+    if (!ovgrSelected_ && !rprSelected_) return ShowMessageByKey("MSG_RELAY_CHOOSE");
     if (ovgrSelected_) {
         if (GetOvgrConfig(Session()) == 0) {
             ApplyRelayFields();
@@ -821,8 +855,8 @@ void CLANDialog::OnSetRelay() {
     PullTexts();
     ovgrSelected_ = Checked(kOvgrRadio);
     rprSelected_ = Checked(kRprRadio);
-    // Nothing to set without a choice: no refusal either.
-    if (!ovgrSelected_ && !rprSelected_) return OnReadRelay();
+    // Nothing to set without a choice: the user hears which to choose.
+    if (!ovgrSelected_ && !rprSelected_) return ShowMessageByKey("MSG_RELAY_CHOOSE");
     const auto time = ReadTypedWhole(recoveryText_, kRecoveryField);
     if (!time) return;
     RelayRecord record;

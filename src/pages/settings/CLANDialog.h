@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "link/Discovery.h"
 #include "link/TarnDataLog.h"
@@ -43,10 +44,14 @@ public:
     void OnInitDialog() override;
     void ApplyLanguage() override;
     void OnTimer(int timerId) override;
+    void OnGroupsRestored(const std::vector<std::string>& groups) override;
     void LoadNetworkSettings() override;
 
     void EnableGroup(int group, bool enable);
     void ShowRealtimeGroup(bool show);
+    // The connection-failure notice (English, Chinese) for the address and
+    // port the session tried.
+    static std::pair<std::string, std::string> ConnectionFailureNotice(const std::string& address, int port);
     void PollConnection();
 
     void SetSearch(Search search) { search_ = std::move(search); }

@@ -53,12 +53,13 @@ PageLayout LanPageLayout() {
         .Row({Check(1096, "ARCB使能"), Check(1095, "DRED使能")})
         .Row({Check(1097, "高压防逆流")})
         .Row({Label(1261, "Only for Australia and New Zealand").Hidden()})
-        .Row({Label(1102, "Total Capacity"), Edit(1074).AlignRight().MinWidth(36), Label(1103, "kW"),
+        // Wide enough for the logger's widest values: 4294967.295, -2147483.648.
+        .Row({Label(1102, "Total Capacity"), Edit(1074).AlignRight().MinWidth(56), Label(1103, "kW"),
               Button(1266, "Set")})
-        .Row({Label(1265, "Power Limit"), Edit(1259).AlignRight().MinWidth(36), Label(1104, "kW")})
+        .Row({Label(1265, "Power Limit"), Edit(1259).AlignRight().MinWidth(56), Label(1104, "kW")})
         // The Set buttons share the column of the capacity's Set.
-        .Row({Label(1182, "电表CT电流比率"), Edit(1181).AlignRight().MinWidth(36), Label(0, ""), Button(1183, "Set")})
-        .Row({Label(1190, "电表PT电压比率"), Edit(1191).AlignRight().MinWidth(36), Label(0, ""), Button(1194, "Set")})
+        .Row({Label(1182, "电表CT电流比率"), Edit(1181).AlignRight().MinWidth(56), Label(0, ""), Button(1183, "Set")})
+        .Row({Label(1190, "电表PT电压比率"), Edit(1191).AlignRight().MinWidth(56), Label(0, ""), Button(1194, "Set")})
         .Row({Button(1256, "读取参数")});
     page.Group(GroupBox(0), TitleLabel(1258, "RCR"))
         .Row({Check(1251, "RCR使能")})
@@ -67,7 +68,7 @@ PageLayout LanPageLayout() {
         .Row({Radio(1407, "OVGR").GroupStart(), Radio(1408, "RPR")})
         .Row({Check(1409, "功能开关"), ThreeStateCheck(1410, "接点初始状态")})
         .Row({Label(1414, "常闭:勾选 常开:不勾选 默认:其他")})
-        .Row({Label(1412, "恢复时间"), Edit(1411).AlignRight().MinWidth(28), Label(0, "*0.5s")})
+        .Row({Label(1412, "恢复时间"), Edit(1411).AlignRight().MinWidth(36), Label(0, "*0.5s")})
         .Row({Button(1000, "读取"), Button(1240, "设置")});
 
     page.Column().wide = true;

@@ -13,6 +13,7 @@
 
 #include "platform/stop_signal.h"
 #include "sim/LoggerSimulator.h"
+#include "sim/value_cases.h"
 
 namespace {
 
@@ -33,6 +34,13 @@ const char kUsage[] =
     "  --inverters N     number of inverters 0-120, the last one offline\n"
     "  --greeting N      bytes sent right after a connection is accepted (0-64)\n"
     "  --live            the real-time, meter and environment readings move with time\n"
+    "  --values LIST     readings that try a client, comma-separated:\n"
+    "      nak-tail            answers whose last data byte is 0x15: register 41530 = 21,\n"
+    "                          the meter's total power factor, the last ARM version 21,\n"
+    "                          agc2 ip 21.16.1.30, daily irradiation 12.309\n"
+    "      below-zero          ambient -5.0 and module -12.3 degrees C\n"
+    "      unlisted-precision  meter precisions 0.005 (phase A current) and 0.277\n"
+    "                          (total power factor), which no precision item lists\n"
     "  --unsupported M   answer to unknown function codes: nak (default) or silent\n"
     "  --restart-delay MS  how long a restart keeps the logger away (default 4000)\n"
     "  --fault LIST      link trouble to play, comma-separated KIND[:ARG]@FUNCTION\n"
@@ -88,6 +96,7 @@ struct Options {
     long inverters = -1;
     long greeting = 0;
     bool live = false;
+    std::vector<kelvora::sim::ValueCase> values;
     bool silentUnsupported = false;
     long restartDelayMs = -1;
     std::vector<FaultSpec> faults;
@@ -239,7 +248,7 @@ int Parse(int argc, char** argv, Options* options) {
         const bool known = option == "--port" || option == "--version" || option == "--serial" ||
                            option == "--firmware" || option == "--inverters" || option == "--greeting" ||
                            option == "--unsupported" || option == "--restart-delay" || option == "--fault" ||
-                           option == "--fault-window";
+                           option == "--fault-window" || option == "--values";
         if (!known) return fail(std::string("unknown option ") + argv[i]);
         if (i + 1 >= argc) return fail(option + " needs a value");
         const char* value = argv[++i];
@@ -282,6 +291,19 @@ int Parse(int argc, char** argv, Options* options) {
                 if (comma == std::string::npos) break;
                 start = comma + 1;
             }
+        } else if (option == "--values") {
+            const std::string list = value;
+            size_t start = 0;
+            while (true) {
+                const size_t comma = list.find(',', start);
+                const std::string name = list.substr(start, comma == std::string::npos ? comma : comma - start);
+                const auto valueCase = kelvora::sim::ValueCaseNamed(name);
+                if (!valueCase)
+                    return fail("--values '" + name + "': wants nak-tail, below-zero or unlisted-precision");
+                options->values.push_back(*valueCase);
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
         } else if (option == "--fault-window") {
             if (options->window.given) return fail("--fault-window given twice");
             if (!ParseWindow(value, &options->window))
@@ -313,6 +335,7 @@ void Configure(LoggerSimulator& sim, const Options& options) {
         }
         sim.SetInverters(std::move(inverters));
     }
+    for (kelvora::sim::ValueCase valueCase : options.values) kelvora::sim::ApplyValueCase(sim, valueCase);
     if (options.greeting > 0) sim.SetGreeting(kelvora::sim::Bytes(static_cast<size_t>(options.greeting), 0));
     if (options.live)
         sim.SetLiveClock([] {

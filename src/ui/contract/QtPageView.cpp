@@ -641,10 +641,18 @@ int QtPageView::MessageBox(const std::string& text, const std::string& caption, 
         case MessageButtons::RetryCancel:
             standard = QMessageBox::Retry | QMessageBox::Cancel;
             break;
+        case MessageButtons::YesNoDefaultNo:
+            standard = QMessageBox::Yes | QMessageBox::No;
+            break;
+        case MessageButtons::OkCancelDefaultCancel:
+            standard = QMessageBox::Ok | QMessageBox::Cancel;
+            break;
     }
     QMessageBox box(qicon, Q(caption.empty() ? kApplicationTitle : caption), Q(text), standard,
                     window_ ? window_->window() : nullptr);
     box.setFont(units_.Font());
+    if (buttons == MessageButtons::YesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
+    if (buttons == MessageButtons::OkCancelDefaultCancel) box.setDefaultButton(QMessageBox::Cancel);
     switch (box.exec()) {
         case QMessageBox::Ok:
             return kIdOk;

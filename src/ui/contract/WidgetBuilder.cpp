@@ -110,6 +110,19 @@ void Restyle(QWidget* w) {
     QApplication::sendEvent(w, &change);
 }
 
+// A control that holds data (a table, a long text) takes the room a larger
+// window gives; the fixed groups of controls around it keep their size.
+bool HoldsData(const ControlSpec& control) {
+    return control.kind == ControlKind::List || control.kind == ControlKind::MultiLineEdit;
+}
+
+bool HoldsData(const LayoutGroup& group) {
+    for (const LayoutRow& row : group.rows)
+        for (const ControlSpec& control : row.controls)
+            if (HoldsData(control)) return true;
+    return false;
+}
+
 }  // namespace
 
 void PictureLabel::SetImage(int id) {
@@ -172,6 +185,7 @@ void WidgetBuilder::BuildFlow(const PageLayout& layout) {
     outer->setContentsMargins(4, 4, 4, 4);
     outer->setSpacing(5);
     QHBoxLayout* band = nullptr;  // columns side by side
+    bool anyGrows = false;        // a band with a table takes the height a larger page has
     for (const LayoutColumn& column : layout.columns) {
         if (!band || column.wide) {
             band = new QHBoxLayout;
@@ -181,11 +195,21 @@ void WidgetBuilder::BuildFlow(const PageLayout& layout) {
         auto* columnLayout = new QVBoxLayout;
         columnLayout->setSpacing(5);
         band->addLayout(columnLayout, 1);
-        for (const LayoutGroup& group : column.groups) columnLayout->addWidget(BuildGroup(group));
-        columnLayout->addStretch(1);
+        bool grows = false;
+        for (const LayoutGroup& group : column.groups) {
+            const bool data = HoldsData(group);
+            columnLayout->addWidget(BuildGroup(group), data ? 1 : 0);
+            grows = grows || data;
+        }
+        if (grows) {
+            outer->setStretchFactor(band, 1);
+            anyGrows = true;
+        } else {
+            columnLayout->addStretch(1);
+        }
         if (column.wide) band = nullptr;
     }
-    outer->addStretch(1);
+    if (!anyGrows) outer->addStretch(1);
     if (!layout.buttonRow.empty()) {
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
@@ -227,7 +251,9 @@ QWidget* WidgetBuilder::BuildGroup(const LayoutGroup& group) {
             // note wraps across the whole group, anything else keeps its width.
             if (controls.size() == 1) {
                 const bool note = controls[c].kind == ControlKind::Label;
-                grid->addWidget(w, static_cast<int>(r), 0, 1, -1, note ? Qt::Alignment() : Qt::AlignLeft);
+                const bool data = HoldsData(controls[c]);
+                grid->addWidget(w, static_cast<int>(r), 0, 1, -1, note || data ? Qt::Alignment() : Qt::AlignLeft);
+                if (data) grid->setRowStretch(static_cast<int>(r), 1);
                 continue;
             }
             grid->addWidget(w, static_cast<int>(r), static_cast<int>(c));

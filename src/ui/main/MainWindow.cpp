@@ -1,13 +1,20 @@
 #include "ui/main/MainWindow.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -17,6 +24,7 @@
 #include "ui/main/LinkHealthDialog.h"
 #include "ui/monitor/MonitorView.h"
 #include "ui/record/RecordActions.h"
+#include "ui/widgets/ImageButton.h"
 
 namespace kelvora {
 
@@ -58,6 +66,59 @@ private:
     QWidget* tabs_;
     QWidget* page_;
 };
+}  // namespace
+
+// Key presses and focus changes in the main window, seen before the
+// control that has the focus.
+class KeyRules : public QObject {
+public:
+    explicit KeyRules(MainWindow* window) : QObject(window), window_(window) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::FocusIn) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != window_) return false;
+        if (type == QEvent::FocusIn) {
+            // A control reached with Tab is scrolled into sight.
+            for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(w)) area->ensureWidgetVisible(widget, 8, 8);
+            return false;
+        }
+        return window_->HandleKey(widget, static_cast<QKeyEvent*>(event));
+    }
+
+private:
+    MainWindow* window_;
+};
+
+namespace {
+
+// Controls that take the focus as one, whatever their parts.
+bool IsWholeControl(const QWidget* w) {
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QTabBar*>(w) ||
+           (qobject_cast<const QAbstractScrollArea*>(w) && !qobject_cast<const QScrollArea*>(w));
+}
+
+// The widgets under `root` that Tab reaches, in the order they were made
+// (a page's reading order: its columns and groups as laid out).
+void CollectTabStops(QWidget* root, std::vector<QWidget*>& out) {
+    if (auto* area = qobject_cast<QScrollArea*>(root)) {
+        if (area->widget()) CollectTabStops(area->widget(), out);
+        return;
+    }
+    for (QObject* child : root->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isWindow()) continue;
+        QWidget* target = w;
+        while (target->focusProxy()) target = target->focusProxy();
+        if ((target->focusPolicy() & Qt::TabFocus) && std::find(out.begin(), out.end(), target) == out.end())
+            out.push_back(target);
+        if (!IsWholeControl(w)) CollectTabStops(w, out);
+    }
+}
+
 }  // namespace
 
 // --- caption
@@ -141,11 +202,19 @@ MainWindow::MainWindow(PageContext& context, QWidget* parent)
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
     caption_ = new CaptionBar(this);
-    client_ = new QWidget(this);
+    // On a screen smaller than the least the client area shrinks to, the
+    // client area scrolls rather than being cut off.
+    clientScroll_ = new QScrollArea(this);
+    clientScroll_->setObjectName(QStringLiteral("clientScroll"));
+    clientScroll_->setFrameShape(QFrame::NoFrame);
+    clientScroll_->setWidgetResizable(true);
+    clientScroll_->setFocusPolicy(Qt::NoFocus);
+    client_ = new QWidget;
     client_->setObjectName(QStringLiteral("clientArea"));
     client_->setAttribute(Qt::WA_StyledBackground);
+    clientScroll_->setWidget(client_);
     layout->addWidget(caption_);
-    layout->addWidget(client_);
+    layout->addWidget(clientScroll_);
     client_->installEventFilter(this);
 
     connect(caption_, &CaptionBar::MenuRequested, this, &MainWindow::ShowSystemMenu);
@@ -174,18 +243,155 @@ MainWindow::MainWindow(PageContext& context, QWidget* parent)
     snapshotProvider_ = [record] { return record->LastSnapshotText(); };
     if (auto* linkHealth = qobject_cast<QAbstractButton*>(view_->Control(mainwin::kLinkHealth)))
         connect(linkHealth, &QAbstractButton::clicked, this, &MainWindow::OpenLinkHealth);
-    // The designed size is the least; maximised, the page area grows.
+    // Larger than designed, the data takes the room; smaller, the page area
+    // scrolls, down to the least size; below it the client area scrolls.
     designedClient_ = client_->size();
     for (QObject* child : client_->children())
         if (auto* w = qobject_cast<QWidget*>(child)) designed_.emplace_back(w, w->geometry());
+    MeasureLeastClient();
+    client_->setMinimumSize(leastClient_);
     client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    setMinimumSize(sizeHint());
-    resize(sizeHint());
+    const QMargins margins = layout->contentsMargins();
+    designedWindow_ = QSize(designedClient_.width() + margins.left() + margins.right(),
+                            designedClient_.height() + kCaptionHeight + margins.top() + margins.bottom());
+    setMinimumSize(designedWindow_.boundedTo(QSize(320, 240)));
+    const QRect available = screen() ? screen()->availableGeometry() : QRect(QPoint(0, 0), designedWindow_);
+    const QSize opening = OpeningSize(designedWindow_, available.size());
+    resize(opening);
+    if (opening != designedWindow_)
+        move(available.topLeft() +
+             QPoint((available.width() - opening.width()) / 2, (available.height() - opening.height()) / 2));
+
+    // Choosing a page takes the keyboard to it.
+    for (const PageEntry* entry : NavigationPages())
+        if (auto* button = qobject_cast<QAbstractButton*>(view_->Control(entry->navigationButton)))
+            connect(button, &QAbstractButton::clicked, this, &MainWindow::FocusPageStart);
+    new KeyRules(this);
+    ready_ = true;
+    UpdateTabOrder();
+}
+
+QSize MainWindow::OpeningSize(const QSize& designed, const QSize& available) {
+    return available.isValid() && !available.isEmpty() ? designed.boundedTo(available) : designed;
+}
+
+void MainWindow::MeasureLeastClient() {
+    // What must stay: a page area of a useful size, a few rows of the
+    // inverter list, and the flags below the navigation buttons.
+    constexpr int kLeastPageWidth = 260, kLeastPageHeight = 150, kLeastListHeight = 60;
+    const auto designedRect = [this](const QWidget* w) {
+        for (const auto& [widget, rect] : designed_)
+            if (widget == w) return rect;
+        return QRect();
+    };
+    const int shrinkX = std::max(0, pageRect_.width() - kLeastPageWidth);
+    int shrinkY = pageRect_.height() - kLeastPageHeight;
+    if (QWidget* list = view_->Control(mainwin::kInverterList))
+        shrinkY = std::min(shrinkY, designedRect(list).height() - kLeastListHeight);
+    int navigationBottom = 0;
+    for (const PageEntry* entry : NavigationPages())
+        if (QWidget* button = view_->Control(entry->navigationButton))
+            navigationBottom = std::max(navigationBottom, designedRect(button).bottom());
+    if (QWidget* flag = view_->Control(mainwin::kChineseFlag))
+        shrinkY = std::min(shrinkY, designedRect(flag).top() - navigationBottom - 6);
+    leastClient_ = designedClient_ - QSize(shrinkX, std::max(0, shrinkY));
+}
+
+bool MainWindow::IsNavigationButton(const QWidget* widget) const {
+    for (const PageEntry* entry : NavigationPages())
+        if (widget && view_->Control(entry->navigationButton) == widget) return true;
+    return false;
+}
+
+std::vector<QWidget*> MainWindow::TabChain() const {
+    std::vector<QWidget*> navigation, pages, panel, events, flags;
+    for (const PageEntry* entry : NavigationPages())
+        if (QWidget* w = view_->Control(entry->navigationButton)) navigation.push_back(w);
+    for (QObject* child : client_->children())
+        if (auto* area = qobject_cast<QScrollArea*>(child); area && area->objectName() == QStringLiteral("pageArea"))
+            CollectTabStops(area, pages);
+    for (const ControlSpec* control : presenter_->Layout().AllControls()) {
+        QWidget* w = view_->Control(control->id);
+        if (!w || !(w->focusPolicy() & Qt::TabFocus) || IsNavigationButton(w)) continue;
+        if (control->id == mainwin::kChineseFlag || control->id == mainwin::kEnglishFlag)
+            flags.push_back(w);
+        else if (control->id == mainwin::kClearLog || control->id == mainwin::kEventList)
+            events.push_back(w);
+        else
+            panel.push_back(w);
+    }
+    std::vector<QWidget*> chain;
+    for (auto* part : {&navigation, &pages, &panel, &events, &flags})
+        chain.insert(chain.end(), part->begin(), part->end());
+    return chain;
+}
+
+void MainWindow::UpdateTabOrder() {
+    const std::vector<QWidget*> chain = TabChain();
+    for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void MainWindow::FocusPageStart() {
+    for (QObject* child : client_->children()) {
+        auto* area = qobject_cast<QScrollArea*>(child);
+        if (!area || area->objectName() != QStringLiteral("pageArea") || area->isHidden()) continue;
+        std::vector<QWidget*> stops;
+        CollectTabStops(area, stops);
+        for (QWidget* w : stops)
+            if (w->isVisibleTo(area) && w->isEnabled()) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+    }
+}
+
+bool MainWindow::HandleKey(QWidget* target, QKeyEvent* event) {
+    const bool press = event->type() == QEvent::KeyPress;
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Space && (modifiers & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))) {
+        // A button takes Space with any modifier for a press of its own:
+        // Alt+Space is the system menu's and nothing else's.
+        if (press && !event->isAutoRepeat() && (modifiers & Qt::AltModifier))
+            ShowSystemMenu(mapToGlobal(QPoint(1, kCaptionHeight)));
+        return true;
+    }
+    auto* button = qobject_cast<QAbstractButton*>(target);
+    const bool pushButton = button && !button->isCheckable() &&
+                            (qobject_cast<QPushButton*>(button) || qobject_cast<ImageButtonWidget*>(button));
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // One press, one click: a held key repeats nothing.
+        if (press && !event->isAutoRepeat() && pushButton && button->isEnabled() && modifiers == Qt::NoModifier)
+            button->click();
+        return pushButton || event->isAutoRepeat();
+    }
+    if (press && IsNavigationButton(target) && (key == Qt::Key_Up || key == Qt::Key_Down) &&
+        modifiers == Qt::NoModifier) {
+        std::vector<QWidget*> column;
+        for (const PageEntry* entry : NavigationPages())
+            if (QWidget* w = view_->Control(entry->navigationButton); w && w->isVisible() && w->isEnabled())
+                column.push_back(w);
+        const auto at = std::find(column.begin(), column.end(), target);
+        if (at == column.end() || column.empty()) return true;
+        const int count = static_cast<int>(column.size());
+        const int index = static_cast<int>(at - column.begin()) + (key == Qt::Key_Down ? 1 : -1);
+        column[(index + count) % count]->setFocus(key == Qt::Key_Down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::BringToFront() {
+    if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 MainWindow::~MainWindow() {
     // Views first: none may reach a presenter that is gone.
     pageViews_.clear();
+    deferred_.clear();
     view_.reset();
     presenter_.reset();
     if (context_.host == this) context_.host = nullptr;
@@ -194,10 +400,35 @@ MainWindow::~MainWindow() {
 QtPageView* MainWindow::PageViewOf(const Page& page) const {
     for (const auto& v : pageViews_)
         if (&v->Presenter() == &page) return v.get();
+    for (const auto& d : deferred_)
+        if (&d->Presenter() == &page) return d->Build();
     return nullptr;
 }
 
+bool MainWindow::IsBuilt(const Page& page) const {
+    for (const auto& v : pageViews_)
+        if (&v->Presenter() == &page) return true;
+    return false;
+}
+
 PageView* MainWindow::CreatePageView(Page& page, Page* parent, ControlId container) {
+    if (parent && !IsBuilt(*parent)) {
+        // A page on the tabs of a page not built yet: built with it.
+        for (const auto& host : deferred_) {
+            if (&host->Presenter() != parent) continue;
+            auto view = std::make_unique<DeferredPageView>(page, nullptr, [this, &page, parent, container] {
+                PageViewOf(*parent);  // builds the host, and this page with it
+                return static_cast<QtPageView*>(MakePageView(page, parent, container));
+            });
+            host->AddDependent(view.get());
+            deferred_.push_back(std::move(view));
+            return deferred_.back().get();
+        }
+    }
+    return MakePageView(page, parent, container);
+}
+
+PageView* MainWindow::MakePageView(Page& page, Page* parent, ControlId container) {
     QWidget* holder = client_;
     QRect area = pageRect_;
     if (parent) {
@@ -240,18 +471,26 @@ PageView* MainWindow::CreatePageView(Page& page, Page* parent, ControlId contain
             }
         }
     }
-    auto* root = new QWidget;
-    root->setObjectName(QStringLiteral("page%1").arg(page.TemplateId()));
-    root->setAttribute(Qt::WA_StyledBackground);
-    // In place before its controls: moving a built page under another parent
-    // works out the style of every control again.
-    outer->setWidget(root);
-    auto view = std::make_unique<QtPageView>(page, outer, root, units_);
-    // The monitor page's frame holds the chart.
-    if (auto* monitor = dynamic_cast<MonitorPage*>(&page); monitor && view->Control(MonitorPage::kFrame))
-        new MonitorView(*monitor, view->Control(MonitorPage::kFrame));
-    pageViews_.push_back(std::move(view));
-    return pageViews_.back().get();
+    // The widgets are made when the page is first needed (shown, or asked
+    // for a control's state); a page on another page's tabs with its host.
+    auto build = [this, &page, outer]() -> QtPageView* {
+        auto* root = new QWidget;
+        root->setObjectName(QStringLiteral("page%1").arg(page.TemplateId()));
+        root->setAttribute(Qt::WA_StyledBackground);
+        // In place before its controls: moving a built page under another parent
+        // works out the style of every control again.
+        outer->setWidget(root);
+        auto view = std::make_unique<QtPageView>(page, outer, root, units_);
+        // The monitor page's frame holds the chart.
+        if (auto* monitor = dynamic_cast<MonitorPage*>(&page); monitor && view->Control(MonitorPage::kFrame))
+            new MonitorView(*monitor, view->Control(MonitorPage::kFrame));
+        pageViews_.push_back(std::move(view));
+        if (ready_) UpdateTabOrder();
+        return pageViews_.back().get();
+    };
+    if (parent) return build();
+    deferred_.push_back(std::make_unique<DeferredPageView>(page, outer, build));
+    return deferred_.back().get();
 }
 
 void MainWindow::OpenLinkHealth() {
@@ -281,10 +520,16 @@ void MainWindow::DefaultSysCommand(int command) {
 }
 
 void MainWindow::ToggleMaximised() {
-    if (isMaximized())
+    // A frameless window is maximised by the window manager, where there is
+    // one that does it; the window takes the screen's free area itself too.
+    if (isMaximized()) {
         showNormal();
-    else
-        showMaximized();
+        if (restoreGeometry_.isValid()) setGeometry(restoreGeometry_);
+        return;
+    }
+    restoreGeometry_ = geometry();
+    showMaximized();
+    if (screen()) setGeometry(screen()->availableGeometry());
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -294,30 +539,43 @@ void MainWindow::changeEvent(QEvent* event) {
 
 void MainWindow::PlaceForSize() {
     if (designedClient_.isEmpty()) return;
-    const int dx = std::max(0, client_->width() - designedClient_.width());
-    const int dy = std::max(0, client_->height() - designedClient_.height());
+    // Negative when the window is smaller than designed (never below the least size).
+    const int dx = client_->width() - designedClient_.width();
+    const int dy = client_->height() - designedClient_.height();
+    // Of the height gained, a third goes to the event log, the rest to the page area.
+    const int eventDy = dy > 0 ? dy / 3 : 0;
+    const int pageDy = dy - eventDy;
     QWidget* frame = view_->Control(kFrameId);
     QWidget* list = view_->Control(mainwin::kInverterList);
+    QWidget* events = view_->Control(mainwin::kEventList);
+    QWidget* eventGroup = view_->Control(mainwin::kEventGroup);
     QRect listRect;
     for (const auto& [widget, rect] : designed_)
         if (widget == list) listRect = rect;
     for (const auto& [widget, rect] : designed_) {
         if (!widget) continue;
         QRect r = rect;
-        if (widget == frame || widget->objectName().startsWith(QStringLiteral("pageArea"))) {
-            r.adjust(0, 0, dx, dy);  // grows with the window
+        if (widget == frame) {
+            r.adjust(0, 0, dx, dy);  // around everything
+        } else if (widget->objectName().startsWith(QStringLiteral("pageArea"))) {
+            r.adjust(0, 0, dx, pageDy);
         } else if (rect.top() > pageRect_.bottom()) {
-            // The event section and the flags keep to the bottom; the event list widens.
-            r.translate(0, dy);
-            if (rect.width() > pageRect_.width()) r.adjust(0, 0, dx, 0);
+            if (rect.right() < pageRect_.left()) {
+                r.translate(0, dy);  // the flags keep to the bottom of the navigation column
+            } else {
+                // The event section keeps below the page area; the event list grows.
+                r.translate(0, pageDy);
+                if (rect.width() > pageRect_.width()) r.adjust(0, 0, dx, 0);
+                if (widget == events || widget == eventGroup) r.adjust(0, 0, 0, eventDy);
+            }
         } else if (rect.left() > pageRect_.center().x()) {
             // The logger panel and the inverter list keep to the right; the
             // list grows downwards, its counts and Get button stay below it.
             r.translate(dx, 0);
             if (widget == list || widget == view_->Control(mainwin::kInverterGroup))
-                r.adjust(0, 0, 0, dy);
+                r.adjust(0, 0, 0, pageDy);
             else if (list && rect.top() >= listRect.bottom())
-                r.translate(0, dy);
+                r.translate(0, pageDy);
         } else if (rect.right() < pageRect_.left() && rect.height() > pageRect_.height()) {
             r.adjust(0, 0, 0, dy);  // the navigation column's background
         }
@@ -340,11 +598,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::AltModifier)) {
-        ShowSystemMenu(mapToGlobal(QPoint(1, kCaptionHeight)));
-        return;
-    }
-    // Enter has no default button to press here; Escape goes to reject().
+    // Alt+Space and Enter on a button are KeyRules' (HandleKey); Enter
+    // elsewhere has no default button to press here; Escape goes to reject().
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
     QDialog::keyPressEvent(event);
 }

@@ -11,10 +11,12 @@
 
 #include "pages/contract/Page.h"
 #include "pages/main/COstrelDlg.h"
+#include "ui/contract/DeferredPageView.h"
 #include "ui/contract/DialogUnits.h"
 #include "ui/contract/QtPageView.h"
 
 class QLabel;
+class QScrollArea;
 class QToolButton;
 
 namespace kelvora {
@@ -55,9 +57,14 @@ private:
 
 // COstrelDlg on screen: a frameless dialog with its own caption, the client
 // area built from the presenter's layout in dialog units, and the hosted
-// pages in the page area. It opens at its designed size and can be
-// maximised, when the page area takes the extra room. It builds the views
-// of hosted pages (PageHost); Escape never closes it.
+// pages in the page area. It opens at its designed size, or at the largest
+// size the screen's free area holds; larger (resized or maximised) the page
+// area, the inverter list and the event list take the room, smaller the page
+// area scrolls (and below the least it can shrink to, the whole client
+// area). It builds the views of hosted pages (PageHost); Escape never
+// closes it. The keyboard: Tab goes navigation, page, logger panel, event
+// log; the arrow keys move along the navigation column; Enter and Space press
+// the focused button once; Alt+Space opens the system menu and nothing else.
 class MainWindow : public QDialog, public PageHost {
     Q_OBJECT
 public:
@@ -71,7 +78,10 @@ public:
     QWidget* ClientArea() const { return client_; }
     CaptionBar* Caption() const { return caption_; }
     QRect PageRect() const { return pageRect_; }
+    // Builds the page's widgets when they are not built yet.
     QtPageView* PageViewOf(const Page& page) const;
+    // Whether the page's widgets exist (a page is built when first shown).
+    bool IsBuilt(const Page& page) const;
 
     PageView* CreatePageView(Page& page, Page* parent = nullptr, ControlId container = 0) override;
 
@@ -81,6 +91,23 @@ public:
 
     // Maximises the window, or restores a maximised one.
     void ToggleMaximised();
+
+    // Shows the window in front, restored when minimised (another start of
+    // the program asked for it).
+    void BringToFront();
+
+    // The size the window opens at: the designed size, bounded by the
+    // screen's free area.
+    static QSize OpeningSize(const QSize& designed, const QSize& available);
+    QSize DesignedSize() const { return designedWindow_; }
+    // The least client size before the client area itself scrolls.
+    QSize LeastClientSize() const { return leastClient_; }
+
+    // The Tab chain as it is now: navigation, the pages' controls, the
+    // logger panel, the event section, the flags.
+    std::vector<QWidget*> TabChain() const;
+    // Moves the focus to the first control of the page shown now.
+    void FocusPageStart();
 
     // The logger panel's link health dialog (modal); the provider gives the
     // support bundle its snapshot.
@@ -97,6 +124,15 @@ protected:
 
 private:
     void DefaultSysCommand(int command);
+    // CreatePageView once a host page (if any) is built.
+    PageView* MakePageView(Page& page, Page* parent, ControlId container);
+    friend class KeyRules;
+    // Key presses anywhere in the window, before the focused control sees them.
+    bool HandleKey(QWidget* target, QKeyEvent* event);
+    void UpdateTabOrder();
+    bool IsNavigationButton(const QWidget* widget) const;
+    // How far the client area may shrink below its designed size.
+    void MeasureLeastClient();
     // Places the client area's controls for its present size: the page area
     // and the event list grow, the logger panel keeps to the right edge and
     // the event section to the bottom.
@@ -106,12 +142,17 @@ private:
     DialogUnits units_;
     CaptionBar* caption_ = nullptr;
     QWidget* client_ = nullptr;
+    QScrollArea* clientScroll_ = nullptr;
     QRect pageRect_;
-    QSize designedClient_;
+    QSize designedClient_, designedWindow_, leastClient_;
+    QRect restoreGeometry_;                                      // the window's place before it was maximised
     std::vector<std::pair<QPointer<QWidget>, QRect>> designed_;  // the client area's controls at the designed size
     std::unique_ptr<COstrelDlg> presenter_;
     std::unique_ptr<QtPageView> view_;
     std::vector<std::unique_ptr<QtPageView>> pageViews_;
+    // The pages' views until their widgets are built (when first shown).
+    std::vector<std::unique_ptr<DeferredPageView>> deferred_;
+    bool ready_ = false;  // constructed: a page built later joins the Tab chain
     QPoint dragOffset_;
     bool dragging_ = false;
     bool closing_ = false;

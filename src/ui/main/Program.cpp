@@ -1,6 +1,7 @@
 #include "ui/main/Program.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "platform/program_files.h"
 #include "sim/LoggerSimulator.h"
+#include "ui/contract/ButtonTexts.h"
 #include "ui/contract/DialogUnits.h"
 #include "ui/contract/QtModalRunner.h"
 #include "ui/contract/QtUiDispatcher.h"
@@ -123,11 +125,21 @@ int RunProgram(int argc, char** argv, const ProgramSeams& seams) {
     auto* dispatcher = new QtUiDispatcher;
     options.dispatcher = dispatcher;
 
+    // Another start of the program brings this window to the front.
+    QPointer<MainWindow> running;
+    options.onRaiseRequest = [&running] {
+        if (running) running->BringToFront();
+    };
+
     QtModalRunner modals;
     COstrelApp shell;
     const int code = shell.Run(options, [&] {
         PageContext context{theApp(), theSession(), &modals, dispatcher, nullptr, nullptr};
+        // Message boxes' OK, Cancel, Yes and No in the chosen language.
+        ButtonTextTranslator buttonTexts(*context.app);
+        QCoreApplication::installTranslator(&buttonTexts);
         MainWindow window(context);
+        running = &window;
         modals.SetParent(&window);
         window.show();
         if (seams.shown) seams.shown(window);

@@ -318,6 +318,11 @@ void RecordActions::OnRestore() {
             return !progress.wasCanceled();
         });
     progress.close();
+    // The pages that show a group written (or tried) read it again: what they
+    // show is then what the logger has, not what was typed before.
+    std::vector<std::string> written;
+    for (const auto& o : outcomes) written.push_back(o.group);
+    context_.windows.TellGroupsRestored(written);
     QTableWidget* table = nullptr;
     QDialog* dialog = TableDialog(window_, T("Restore Result", "恢复结果"), table);
     std::vector<std::vector<std::string>> rows;

@@ -35,8 +35,9 @@ void ImageButtonWidget::paintEvent(QPaintEvent*) {
     else if (hover_)
         p.fillRect(rect(), QColor(255, 255, 255, 40));
     if (hasFocus()) {
-        p.setPen(QPen(QColor(255, 255, 255, 160), 1, Qt::DotLine));
-        p.drawRect(rect().adjusted(2, 2, -3, -3));
+        // Plain to see on the navigation's blue and on the flags.
+        p.setPen(QPen(focusColor_, 2));
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
 }
 

@@ -8,7 +8,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QValidator>
+#include <climits>
 #include <functional>
 #include <memory>
 
@@ -174,15 +176,70 @@ bool IpAddressEdit::Paste(const QString& text) {
     return true;
 }
 
+void IpAddressEdit::StartRun() {
+    run_.clear();
+    wholeSelected_ = false;
+    advancedInto_ = -1;
+}
+
+bool IpAddressEdit::RunReachedLastField() {
+    if (run_.count(QLatin1Char('.')) != 3 || !run_.endsWith(QLatin1Char('.'))) return false;
+    std::array<int, 4> octets{};
+    if (!ParseAddress(run_ + QLatin1Char('0'), octets)) return false;
+    // As typed (leading zeros and all): leaving the box writes the numbers.
+    const QStringList parts = run_.split(QLatin1Char('.'));
+    for (size_t i = 0; i < 3; ++i) fields_[i]->setText(parts[static_cast<int>(i)]);
+    fields_[3]->clear();
+    MoveTo(3, false, true);
+    emit FieldChanged();
+    return true;
+}
+
 bool IpAddressEdit::HandleKey(int index, QKeyEvent* key) {
     const bool afterAdvance = advancedInto_ == index;
     advancedInto_ = -1;
     QLineEdit* field = fields_[static_cast<size_t>(index)];
     const bool last = index + 1 == static_cast<int>(fields_.size());
-    if (key->matches(QKeySequence::Paste)) return Paste(QApplication::clipboard()->text());
+    if (key->matches(QKeySequence::Paste)) {
+        StartRun();
+        return Paste(QApplication::clipboard()->text());
+    }
+    if (key->matches(QKeySequence::SelectAll)) {
+        StartRun();
+        for (auto* each : fields_) each->selectAll();
+        MoveTo(0, true, false);
+        wholeSelected_ = !field->isReadOnly();
+        return true;
+    }
+    const QString typed = key->text();
+    const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool digit = plain && typed.size() == 1 && typed[0] >= QLatin1Char('0') && typed[0] <= QLatin1Char('9');
+    const bool separator = key->key() == Qt::Key_Period || key->key() == Qt::Key_Comma;
+    if (wholeSelected_) {
+        wholeSelected_ = false;
+        if (digit || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
+            // What was selected goes: the new address starts in the first field.
+            for (auto* each : fields_) each->clear();
+            MoveTo(0, true, false);
+            emit FieldChanged();
+            if (!digit) return true;
+            index = 0;
+            field = fields_[0];
+        }
+    }
+    if (digit) {
+        if (!field->isReadOnly()) run_ += typed;
+        return false;  // the field takes it, within its range
+    }
+    if (plain && !separator && !typed.isEmpty() && typed[0].isPrint()) return true;  // never part of an address
+    if (!separator) StartRun();  // moving about or deleting ends a run of typing
     switch (key->key()) {
         case Qt::Key_Period:
         case Qt::Key_Comma:
+            if (!field->isReadOnly()) {
+                run_ += QLatin1Char('.');
+                if (RunReachedLastField()) return true;
+            }
             // The separator the user typed after three digits: the jump already made it.
             if (afterAdvance) return true;
             if (!field->text().isEmpty() && !last) MoveTo(index + 1, true, false);
@@ -224,11 +281,24 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
             if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) event->accept();
             break;
         case QEvent::MouseButtonPress:
-            advancedInto_ = -1;
+            StartRun();
+            break;
+        case QEvent::MouseButtonRelease: {
+            // A click selects the field's digits (a drag keeps its own selection).
+            auto* field = fields_[static_cast<size_t>(index)];
+            if (!field->hasSelectedText()) field->selectAll();
+            break;
+        }
+        case QEvent::FocusIn:
+            if (!focusInside_) StartRun();
+            focusInside_ = true;
             break;
         case QEvent::FocusOut:
             // Leaving the box, not moving between its fields.
-            if (IndexOf(QApplication::focusWidget()) < 0) Normalise();
+            if (IndexOf(QApplication::focusWidget()) < 0) {
+                focusInside_ = false;
+                Normalise();
+            }
             break;
         default:
             break;
@@ -248,6 +318,23 @@ void IpAddressEdit::Normalise() {
         }
     }
     if (changed) emit FieldChanged();
+}
+
+void IpAddressEdit::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !isEnabled()) return QFrame::mousePressEvent(event);
+    const int x = event->position().toPoint().x();
+    int nearest = 0, distance = INT_MAX;
+    for (int i = 0; i < static_cast<int>(fields_.size()); ++i) {
+        const QRect r = fields_[static_cast<size_t>(i)]->geometry();
+        const int d = x < r.left() ? r.left() - x : x > r.right() ? x - r.right() : 0;
+        if (d < distance) {
+            distance = d;
+            nearest = i;
+        }
+    }
+    StartRun();
+    MoveTo(nearest, true, false);
+    event->accept();
 }
 
 void IpAddressEdit::changeEvent(QEvent* event) {

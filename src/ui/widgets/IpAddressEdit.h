@@ -8,9 +8,14 @@ namespace kelvora {
 
 // An IPv4 address box of four fields, each 0-255 and nothing else, that
 // behaves as the address boxes users know:
+// - a click into a field selects its digits, so typing replaces them;
+//   Ctrl+A selects the whole box: what is typed next replaces all four
+//   fields;
 // - the third digit of a field moves on to the next one; a dot typed right
 //   after that jump is taken as the separator it was meant to be, not as a
 //   second jump;
+// - a whole address typed (three dots) fills the box as typed, wherever the
+//   typing began: a click into a middle field does not shift it;
 // - a dot in a field with digits moves on; Right at the end and Left at the
 //   start cross fields; Backspace at a field's start goes back;
 // - pasting a dotted address fills all four fields;
@@ -39,6 +44,8 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A click on a dot or the frame goes to the nearest field.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     int IndexOf(QObject* field) const;
@@ -48,8 +55,20 @@ private:
     void Normalise();
 
     std::array<QLineEdit*, 4> fields_{};
+    // Starts a new run of typing: after a click, Ctrl+A, a paste or entering the box.
+    void StartRun();
+    // A dot typed: true when the run now holds a whole address's first three
+    // fields, which then fill the box (the fourth follows as typed).
+    bool RunReachedLastField();
+
     // The field the cursor jumped into after a third digit, until the next key.
     int advancedInto_ = -1;
+    // The digits and dots typed since the run started, as typed.
+    QString run_;
+    // Ctrl+A selected the whole box: the next character replaces all of it.
+    bool wholeSelected_ = false;
+    // The focus is in one of the fields (moving between them is no entry).
+    bool focusInside_ = false;
 };
 
 }  // namespace kelvora

@@ -1004,6 +1004,12 @@ int Win32PageView::MessageBox(const std::string& text, const std::string& captio
         case MessageButtons::RetryCancel:
             flags = MB_RETRYCANCEL;
             break;
+        case MessageButtons::YesNoDefaultNo:
+            flags = MB_YESNO | MB_DEFBUTTON2;
+            break;
+        case MessageButtons::OkCancelDefaultCancel:
+            flags = MB_OKCANCEL | MB_DEFBUTTON2;
+            break;
     }
     switch (icon) {
         case MessageIcon::Information:

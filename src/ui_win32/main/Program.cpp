@@ -13,6 +13,7 @@
 #include "ui_win32/main/MainWindow.h"
 #include "ui_win32/skin/Skin.h"
 #include "ui_win32/support/Text.h"
+#include "ui_win32/support/Win32.h"
 #include "version.h"
 
 namespace kelvora::win {
@@ -112,16 +113,26 @@ int RunProgram(const std::vector<std::string>& args, const ProgramSeams& seams) 
     auto* dispatcher = new Win32UiDispatcher;
     options.dispatcher = dispatcher;
 
+    // Another start of the program brings this window to the front.
+    HWND running = nullptr;
+    options.onRaiseRequest = [&running] {
+        if (!running) return;
+        if (IsIconic(running)) ShowWindow(running, SW_RESTORE);
+        SetForegroundWindow(running);
+    };
+
     static DialogFont font;
     Win32ModalRunner modals(font);
     COstrelApp shell;
     const int code = shell.Run(options, [&] {
         PageContext context{theApp(), theSession(), &modals, dispatcher, nullptr, nullptr};
         MainWindow window(context, font);
+        running = window.Handle();
         modals.SetOwner(window.Handle());
         window.Show();
         if (seams.shown) seams.shown(window);
         const int result = window.Exec();
+        running = nullptr;
         modals.SetOwner(nullptr);
         return result;
     });

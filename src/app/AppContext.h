@@ -58,8 +58,10 @@ public:
     using EventObserver = std::function<void(const std::string& english, const std::string& chinese)>;
     int AddEventObserver(EventObserver observer);
     void RemoveEventObserver(int id);
-    // Empties both event lists (Clear Log).
+    // Empties both event lists (Clear Log, the reconnect rule); the journal
+    // keeps every event of the run.
     void ClearEvents();
+    const std::vector<JournalEntry>& Journal() const { return events_.Journal(); }
     const std::vector<EventEntry>& englishEvents() const { return events_.englishEvents(); }
     const std::vector<EventEntry>& chineseEvents() const { return events_.chineseEvents(); }
     // The list the event list shows for currentLanguage.

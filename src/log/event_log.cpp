@@ -10,12 +10,27 @@ std::string FormatEventTime(const platform::LocalTime& t) {
     return buf;
 }
 
+std::string FormatEventDate(const platform::LocalTime& t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.year, t.month, t.day);
+    return buf;
+}
+
+std::vector<EventEntry> JournalIn(const std::vector<JournalEntry>& journal, bool chinese) {
+    std::vector<EventEntry> out;
+    out.reserve(journal.size());
+    for (const JournalEntry& e : journal) out.push_back({e.date + " " + e.time, chinese ? e.chinese : e.english});
+    return out;
+}
+
 EventLog::EventLog(Clock clock) : clock_(clock ? std::move(clock) : Clock(platform::NowLocal)) {}
 
 void EventLog::LogEvent(const std::string& english, const std::string& chinese) {
-    const std::string time = FormatEventTime(clock_());
+    const platform::LocalTime now = clock_();
+    const std::string time = FormatEventTime(now);
     englishEvents_.push_back({time, english});
     chineseEvents_.push_back({time, chinese});
+    journal_.push_back({FormatEventDate(now), time, english, chinese});
 }
 
 void EventLog::Clear() {

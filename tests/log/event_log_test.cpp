@@ -70,6 +70,26 @@ TEST(EventLog, ClearEmptiesBothListsAndLoggingGoesOn) {
     EXPECT_EQ(log.chineseEvents(), (std::vector<EventEntry>{{"09:30:00", "之后"}}));
 }
 
+// The list is what the user sees and may be emptied (Clear Log, a
+// reconnect); the journal keeps every event of the run for the support
+// bundle and the report, in both languages, with its day.
+TEST(EventLog, TheJournalKeepsEveryEventThroughClears) {
+    ScriptedClock clock{{{2024, 5, 6, 23, 59, 58, 0, 1}, {2024, 5, 7, 0, 0, 3, 0, 2}, {2024, 5, 7, 0, 1, 0, 0, 2}}};
+    EventLog log(clock.Fn());
+    log.LogEvent("DataLogger connection lost (poll), reconnecting...", "DataLogger连接断开(轮询)，正在重连...");
+    log.LogEvent("DataLogger connected again.", "DataLogger已重新连接。");
+    log.Clear();
+    log.LogEvent("Set Time Successfully!", "设置时间成功!");
+    EXPECT_EQ(log.englishEvents(), (std::vector<EventEntry>{{"00:01:00", "Set Time Successfully!"}}));
+    ASSERT_EQ(log.Journal().size(), 3u);
+    EXPECT_EQ(log.Journal()[0],
+              (JournalEntry{"2024-05-06", "23:59:58", "DataLogger connection lost (poll), reconnecting...",
+                            "DataLogger连接断开(轮询)，正在重连..."}));
+    EXPECT_EQ(JournalIn(log.Journal(), false)[1], (EventEntry{"2024-05-07 00:00:03", "DataLogger connected again."}));
+    EXPECT_EQ(JournalIn(log.Journal(), true)[2], (EventEntry{"2024-05-07 00:01:00", "设置时间成功!"}));
+    EXPECT_EQ(clock.calls, 3u);
+}
+
 TEST(EventLog, DefaultClockIsTheLocalTime) {
     EventLog log;
     platform::LocalTime before = platform::NowLocal();

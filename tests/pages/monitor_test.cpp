@@ -14,6 +14,7 @@
 #include "link/requests_meter.h"
 #include "pages/monitor/MonitorPage.h"
 #include "pages/monitor/monitor_csv.h"
+#include "pages/monitor/monitor_plot.h"
 #include "sim/live_values.h"
 #include "support/PageFixture.h"
 #include "support/fast_link.h"
@@ -219,6 +220,34 @@ TEST_F(MonitorTest, TheWorkerPollsUntilStoppedAndThenSendsNothing) {
     EXPECT_EQ(MonitorRequests(), sent);
 }
 
+// Hidden (or the window minimised), the monitor knows nothing until it
+// samples again: its lines break there, and the CSV says why.
+TEST_F(MonitorTest, StoppingAfterSamplesLeavesOneGapOfItsOwnCause) {
+    monitor.SetPeriodMs(2);
+    monitor.Start();
+    ASSERT_TRUE(test::WaitUntil([&] { return monitor.Count(Monitor::Tick::kSampled) >= 2; }));
+    monitor.Stop();
+    monitor.Stop();  // a second stop adds nothing
+    const Recording rec = monitor.Snapshot();
+    ASSERT_FALSE(rec.records.empty());
+    EXPECT_EQ(rec.records.back().kind, Kind::kGap);
+    EXPECT_EQ(rec.records.back().cause, Record::Cause::kStopped);
+    EXPECT_EQ(
+        std::count_if(rec.records.begin(), rec.records.end(), [](const Record& r) { return r.kind == Kind::kGap; }), 1);
+    const std::string csv = WriteCsv(rec, {}, CsvTexts{}, [](int64_t ms) { return IsoTime(ms, 0); });
+    EXPECT_NE(csv.find(",Monitor stopped\r\n"), std::string::npos) << csv;
+
+    // Started again: the samples go on after the gap, and a stop with
+    // nothing sampled since leaves no second one.
+    clock.now += 60'000;
+    ASSERT_EQ(RunUntilNotBusy(), Monitor::Tick::kSampled);
+    EXPECT_EQ(monitor.Snapshot().records.back().kind, Kind::kSample);
+    Monitor idle{*link.session, clock.AsClock()};
+    idle.Start();
+    idle.Stop();
+    EXPECT_TRUE(idle.Snapshot().records.empty());
+}
+
 TEST_F(MonitorTest, TheWindowDropsOlderRecordsAndMarkers) {
     monitor.SetWindowMs(10'000);
     monitor.AddMarker({clock.now.load(), "Set Active Power Successfully!", "设置有功功率成功!", true});
@@ -325,6 +354,55 @@ TEST(MonitorCsv, OneRowPerSampleGapAndMarkerWithUnitsInTheHeader) {
     const std::string zh = WriteCsv(rec, {{Find("rt.V1"), "电压, A"}}, chinese, time);
     EXPECT_NE(zh.find("时间,\"电压, A (V)\",事件\r\n"), std::string::npos) << zh;
     EXPECT_NE(zh.find(",设置有功功率成功!\r\n"), std::string::npos) << zh;
+}
+
+TEST(MonitorPlot, LinesBreakAtGapsMissingValuesAndUnsampledStretches) {
+    const SeriesDef& v1 = *Find("rt.V1");
+    auto sample = [](int64_t ms, double v) {
+        std::vector<double> values(12, 1.0);
+        values[0] = v;
+        return Record{Kind::kSample, ms, Source::kRealTime, values};
+    };
+    const std::vector<double> env(6, 2.0);
+    Recording rec;
+    rec.records = {
+        sample(0, 1),
+        Record{Kind::kSample, 1000, Source::kEnvironment, env},  // another source: no break
+        sample(3000, 2),
+        Record{Kind::kGap, 4000, Source::kRealTime, {}},  // the link lost
+        sample(9000, 3),
+        sample(12000, 4),
+        sample(15000, NAN),  // a value the logger did not have
+        sample(18000, 5),
+        sample(21000, 6),
+        sample(321000, 7),  // five minutes without a sample (hidden before gaps were recorded, paused)
+        Record{Kind::kGap, 322000, Source::kRealTime, {}, Record::Cause::kStopped},
+        Record{Kind::kGap, 323000, Source::kRealTime, {}},
+    };
+    const std::vector<PlotLine> expected = {
+        {{0, 1}, {3000, 2}}, {{9000, 3}, {12000, 4}}, {{18000, 5}, {21000, 6}}, {{321000, 7}}};
+    EXPECT_EQ(SeriesLines(rec, v1, MaxStepMs(3000, 2)), expected);
+    // Without a limit on the spacing only the gaps and missing values break.
+    EXPECT_EQ(SeriesLines(rec, v1, 0).size(), 3u);
+    EXPECT_EQ(MaxStepMs(3000, 2), 19'000);
+    EXPECT_TRUE(SeriesLines(Recording{}, v1, 1000).empty());
+}
+
+TEST(MonitorPlot, MarkersInTheWindowCarryTheirEventsText) {
+    Recording rec;
+    rec.markers = {{5000, "Set Active Power Successfully!", "设置有功功率成功!", true},
+                   {1000, "Set CT unsuccessfully!", "设置CT失败!", false},
+                   {90000, "Set PT Successfully!", "设置PT成功!", true}};
+    const auto time = +[](int64_t ms) { return std::to_string(ms / 1000) + "s"; };
+    const auto en = VisibleMarkers(rec, 0, 60000, false, time);
+    ASSERT_EQ(en.size(), 2u);
+    EXPECT_EQ(en[0].label, "Set CT unsuccessfully!");
+    EXPECT_FALSE(en[0].success);
+    EXPECT_EQ(en[1].tip, "5s  Set Active Power Successfully!");
+    EXPECT_EQ(VisibleMarkers(rec, 0, 60000, true, time)[1].label, "设置有功功率成功!");
+    EXPECT_EQ(
+        ExportTitle("Kelvora live monitor", "logger 2406HV0000001234", "2026-12-14 01:00:00", "2026-12-14 01:05:00"),
+        "Kelvora live monitor \u00b7 logger 2406HV0000001234 \u00b7 2026-12-14 01:00:00 \u2013 2026-12-14 01:05:00");
 }
 
 TEST(MonitorCsv, TimesAreIso8601WithTheirOffset) {

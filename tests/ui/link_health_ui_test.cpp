@@ -1,6 +1,7 @@
 // The link health dialog of the logger panel: opened from its button, the
 // counters, the communication test with its progress, and the bundle.
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "app/AppContext.h"
 #include "link/TarnDataLog.h"
 #include "pages/main/COstrelDlg.h"
+#include "pages/settings/CLANDialog.h"
 #include "sim/LoggerSimulator.h"
 #include "support/fast_link.h"
 #include "ui/contract/QtModalRunner.h"
@@ -126,6 +128,74 @@ TEST_F(LinkHealthUiTest, BundleIsWrittenAndLogged) {
     EXPECT_EQ(app.englishEvents().back().text, "Support bundle saved!");
     EXPECT_NE(dialog.SaveBundleTo(dir.File("missing/bundle.zip")), "");
     EXPECT_EQ(app.chineseEvents().back().text, "支持信息包保存失败!");
+}
+
+// One file of a zip, or nothing.
+std::optional<std::string> ZipEntry(const std::string& zipPath, const char* name) {
+    int error = 0;
+    zip_t* z = zip_open(zipPath.c_str(), ZIP_RDONLY, &error);
+    if (!z) return std::nullopt;
+    std::optional<std::string> out;
+    zip_stat_t st;
+    if (zip_stat(z, name, 0, &st) == 0) {
+        if (zip_file_t* f = zip_fopen(z, name, 0)) {
+            std::string content(st.size, '\0');
+            if (zip_fread(f, content.data(), st.size) == static_cast<zip_int64_t>(st.size)) out = content;
+            zip_fclose(f);
+        }
+    }
+    zip_close(z);
+    return out;
+}
+
+// The reconnect rule empties the event list once the logger is back; a
+// support bundle saved afterwards still holds what happened before, in both
+// languages, with the day and the time of each event.
+TEST_F(LinkHealthUiTest, ABundleAfterAReconnectHoldsTheEventsFromBeforeIt) {
+    MainWindow window(context);
+    window.show();
+    Page* lan = window.Presenter().PageByTemplate(CLANDialog::kTemplateId);
+    ASSERT_NE(lan, nullptr);
+    app.LogEvent("Set CT Successfully!", "设置CT成功!");
+
+    // The logger goes away; the connection thread tries again and again.
+    const uint16_t port = static_cast<uint16_t>(session->Port());
+    logger.Stop();
+    session->ResetConnection();
+    ASSERT_TRUE(Pump([&] { return session->GetConnectionState() != kConnected && session->ConnectAttempt() >= 2; }));
+    lan->OnTimer(CLANDialog::kPollTimer);
+    // The advice about the PC's address.
+    ASSERT_FALSE(app.englishEvents().empty());
+    const std::string advice = app.englishEvents().back().text;
+    const std::string adviceZh = app.chineseEvents().back().text;
+    ASSERT_NE(advice, "Set CT Successfully!");
+
+    // Back: the watch's tick empties the list.
+    ASSERT_EQ(logger.Start(port), 0);
+    ASSERT_TRUE(Pump([&] { return session->GetConnectionState() == kConnected; }));
+    lan->OnTimer(CLANDialog::kPollTimer);
+    ASSERT_TRUE(Pump([&] {
+        for (const EventEntry& e : app.englishEvents())
+            if (e.text == "Set CT Successfully!") return false;
+        return true;
+    }));
+
+    const std::string path = dir.File("bundle.zip");
+    ASSERT_EQ(LinkHealthDialog(context, {}).SaveBundleTo(path), "");
+    const auto english = ZipEntry(path, "events-english.txt");
+    const auto chinese = ZipEntry(path, "events-chinese.txt");
+    ASSERT_TRUE(english && chinese);
+    for (const std::string& text : {std::string("Set CT Successfully!"), advice})
+        EXPECT_NE(english->find(text), std::string::npos) << text << "\n" << *english;
+    // Logged once the file is written: not in it.
+    EXPECT_EQ(english->find("Support bundle saved!"), std::string::npos);
+    EXPECT_NE(chinese->find("设置CT成功!"), std::string::npos) << *chinese;
+    EXPECT_NE(chinese->find(adviceZh), std::string::npos) << *chinese;
+    // Each line starts with the day and the time: "2026-12-14 09:05:07  ...".
+    ASSERT_GE(english->size(), 21u);
+    EXPECT_EQ((*english)[4], '-');
+    EXPECT_EQ((*english)[10], ' ');
+    EXPECT_EQ((*english)[13], ':');
 }
 
 }  // namespace

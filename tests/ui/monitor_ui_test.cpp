@@ -6,12 +6,14 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtCharts/QChartView>
 #include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <atomic>
@@ -132,7 +134,8 @@ TEST_F(MonitorUiTest, TheChartDrawsTheMovingReadingsWithMarkersInBothLanguages) 
     }
     // The inverters' power moves with the simulator's clock.
     QLineSeries* inverters = data[1];
-    EXPECT_EQ(inverters->name(), QString::fromStdString(app.LookupString("IDC_STATIC_LAN_SHOW_INTERVER_POWER")));
+    EXPECT_EQ(inverters->name(),
+              QString::fromStdString(app.LookupString("IDC_STATIC_LAN_SHOW_INTERVER_POWER")) + QStringLiteral(" (kW)"));
     ASSERT_EQ(markers.size(), 1u);
     EXPECT_EQ(markers[0]->at(0).x(), markers[0]->at(1).x());
     QStringList titles;
@@ -169,6 +172,93 @@ TEST_F(MonitorUiTest, TheChartDrawsTheMovingReadingsWithMarkersInBothLanguages) 
     EXPECT_EQ(View()->Legend()->topLevelItem(1)->text(0).toStdString(), "电表");
     EXPECT_EQ(View()->PeriodBox()->itemText(2).toStdString(), "3 秒");
     Screenshot("monitor-zh.png");
+}
+
+// Hidden for five minutes: no line crosses the time the monitor did not
+// sample; the Set made meanwhile is labelled on its marker; the legend's
+// names are whole; the chart grows with the page; the picture comes out at
+// the chosen size with its title and legend.
+TEST_F(MonitorUiTest, GapsBreakLinesMarkersAreLabelledAndThePictureHasTitleAndLegend) {
+    Monitor& sampler = *Page()->Sampler();
+    fakeNow = monitor::SystemClockMs() - 9 * 60 * 1000;
+    sampler.SetClock([this] { return fakeNow += 3000; });
+    logger.SetLiveClock([this] { return fakeNow.load(); });
+    View()->WindowBox()->setCurrentIndex(1);  // 15 min
+    ShowMonitor();
+    sampler.SetPeriodMs(5);
+    ASSERT_TRUE(PumpUntil([&] { return sampler.Count(Monitor::Tick::kSampled) >= 20; }));
+    window->Presenter().Navigate(0);  // another page, for five minutes
+    ASSERT_FALSE(sampler.Running());
+    fakeNow += 5 * 60 * 1000;
+    app.LogEvent("Set Active Power Successfully!", "设置有功功率成功!");
+    ShowMonitor();
+    const uint64_t before = sampler.Count(Monitor::Tick::kSampled);
+    ASSERT_TRUE(PumpUntil([&] { return sampler.Count(Monitor::Tick::kSampled) >= before + 20; }));
+    sampler.SetPeriodMs(60'000);
+    View()->Refresh();
+
+    // Two lines for each series plotted, one on each side of the gap.
+    const QString meter =
+        QString::fromStdString(app.LookupString("IDC_STATIC_LAN_SHOW_METER")).remove(QLatin1Char(':'));
+    std::vector<QLineSeries*> meterLines;
+    for (QLineSeries* line : Lines())
+        if (line->pen().style() != Qt::DashLine && line->name().startsWith(meter)) meterLines.push_back(line);
+    ASSERT_EQ(meterLines.size(), 2u);
+    EXPECT_LT(meterLines[0]->points().back().x(), meterLines[1]->points().front().x() - 4 * 60 * 1000);
+
+    // The marker says what was set, whole on hover.
+    ASSERT_EQ(View()->MarkerLabels().size(), 1u);
+    QGraphicsSimpleTextItem* label = View()->MarkerLabels()[0];
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Set Active"))) << label->text().toStdString();
+    EXPECT_TRUE(label->toolTip().endsWith(QStringLiteral("Set Active Power Successfully!")));
+
+    // The legend shows the plotted names whole.
+    QTreeWidget* legend = View()->Legend();
+    const QFontMetrics metrics(legend->font());
+    for (int g = 0; g < legend->topLevelItemCount(); ++g)
+        for (int c = 0; c < legend->topLevelItem(g)->childCount(); ++c) {
+            QTreeWidgetItem* item = legend->topLevelItem(g)->child(c);
+            EXPECT_EQ(item->toolTip(0), item->text(0));
+            if (item->checkState(0) == Qt::Checked) {
+                EXPECT_LE(metrics.horizontalAdvance(item->text(0)) + 2 * legend->indentation() + 36,
+                          legend->viewport()->width())
+                    << item->text(0).toStdString();
+            }
+        }
+
+    Screenshot("monitor-gap-en.png");
+    // More room for the page, more room for the chart.
+    QWidget* area = View()->parentWidget()->parentWidget()->parentWidget()->parentWidget();
+    ASSERT_EQ(area->objectName(), QStringLiteral("pageArea"));
+    const QSize chartBefore = View()->ChartView()->size();
+    area->resize(area->size() + QSize(300, 200));
+    QApplication::processEvents();
+    EXPECT_GE(View()->ChartView()->width(), chartBefore.width() + 250);
+    EXPECT_GE(View()->ChartView()->height(), chartBefore.height() + 150);
+    area->resize(area->size() - QSize(300, 200));
+
+    // The picture: title with the logger and the time range, a legend entry per series.
+    const std::unique_ptr<QChartView> exported = View()->ExportView(QSize(1600, 900));
+    QChart* chart = exported->chart();
+    EXPECT_TRUE(chart->title().contains(QString::fromStdString(session->SerialNumber())))
+        << chart->title().toStdString();
+    EXPECT_TRUE(chart->title().contains(QStringLiteral(" \u2013 ")));
+    EXPECT_TRUE(chart->legend()->isVisible());
+    QStringList names;
+    for (QLegendMarker* m : chart->legend()->markers())
+        if (m->isVisible()) names << m->label();
+    QStringList expected;
+    for (const char* key :
+         {"IDC_STATIC_LAN_SHOW_METER", "IDC_STATIC_LAN_SHOW_INTERVER_POWER", "IDC_STATIC_LAN_SHOW_LOAD_POWER"})
+        expected << QString::fromStdString(app.LookupString(key)).remove(QLatin1Char(':')) + QStringLiteral(" (kW)");
+    EXPECT_EQ(names, expected);
+    for (const char* file : {"monitor-1600.png", "monitor-800.png"}) {
+        const QSize size = file[8] == '1' ? QSize(1600, 900) : QSize(800, 450);
+        const QString path = QString::fromStdString(test::ScreenshotDirectory() + "/" + file);
+        ASSERT_TRUE(View()->ExportPng(path, size));
+        EXPECT_EQ(QImage(path).size(), size);
+    }
 }
 
 TEST_F(MonitorUiTest, PollingStopsWhenTheMonitorIsHiddenOrClosed) {

@@ -72,7 +72,21 @@ void Monitor::Stop() {
         ending = std::move(worker_);
     }
     wake_.notify_all();
-    if (ending.joinable()) ending.join();
+    if (!ending.joinable()) return;
+    ending.join();
+    // The lines end here: what happens while the monitor is not shown is not known.
+    bool changed = false;
+    {
+        std::lock_guard g(mutex_);
+        if (sampled_ && !gapOpen_) {
+            const int64_t now = clock_();
+            gapOpen_ = true;
+            records_.push_back(Record{Record::Kind::kGap, now, Source::kRealTime, {}, Record::Cause::kStopped});
+            Prune(now);
+            changed = true;
+        }
+    }
+    if (changed) Changed();
 }
 
 bool Monitor::Running() const {

@@ -29,12 +29,16 @@ inline constexpr int64_t kMinWindowMs = 5 * 60 * 1000, kMaxWindowMs = 24 * 60 * 
 // One thing the monitor recorded, in time order.
 struct Record {
     enum class Kind { kSample, kGap };
+    // Why a gap: the link was lost, or the monitor stopped sampling (hidden,
+    // the window minimised or closed).
+    enum class Cause { kLinkLost, kStopped };
     Kind kind = Kind::kSample;
     int64_t timeMs = 0;
     Source source = Source::kRealTime;
     // kSample: the source's values in SeriesOf(source) order; NaN where the
     // logger had none.
     std::vector<double> values;
+    Cause cause = Cause::kLinkLost;  // kGap only
 };
 
 // A Set the user made elsewhere in the program, from the event log.
@@ -76,7 +80,8 @@ public:
     // The sources polled; none polled leaves every period idle.
     void SetSources(const std::array<bool, kSourceCount>& polled);
 
-    // Starts or stops the worker. Stop waits for an exchange under way to end.
+    // Starts or stops the worker. Stop waits for an exchange under way to end;
+    // stopping after samples leaves a gap (nothing is known until the next one).
     void Start();
     void Stop();
     bool Running() const;

@@ -58,7 +58,8 @@ std::string MonitorPage::SourceName(Source source) const { return WithoutColon(T
 std::string MonitorPage::Csv(const std::vector<const SeriesDef*>& series) const {
     std::vector<CsvColumn> columns;
     for (const SeriesDef* s : series) columns.push_back({s, SeriesName(*s)});
-    CsvTexts texts{Text("IDC_MONITOR_TIME"), Text("IDC_MONITOR_EVENT"), Text("IDC_MONITOR_GAP"), LanguageIsChinese()};
+    CsvTexts texts{Text("IDC_MONITOR_TIME"), Text("IDC_MONITOR_EVENT"), Text("IDC_MONITOR_GAP"), LanguageIsChinese(),
+                   Text("IDC_MONITOR_STOPPED")};
     const Recording recording = sampler_ ? sampler_->Snapshot() : Recording{};
     return WriteCsv(recording, columns, texts, [](int64_t ms) { return IsoTime(ms, LocalOffsetMinutes(ms)); });
 }

@@ -79,7 +79,7 @@ std::string WriteCsv(const Recording& recording, const std::vector<CsvColumn>& c
                 if (at < r.values.size() && !std::isnan(r.values[at]))
                     out += FormatText("%.*f", c.series->decimals, r.values[at]);
             }
-            if (r.kind == Record::Kind::kGap) event = texts.gap;
+            if (r.kind == Record::Kind::kGap) event = r.cause == Record::Cause::kStopped ? texts.stopped : texts.gap;
         } else {
             const Marker& m = recording.markers[row.index];
             out.append(columns.size(), ',');

@@ -23,6 +23,7 @@ struct CsvTexts {
     std::string event = "Event";
     std::string gap = "Link lost";
     bool chinese = false;  // which text of a marker
+    std::string stopped = "Monitor stopped";
 };
 
 // The recording as a table a spreadsheet opens: UTF-8 with a byte-order

@@ -235,8 +235,9 @@ std::string LinkHealthDialog::SaveBundleTo(const std::string& path) {
     c.platform = health::SystemDescription() + ", Qt " + qVersion();
     if (context_.app) {
         c.settingsFile = context_.app->settingsFilePath();
-        c.englishEvents = context_.app->englishEvents();
-        c.chineseEvents = context_.app->chineseEvents();
+        // The journal: the list may have been emptied since (Clear Log, a reconnect).
+        c.englishEvents = JournalIn(context_.app->Journal(), false);
+        c.chineseEvents = JournalIn(context_.app->Journal(), true);
     }
     if (context_.session) {
         c.counters = context_.session->CounterSnapshot();

@@ -1,26 +1,40 @@
 #include "ui/monitor/MonitorView.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+
+#include "link/TarnDataLog.h"
+#include "pages/monitor/monitor_plot.h"
+#include "ui/record/SaveFile.h"
 
 namespace kelvora {
 
@@ -67,6 +81,15 @@ MonitorView::MonitorView(MonitorPage& page, QWidget* frame)
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(6, 16, 6, 6);
     frameLayout->addWidget(this);
+    // The frame fills its page, however large the page area grows: the chart
+    // takes the room the window gives it.
+    if (QWidget* root = frame->parentWidget()) {
+        // The page keeps its designed size as its least, and may grow.
+        root->setMinimumSize(root->size());
+        root->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        frame->setMinimumSize(frame->size());
+        root->installEventFilter(this);
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -99,8 +122,10 @@ MonitorView::MonitorView(MonitorPage& page, QWidget* frame)
     legend_->setObjectName(QStringLiteral("monitorLegend"));
     legend_->setHeaderHidden(true);
     legend_->setColumnCount(1);
-    legend_->setFixedWidth(150);
     legend_->setIndentation(10);
+    // A name too long for the column ends in "..." and shows whole on hover.
+    legend_->setTextElideMode(Qt::ElideRight);
+    legend_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chart_ = new QChart;
     chart_->legend()->hide();
     chart_->setMargins(QMargins(2, 2, 2, 2));
@@ -109,6 +134,8 @@ MonitorView::MonitorView(MonitorPage& page, QWidget* frame)
     chartView_->setObjectName(QStringLiteral("monitorChart"));
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumSize(120, 120);
+    chartView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    connect(chart_, &QChart::plotAreaChanged, this, [this] { PlaceLabels(chart_, axes_.marker, labels_); });
     middle->addWidget(legend_);
     middle->addWidget(chartView_, 1);
     layout->addLayout(middle, 1);
@@ -210,6 +237,7 @@ void MonitorView::Relabel() {
         items_[i]->setToolTip(0, items_[i]->text(0));
     }
     filling_ = false;
+    FitLegend();
     drawn_ = ~uint64_t{0};
     Refresh();
 }
@@ -243,44 +271,74 @@ void MonitorView::SetPaused(bool paused) {
     if (!paused_) Refresh();
 }
 
+// As wide as the longest name (a checkbox, a swatch and the indentation
+// beside it), up to a third of the view; longer names are elided with the
+// whole name as the tooltip.
+void MonitorView::FitLegend() {
+    const QFontMetrics metrics(legend_->font());
+    int widest = 0;
+    for (int g = 0; g < legend_->topLevelItemCount(); ++g) {
+        QTreeWidgetItem* group = legend_->topLevelItem(g);
+        widest = std::max(widest, metrics.horizontalAdvance(group->text(0)));
+        for (int c = 0; c < group->childCount(); ++c)
+            widest = std::max(widest, metrics.horizontalAdvance(group->child(c)->text(0)) + legend_->indentation());
+    }
+    const int chrome = legend_->indentation() + 18 /* check box */ + 16 /* swatch */ + 8 /* spacing */ +
+                       legend_->frameWidth() * 2 + legend_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    legend_->setFixedWidth(std::clamp(widest + chrome, 150, 240));
+}
+
 void MonitorView::Refresh() {
     if (lifetime_.expired()) return;
     Monitor* sampler = Sampler();
     const Recording rec = sampler ? sampler->Snapshot() : Recording{};
     drawn_ = sampler ? sampler->Generation() : 0;
-
-    chart_->removeAllSeries();
     const int64_t windowMs = sampler ? sampler->WindowMs() : kDefaultWindowMs;
     int64_t end = SystemClockMs();
     if (!rec.records.empty()) end = std::max(end, rec.records.back().timeMs);
-    const int64_t start = end - windowMs;
+    if (!rec.markers.empty()) end = std::max(end, rec.markers.back().timeMs);
+    Draw(chart_, axes_, rec, end - windowMs, end, true, labels_);
+    markerLabels_.clear();
+    for (const Label& l : labels_) markerLabels_.push_back(l.item);
+}
 
-    if (!timeAxis_) {
-        timeAxis_ = new QDateTimeAxis;
-        timeAxis_->setTickCount(5);
-        chart_->addAxis(timeAxis_, Qt::AlignBottom);
-        markerAxis_ = new QValueAxis;
-        markerAxis_->setRange(0, 1);
-        markerAxis_->setVisible(false);
-        chart_->addAxis(markerAxis_, Qt::AlignRight);
+void MonitorView::Draw(QChart* chart, Axes& axesKept, const Recording& rec, int64_t start, int64_t end,
+                       bool interactive, std::vector<Label>& labels) {
+    for (const Label& l : labels) delete l.item;
+    labels.clear();
+    chart->removeAllSeries();
+    Monitor* sampler = Sampler();
+    const int64_t windowMs = end - start;
+
+    if (!axesKept.time) {
+        axesKept.time = new QDateTimeAxis;
+        axesKept.time->setTickCount(5);
+        chart->addAxis(axesKept.time, Qt::AlignBottom);
+        axesKept.marker = new QValueAxis;
+        axesKept.marker->setRange(0, 1);
+        axesKept.marker->setVisible(false);
+        chart->addAxis(axesKept.marker, Qt::AlignRight);
     }
-    QDateTimeAxis* timeAxis = timeAxis_;
+    QDateTimeAxis* timeAxis = axesKept.time;
     timeAxis->setFormat(windowMs <= 60 * 60 * 1000 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
     timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(start), QDateTime::fromMSecsSinceEpoch(end));
 
     // One value axis per unit plotted, left and right in turn.
     const std::vector<const SeriesDef*> plotted = Plotted();
     std::vector<std::string> units;
-    for (const SeriesDef* s : plotted)
+    std::array<bool, kSourceCount> polled{};
+    for (const SeriesDef* s : plotted) {
         if (std::find(units.begin(), units.end(), s->unit) == units.end()) units.push_back(s->unit);
-    for (auto it = unitAxes_.begin(); it != unitAxes_.end();) {
+        polled[static_cast<int>(s->source)] = true;
+    }
+    for (auto it = axesKept.units.begin(); it != axesKept.units.end();) {
         if (std::find(units.begin(), units.end(), it->first) != units.end()) {
             ++it;
             continue;
         }
-        chart_->removeAxis(it->second);
+        chart->removeAxis(it->second);
         it->second->deleteLater();
-        it = unitAxes_.erase(it);
+        it = axesKept.units.erase(it);
     }
     struct UnitAxis {
         QValueAxis* axis;
@@ -288,60 +346,56 @@ void MonitorView::Refresh() {
     };
     std::map<std::string, UnitAxis> axes;
     for (const std::string& unit : units) {
-        QValueAxis*& axis = unitAxes_[unit];
+        QValueAxis*& axis = axesKept.units[unit];
         if (!axis) {
             axis = new QValueAxis;
             axis->setTitleText(unit.empty() ? QStringLiteral("cos \u03c6") : Q(unit));
-            chart_->addAxis(axis, unitAxes_.size() % 2 ? Qt::AlignLeft : Qt::AlignRight);
+            chart->addAxis(axis, axesKept.units.size() % 2 ? Qt::AlignLeft : Qt::AlignRight);
         }
         axes[unit] = UnitAxis{axis, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     }
 
+    // Samples further apart than a few turns of the sources are not joined.
+    const int sourcesPolled = static_cast<int>(std::count(polled.begin(), polled.end(), true));
+    const int64_t maxStep = MaxStepMs(sampler ? sampler->PeriodMs() : kDefaultPeriodMs, sourcesPolled);
     const auto all = AllSeries();
     for (const SeriesDef* s : plotted) {
         UnitAxis& unitAxis = axes.at(s->unit);
         const QColor color = SeriesColor(static_cast<size_t>(s - all.data()));
-        const QString name = Q(page_.SeriesName(*s));
-        // A gap, or a value the logger did not have, ends a line.
-        QList<QPointF> segment;
-        auto flush = [&] {
-            if (segment.isEmpty()) return;
+        const QString name =
+            *s->unit ? QStringLiteral("%1 (%2)").arg(Q(page_.SeriesName(*s)), Q(s->unit)) : Q(page_.SeriesName(*s));
+        bool first = true;
+        for (const PlotLine& points : SeriesLines(rec, *s, maxStep)) {
+            QList<QPointF> segment;
+            for (const PlotPoint& p : points) {
+                segment.append(QPointF(static_cast<qreal>(p.timeMs), p.value));
+                unitAxis.low = std::min(unitAxis.low, p.value);
+                unitAxis.high = std::max(unitAxis.high, p.value);
+            }
             auto* line = new QLineSeries;
             line->setName(name);
             line->setColor(color);
             line->setPointsVisible(segment.size() == 1);
             line->replace(segment);
-            chart_->addSeries(line);
+            chart->addSeries(line);
             line->attachAxis(timeAxis);
             line->attachAxis(unitAxis.axis);
+            // One legend entry per series, not per stretch.
+            for (QLegendMarker* m : chart->legend()->markers(line)) m->setVisible(first);
+            first = false;
+            if (!interactive) continue;
             const int decimals = s->decimals;
             const QString unit = Q(s->unit);
-            connect(line, &QLineSeries::hovered, this, [this, line, name, unit, decimals](const QPointF& p, bool on) {
+            const QString plain = Q(page_.SeriesName(*s));
+            connect(line, &QLineSeries::hovered, this, [this, line, plain, unit, decimals](const QPointF& p, bool on) {
                 if (!on) return;
                 const QPointF n = Nearest(line, p.x());
                 ShowReadOut(QStringLiteral("%1  %2: %3 %4")
                                 .arg(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(n.x())).toString("HH:mm:ss"),
-                                     name, QString::number(n.y(), 'f', decimals), unit)
+                                     plain, QString::number(n.y(), 'f', decimals), unit)
                                 .trimmed());
             });
-            segment.clear();
-        };
-        for (const Record& r : rec.records) {
-            if (r.kind == Record::Kind::kGap) {
-                flush();
-                continue;
-            }
-            if (r.source != s->source) continue;
-            const double v = static_cast<size_t>(s->index) < r.values.size() ? r.values[s->index] : NAN;
-            if (std::isnan(v)) {
-                flush();
-                continue;
-            }
-            segment.append(QPointF(static_cast<qreal>(r.timeMs), v));
-            unitAxis.low = std::min(unitAxis.low, v);
-            unitAxis.high = std::max(unitAxis.high, v);
         }
-        flush();
     }
     for (auto& [unit, a] : axes) {
         double low = a.low, high = a.high;
@@ -351,27 +405,54 @@ void MonitorView::Refresh() {
         a.axis->applyNiceNumbers();
     }
 
-    // Sets made elsewhere: a dashed line across the plot at their time.
-    {
-        QValueAxis* markerAxis = markerAxis_;
-        for (const Marker& m : rec.markers) {
-            if (m.timeMs < start || m.timeMs > end) continue;
-            auto* line = new QLineSeries;
-            QPen pen(m.success ? QColor(230, 120, 0) : QColor(200, 0, 0));
-            pen.setStyle(Qt::DashLine);
-            pen.setWidth(2);
-            line->setPen(pen);
-            line->append(static_cast<qreal>(m.timeMs), 0);
-            line->append(static_cast<qreal>(m.timeMs), 1);
-            chart_->addSeries(line);
-            line->attachAxis(timeAxis);
-            line->attachAxis(markerAxis);
-            const QString text = Q(page_.Chinese() ? m.chinese : m.english);
-            const QString time = QDateTime::fromMSecsSinceEpoch(m.timeMs).toString("HH:mm:ss");
-            connect(line, &QLineSeries::hovered, this, [this, text, time](const QPointF&, bool on) {
-                if (on) ShowReadOut(time + QStringLiteral("  ") + text);
+    // Sets made elsewhere: a dashed line across the plot at their time, with
+    // the event's text along it (whole on hover).
+    const auto timeText = [](int64_t ms) {
+        return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss")).toStdString();
+    };
+    for (const PlotMarker& m : VisibleMarkers(rec, start, end, page_.Chinese(), +timeText)) {
+        auto* line = new QLineSeries;
+        QPen pen(m.success ? QColor(230, 120, 0) : QColor(200, 0, 0));
+        pen.setStyle(Qt::DashLine);
+        pen.setWidth(2);
+        line->setPen(pen);
+        line->setName(Q(m.label));
+        line->append(static_cast<qreal>(m.timeMs), 0);
+        line->append(static_cast<qreal>(m.timeMs), 1);
+        chart->addSeries(line);
+        line->attachAxis(timeAxis);
+        line->attachAxis(axesKept.marker);
+        for (QLegendMarker* lm : chart->legend()->markers(line)) lm->setVisible(false);
+        auto* label = new QGraphicsSimpleTextItem(chart);
+        label->setBrush(pen.color().darker(120));
+        label->setRotation(-90);
+        label->setToolTip(Q(m.tip));
+        label->setZValue(20);
+        labels.push_back(Label{label, static_cast<qreal>(m.timeMs), Q(m.label)});
+        if (interactive) {
+            const QString tip = Q(m.tip);
+            connect(line, &QLineSeries::hovered, this, [this, tip](const QPointF&, bool on) {
+                if (on) ShowReadOut(tip);
             });
         }
+    }
+    PlaceLabels(chart, axesKept.marker, labels);
+}
+
+// Each marker's label reads upwards beside its line, elided to the plot's height.
+void MonitorView::PlaceLabels(QChart* chart, QAbstractAxis* markerAxis, std::vector<Label>& labels) {
+    const QRectF plot = chart->plotArea();
+    if (plot.isEmpty()) return;
+    QLineSeries* anchor = nullptr;
+    for (QAbstractSeries* s : chart->series())
+        if (s->attachedAxes().contains(markerAxis)) anchor = qobject_cast<QLineSeries*>(s);
+    if (!anchor) return;
+    for (Label& l : labels) {
+        const QPointF at = chart->mapToPosition(QPointF(l.x, 0), anchor);
+        const QFontMetrics metrics(l.item->font());
+        l.item->setText(metrics.elidedText(l.text, Qt::ElideRight, static_cast<int>(plot.height()) - 8));
+        l.item->setPos(at.x() + 2, plot.bottom() - 4);
+        l.item->setVisible(at.x() >= plot.left() && at.x() <= plot.right());
     }
 }
 
@@ -392,13 +473,70 @@ bool MonitorView::ExportCsv(const QString& path) {
         if (recorded[static_cast<int>(s.source)]) columns.push_back(&s);
     if (columns.empty()) columns = Plotted();
     const std::string csv = page_.Csv(columns);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const bool written = file.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size());
-    return file.flush() && written;
+    return SaveFileBeside(path, QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
 }
 
-bool MonitorView::ExportPng(const QString& path) { return chartView_->grab().save(path, "PNG"); }
+std::unique_ptr<QChartView> MonitorView::ExportView(QSize size) {
+    Monitor* sampler = Sampler();
+    const Recording rec = sampler ? sampler->Snapshot() : Recording{};
+    const int64_t windowMs = sampler ? sampler->WindowMs() : kDefaultWindowMs;
+    int64_t end = SystemClockMs();
+    if (!rec.records.empty()) end = std::max(end, rec.records.back().timeMs);
+    if (!rec.markers.empty()) end = std::max(end, rec.markers.back().timeMs);
+    const int64_t start = end - windowMs;
+
+    auto* chart = new QChart;
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(12, 8, 12, 8));
+    QFont titleFont = chart->titleFont();
+    titleFont.setPointSizeF(13);
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const std::string serial = page_.Context().session ? page_.Context().session->SerialNumber() : std::string();
+    chart->setTitle(Q(
+        ExportTitle(page_.Label("IDC_MONITOR_PNG_TITLE"),
+                    serial.empty() ? std::string() : Q(page_.Label("IDC_MONITOR_LOGGER")).arg(Q(serial)).toStdString(),
+                    QDateTime::fromMSecsSinceEpoch(start).toString(format).toStdString(),
+                    QDateTime::fromMSecsSinceEpoch(end).toString(format).toStdString())));
+    chart->legend()->setVisible(true);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    QFont legendFont = chart->legend()->font();
+    legendFont.setPointSizeF(10);
+    chart->legend()->setFont(legendFont);
+    auto view = std::make_unique<QChartView>(chart);
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->resize(size);
+    Axes axes;
+    auto labels = std::make_shared<std::vector<Label>>();
+    Draw(chart, axes, rec, start, end, false, *labels);
+    QAbstractAxis* markerAxis = axes.marker;
+    connect(chart, &QChart::plotAreaChanged, chart,
+            [chart, markerAxis, labels] { PlaceLabels(chart, markerAxis, *labels); });
+    // Lays the chart out at its size, so the plot area and the labels are placed.
+    view->grab();
+    return view;
+}
+
+bool MonitorView::ExportPng(const QString& path, QSize size) {
+    if (lifetime_.expired() || size.isEmpty()) return false;
+    const std::unique_ptr<QChartView> view = ExportView(size);
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        view->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), view->rect());
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+    return SaveFileBeside(path, bytes);
+}
 
 void MonitorView::ExportCsvAsked() {
     const QString name = QStringLiteral("kelvora-monitor-%1.csv")
@@ -413,9 +551,34 @@ void MonitorView::ExportCsvAsked() {
 void MonitorView::ExportPngAsked() {
     const QString name = QStringLiteral("kelvora-monitor-%1.png")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    // The picture's size: a slide or a report page wants more than the screen shows.
+    QDialog ask(this);
+    ask.setWindowTitle(Q(page_.Label("IDC_MONITOR_PNG_SIZE")));
+    auto* form = new QFormLayout(&ask);
+    auto* width = new QSpinBox(&ask);
+    auto* height = new QSpinBox(&ask);
+    width->setObjectName(QStringLiteral("monitorPngWidth"));
+    height->setObjectName(QStringLiteral("monitorPngHeight"));
+    width->setRange(320, 8000);
+    height->setRange(200, 8000);
+    width->setValue(pngSize_.width());
+    height->setValue(pngSize_.height());
+    width->setSuffix(QStringLiteral(" px"));
+    height->setSuffix(QStringLiteral(" px"));
+    auto* both = new QHBoxLayout;
+    both->addWidget(width);
+    both->addWidget(new QLabel(QStringLiteral("\u00d7"), &ask));
+    both->addWidget(height);
+    form->addRow(Q(page_.Label("IDC_MONITOR_PNG_SIZE")), both);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
+    connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
+    form->addRow(buttons);
+    if (ask.exec() != QDialog::Accepted) return;
+    pngSize_ = QSize(width->value(), height->value());
     const QString path = QFileDialog::getSaveFileName(this, png_->text(), name, QStringLiteral("PNG (*.png)"));
     if (path.isEmpty()) return;
-    if (!ExportPng(path))
+    if (!ExportPng(path, pngSize_))
         QMessageBox::warning(this, QString::fromUtf8(kApplicationTitle),
                              Q(page_.Label("MSG_MONITOR_SAVE_FAILED")).arg(path));
 }
@@ -427,6 +590,16 @@ void MonitorView::showEvent(QShowEvent* event) {
     if (Monitor* sampler = Sampler()) sampler->Start();
     timer_->start();
     Refresh();
+}
+
+bool MonitorView::eventFilter(QObject* watched, QEvent* event) {
+    // The page grew or shrank: the frame, and the chart in it, with it.
+    if (event->type() == QEvent::Resize && watched == parentWidget()->parentWidget()) {
+        QWidget* frame = parentWidget();
+        const QSize room = static_cast<QWidget*>(watched)->size() - QSize(frame->x(), frame->y());
+        frame->resize(room.expandedTo(frame->minimumSize()));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MonitorView::hideEvent(QHideEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -10,8 +11,10 @@
 
 #include "pages/monitor/MonitorPage.h"
 
+class QAbstractAxis;
 class QChart;
 class QChartView;
+class QGraphicsSimpleTextItem;
 class QDateTimeAxis;
 class QValueAxis;
 class QComboBox;
@@ -38,9 +41,15 @@ public:
     void Refresh();
     void SetPaused(bool paused);
     bool Paused() const { return paused_; }
-    // Exports; false when the file could not be written.
+    // Exports; false when the file could not be written. The picture is
+    // drawn afresh at `size` with a title (the logger and the time range) and
+    // the legend of the plotted series.
     bool ExportCsv(const QString& path);
-    bool ExportPng(const QString& path);
+    static constexpr int kPngWidth = 1600, kPngHeight = 900;
+    bool ExportPng(const QString& path, QSize size = QSize(kPngWidth, kPngHeight));
+    // The chart of an exported picture, laid out at `size` but not yet
+    // rendered (ExportPng renders it); the caller owns it.
+    std::unique_ptr<QChartView> ExportView(QSize size);
     // Ticks or unticks a series of the legend by its id ("rt.meter").
     void SetPlotted(const char* seriesId, bool plotted);
 
@@ -50,11 +59,32 @@ public:
     QComboBox* PeriodBox() const { return period_; }
     QComboBox* WindowBox() const { return window_; }
 
+    // The Set markers' labels on screen (each with the event's whole text as its tooltip).
+    const std::vector<QGraphicsSimpleTextItem*>& MarkerLabels() const { return markerLabels_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The axes one chart keeps from one drawing to the next.
+    struct Axes {
+        QDateTimeAxis* time = nullptr;
+        QValueAxis* marker = nullptr;
+        std::map<std::string, QValueAxis*> units;
+    };
+    struct Label {
+        QGraphicsSimpleTextItem* item;
+        qreal x;
+        QString text;
+    };
+    // Draws the recording into `chart` between start and end; `labels` gets
+    // the markers' labels (placed by PlaceLabels once the plot area is known).
+    void Draw(QChart* chart, Axes& axes, const monitor::Recording& rec, int64_t start, int64_t end, bool interactive,
+              std::vector<Label>& labels);
+    static void PlaceLabels(QChart* chart, QAbstractAxis* markerAxis, std::vector<Label>& labels);
+    void FitLegend();
     void Relabel();
     void FillChoices();
     void PlottedChanged();
@@ -79,14 +109,15 @@ private:
     QChart* chart_ = nullptr;
     // Kept from one drawing to the next: the time axis, the hidden axis of
     // the markers, and one value axis per unit plotted.
-    QDateTimeAxis* timeAxis_ = nullptr;
-    QValueAxis* markerAxis_ = nullptr;
-    std::map<std::string, QValueAxis*> unitAxes_;
+    Axes axes_;
+    std::vector<Label> labels_;
+    std::vector<QGraphicsSimpleTextItem*> markerLabels_;
     QChartView* chartView_ = nullptr;
     QLabel* readOut_ = nullptr;
     QTimer* timer_ = nullptr;
     std::vector<QTreeWidgetItem*> items_;  // AllSeries() order
     uint64_t drawn_ = ~uint64_t{0};        // the sampler's generation last drawn
+    QSize pngSize_{kPngWidth, kPngHeight};
     bool paused_ = false;
     bool filling_ = false;
 };

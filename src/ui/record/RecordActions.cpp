@@ -1,17 +1,23 @@
 #include "ui/record/RecordActions.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
+#include <QDate>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -22,6 +28,8 @@
 #include "app/AppContext.h"
 #include "link/TarnDataLog.h"
 #include "pages/contract/PageContext.h"
+#include "record/plain_words.h"
+#include "ui/record/SaveFile.h"
 
 namespace kelvora {
 
@@ -157,19 +165,78 @@ std::optional<record::Json> RecordActions::OpenSnapshot(const QString& title) {
 }
 
 void RecordActions::ShowCompare(const record::Json& a, const record::Json& b, const QString& bName) {
+    OpenCompare(a, b, bName)->show();
+}
+
+QDialog* RecordActions::OpenCompare(const record::Json& a, const record::Json& b, const QString& bName) {
     QTableWidget* table = nullptr;
     QDialog* dialog = TableDialog(window_, T("Compare", "比较"), table);
+    dialog->resize(900, 520);
     auto* all = new QCheckBox(T("Show equal fields too", "同时显示相同的字段"), dialog);
-    static_cast<QVBoxLayout*>(dialog->layout())->insertWidget(0, all);
-    const QStringList heads{T("Group", "组"), T("Field", "字段"), T("Snapshot", "快照"), bName};
-    auto fill = [=](bool showAll) {
-        std::vector<std::vector<std::string>> rows;
-        for (const auto& d : record::Compare(a, b, showAll)) rows.push_back({d.group, d.field, d.a, d.b});
-        FillTable(table, heads, rows);
+    all->setObjectName(QStringLiteral("compareAll"));
+    auto* summary = new QLabel(dialog);
+    summary->setObjectName(QStringLiteral("compareSummary"));
+    static_cast<QVBoxLayout*>(dialog->layout())->insertWidget(0, summary);
+    static_cast<QVBoxLayout*>(dialog->layout())->insertWidget(1, all);
+    const QStringList heads{T("Difference", "差异"), T("Group", "组"), T("Setting", "设置"), T("Snapshot", "快照"),
+                            bName};
+    const bool zh = Chinese();
+    auto fill = [this, a, b, dialog, table, summary, heads, zh](bool showAll) {
+        const auto rows = record::CompareRows(a, b, showAll, zh);
+        table->clear();
+        table->setColumnCount(static_cast<int>(heads.size()));
+        table->setHorizontalHeaderLabels(heads);
+        table->setRowCount(static_cast<int>(rows.size()));
+        int differing = 0;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const record::CompareRow& row = rows[r];
+            differing += row.differs ? 1 : 0;
+            const QString cells[] = {QString::fromUtf8(record::DiffersMark(row.differs, zh)), Q(row.groupTitle),
+                                     Q(row.title), Q(row.a), Q(row.b)};
+            for (int c = 0; c < 5; ++c) {
+                auto* item = new QTableWidgetItem(cells[c]);
+                item->setToolTip(cells[c]);
+                if (row.differs) {
+                    // Colour for the eye; the mark column says it in words for
+                    // a screen reader and a black-and-white printout.
+                    item->setBackground(QColor(255, 226, 196));
+                    item->setForeground(QColor(0, 0, 0));
+                    if (c == 0 || c >= 3) {
+                        QFont bold = item->font();
+                        bold.setBold(true);
+                        item->setFont(bold);
+                    }
+                }
+                item->setData(Qt::AccessibleTextRole,
+                              (c == 0 ? QString() : cells[0] + QStringLiteral(": ")) + cells[c]);
+                table->setItem(static_cast<int>(r), c, item);
+            }
+        }
+        summary->setText(differing == 0 ? T("No differences.", "没有差异。")
+                                        : T("%1 settings differ; they are listed first and marked \u2260.",
+                                            "%1 项设置不同; 它们列在最前面并标有 \u2260。")
+                                              .arg(differing));
+        // Columns as wide as their texts, each resizable by the user; the
+        // two values share what is left.
+        QHeaderView* header = table->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::Interactive);
+        header->setStretchLastSection(true);
+        table->resizeColumnsToContents();
+        // Long values (a meter table's 22 registers) do not push the other
+        // side off the page: the two values share the room left, elided in
+        // the middle, whole in their tooltips.
+        const int room = std::max(table->viewport()->width(), dialog->width() - 60) - table->verticalHeader()->width() -
+                         table->columnWidth(0) - table->columnWidth(1) - table->columnWidth(2);
+        if (table->columnWidth(3) + table->columnWidth(4) > room)
+            table->setColumnWidth(3, std::clamp(table->columnWidth(3), 80, std::max(80, room / 2)));
+        table->setTextElideMode(Qt::ElideMiddle);
+        table->setWordWrap(false);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
     };
     connect(all, &QCheckBox::toggled, dialog, fill);
     fill(false);
-    dialog->show();
+    return dialog;
 }
 
 void RecordActions::OnCompare() {
@@ -269,48 +336,142 @@ void RecordActions::OnRestore() {
     dialog->show();
 }
 
-std::string RecordActions::ReportHtml(const record::Json& snapshot) const {
-    static const std::vector<EventEntry> none;
-    return record::ReportHtml(snapshot, context_.app ? context_.app->CurrentEvents() : none,
+std::string RecordActions::ReportHtml(const record::Json& snapshot, const record::ReportCover& cover) const {
+    static const std::vector<JournalEntry> none;
+    return record::ReportHtml(snapshot, cover, context_.app ? context_.app->Journal() : none,
                               Chinese() ? record::ReportLanguage::kChinese : record::ReportLanguage::kEnglish);
 }
 
-bool RecordActions::WritePdf(const QString& html, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+bool RecordActions::WritePdf(const QString& html, const QString& path, const Footer& footer, const QString& title) {
+    QByteArray bytes;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(16, 14, 16, 12), QPageLayout::Millimeter);
         writer.setResolution(300);
-        writer.setTitle(QStringLiteral("Commissioning report"));
+        writer.setTitle(title.isEmpty() ? QStringLiteral("Commissioning report") : title);
         writer.setCreator(QStringLiteral("Kelvora"));
+        // Laid out for the writer itself: points in the HTML are points on paper.
         QTextDocument document;
+        document.documentLayout()->setPaintDevice(&writer);
+        QFont font = document.defaultFont();
+        font.setPointSizeF(10);
+        document.setDefaultFont(font);
+        document.setDocumentMargin(0);
         document.setHtml(html);
-        document.print(&writer);
+        const QRect page = writer.pageLayout().paintRectPixels(writer.resolution());
+        QFont footerFont = font;
+        footerFont.setPointSizeF(9);
+        const int footerHeight = QFontMetrics(footerFont, &writer).height() * 2;
+        const QSizeF body(page.width(), page.height() - footerHeight);
+        document.setPageSize(body);
+        const int pages = document.pageCount();
+        QPainter painter(&writer);
+        if (!painter.isActive()) return false;
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0) writer.newPage();
+            painter.save();
+            painter.translate(0, -i * body.height());
+            const QRectF visible(0, i * body.height(), body.width(), body.height());
+            painter.setClipRect(visible);
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = visible;
+            document.documentLayout()->draw(&painter, context);
+            painter.restore();
+            if (footer) {
+                painter.setFont(footerFont);
+                painter.setPen(QColor(60, 60, 60));
+                const QRectF foot(0, body.height(), body.width(), footerHeight);
+                painter.drawLine(QPointF(0, foot.top() + footerHeight / 4.0),
+                                 QPointF(body.width(), foot.top() + footerHeight / 4.0));
+                painter.drawText(foot.adjusted(0, footerHeight / 3.0, 0, 0), Qt::AlignRight | Qt::AlignVCenter,
+                                 footer(i + 1, pages));
+            }
+        }
+        painter.end();
     }
-    file.close();
-    return file.error() == QFileDevice::NoError;
+    return !bytes.isEmpty() && SaveFileBeside(path, bytes);
+}
+
+std::string RecordActions::CoverFile() const {
+    if (!context_.app || context_.app->settingsFilePath().empty()) return {};
+    const std::string& settings = context_.app->settingsFilePath();
+    const size_t slash = settings.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : settings.substr(0, slash)) + "/report.ini";
+}
+
+std::optional<record::ReportCover> RecordActions::AskCover() {
+    const std::string file = CoverFile();
+    record::ReportCover cover = file.empty() ? record::ReportCover{} : record::LoadReportCover(file);
+    QDialog dialog(window_);
+    dialog.setObjectName(QStringLiteral("reportDialog"));
+    dialog.setWindowTitle(T("Commissioning Report", "调试报告"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(T("These names go on the report's cover and are remembered for the next report.",
+                                   "这些名称印在报告封面上, 并为下一份报告保留。"),
+                                 &dialog));
+    auto* form = new QFormLayout;
+    struct Field {
+        const char* name;
+        const char* en;
+        const char* zh;
+        std::string* value;
+    };
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    std::string date = today.toStdString();
+    const Field fields[] = {
+        {"reportPlant", "Plant name:", "电站名称:", &cover.plant},
+        {"reportSite", "Site:", "地点:", &cover.site},
+        {"reportOwner", "Owner:", "业主:", &cover.owner},
+        {"reportInstaller", "Installer:", "安装人员:", &cover.installer},
+        {"reportCompany", "Company:", "公司:", &cover.company},
+        {"reportDate", "Date:", "日期:", &date},
+    };
+    std::vector<QLineEdit*> edits;
+    for (const Field& f : fields) {
+        auto* edit = new QLineEdit(Q(*f.value), &dialog);
+        edit->setObjectName(QString::fromLatin1(f.name));
+        edit->setMinimumWidth(320);
+        form->addRow(T(f.en, f.zh), edit);
+        edits.push_back(edit);
+    }
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    for (size_t i = 0; i < edits.size(); ++i) *fields[i].value = edits[i]->text().trimmed().toStdString();
+    cover.date = date;
+    if (!file.empty()) record::SaveReportCover(file, cover);
+    return cover;
 }
 
 void RecordActions::OnReport() {
     auto snapshot = OpenSnapshot(T("Report of Snapshot", "快照报告"));
     if (!snapshot) return;
+    const auto cover = AskCover();
+    if (!cover) return;
     const QString pdf = QFileDialog::getSaveFileName(
         window_, T("Save Report", "保存报告"),
         QStringLiteral("report-%1.pdf").arg(Q(snapshot->at("logger").value("serial_number", ""))),
         QStringLiteral("PDF (*.pdf)"));
     if (pdf.isEmpty()) return;
-    const QString html = Q(ReportHtml(*snapshot));
+    const QString html = Q(ReportHtml(*snapshot, *cover));
     // The same content as HTML beside the PDF.
     QString htmlPath = pdf;
     if (htmlPath.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) htmlPath.chop(4);
     htmlPath += QStringLiteral(".html");
-    QFile htmlFile(htmlPath);
-    const bool htmlOk = htmlFile.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                        htmlFile.write(html.toUtf8()) == html.toUtf8().size();
-    htmlFile.close();
-    if (!WritePdf(html, pdf) || !htmlOk) {
-        QMessageBox::warning(window_, QString(), T("Cannot write %1", "无法写入 %1").arg(htmlOk ? pdf : htmlPath));
+    const bool htmlOk = SaveFileBeside(htmlPath, html.toUtf8());
+    const auto language = Chinese() ? record::ReportLanguage::kChinese : record::ReportLanguage::kEnglish;
+    const record::Json s = *snapshot;
+    const bool pdfOk = WritePdf(
+        html, pdf, [s, language](int page, int pages) { return Q(record::ReportFooter(s, language, page, pages)); },
+        Q(record::ReportTitle(s, language)));
+    if (!pdfOk || !htmlOk) {
+        QMessageBox::warning(window_, QString(), T("Cannot write %1", "无法写入 %1").arg(pdfOk ? htmlPath : pdf));
         return;
     }
     const std::string name = QFileInfo(pdf).fileName().toStdString();

@@ -228,15 +228,19 @@ TEST_F(MonitorUiTest, GapsBreakLinesMarkersAreLabelledAndThePictureHasTitleAndLe
         }
 
     Screenshot("monitor-gap-en.png");
-    // More room for the page, more room for the chart.
+    // A larger window gives the page more room, and the chart takes it.
     QWidget* area = View()->parentWidget()->parentWidget()->parentWidget()->parentWidget();
     ASSERT_EQ(area->objectName(), QStringLiteral("pageArea"));
     const QSize chartBefore = View()->ChartView()->size();
-    area->resize(area->size() + QSize(300, 200));
+    const QSize areaBefore = area->size();
+    window->resize(window->size() + QSize(300, 300));
     QApplication::processEvents();
-    EXPECT_GE(View()->ChartView()->width(), chartBefore.width() + 250);
-    EXPECT_GE(View()->ChartView()->height(), chartBefore.height() + 150);
-    area->resize(area->size() - QSize(300, 200));
+    ASSERT_GE(area->width(), areaBefore.width() + 250);
+    ASSERT_GE(area->height(), areaBefore.height() + 150);
+    EXPECT_GE(View()->ChartView()->width(), chartBefore.width() + (area->width() - areaBefore.width()) - 60);
+    EXPECT_GE(View()->ChartView()->height(), chartBefore.height() + (area->height() - areaBefore.height()) - 40);
+    window->resize(window->size() - QSize(300, 300));
+    QApplication::processEvents();
 
     // The picture: title with the logger and the time range, a legend entry per series.
     const std::unique_ptr<QChartView> exported = View()->ExportView(QSize(1600, 900));

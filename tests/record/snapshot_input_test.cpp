@@ -295,7 +295,9 @@ TEST(LoggerTexts, TextsThatAreNoUtf8AreShownEscapedAndSavedToTheSameBytes) {
     EXPECT_EQ(record::ValueText(record::GroupValues(*loaded, "apn")["user"]), "\\xB2\\xE2\\xCA\\xD4");
     EXPECT_EQ(record::TextBytes(record::GroupValues(*loaded, "apn")["user"]), user);
 
-    // The command line's JSON output and its snapshot file hold them too.
+    // The command line's JSON output and its snapshot file hold them too,
+    // through a session of its own: this one steps aside first.
+    link.session->Shutdown();
     cli::Environment env;
     env.timing = test::FastTiming();
     env.connectWaitMs = 5000;

@@ -219,20 +219,6 @@ record::GroupSpec GroupNamed(const std::string& name) {
 
 // ---------------------------------------------------------------- checks before connecting
 
-// A snapshot file can be written where it is to go: its folder exists and
-// the name is no folder (nor a file this user may not replace).
-void CheckWritable(const std::string& file) {
-    const size_t slash = file.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? file.substr(0, 1)
-                                                          : file.substr(0, slash);
-    if (!platform::IsDirectory(folder)) throw Refused{"cannot write " + file + ": there is no folder " + folder};
-    const platform::PathKind kind = platform::KindOfPath(file);
-    if (kind == platform::PathKind::Directory) throw Refused{"cannot write " + file + ": it is a folder"};
-    if (kind != platform::PathKind::Missing && !platform::CanReadAndWrite(file))
-        throw Refused{"cannot write " + file + ": it cannot be replaced"};
-}
-
 std::vector<uint8_t> CheckedSlaves(const std::vector<int>& slaves) {
     std::vector<uint8_t> out;
     for (int slave : slaves) {
@@ -347,7 +333,8 @@ int Snapshot(TarnDataLog& s, const std::string& file, const std::vector<uint8_t>
         if (!ok) failed.push_back(name);
     }
     if (json) {
-        out << Json{{"file", record::ShownText(file)}, {"complete", snapshot["complete"]}, {"groups", groups}}.dump(2) << "\n";
+        out << Json{{"file", record::ShownText(file)}, {"complete", snapshot["complete"]}, {"groups", groups}}.dump(2)
+            << "\n";
     } else {
         out << "saved " << file << ": " << groups.size() << " groups, " << failed.size() << " failed\n";
         if (const auto drops = snapshot.find("link_drops"); drops != snapshot.end())
@@ -623,7 +610,6 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         ModbusWrite writePlan;
         if (snapshot->parsed()) {
             slaveList = CheckedSlaves(slaves);
-            CheckWritable(snapshotFile);
         }
         if (restore->parsed()) {
             restoreSnapshot = Load(restoreFile);

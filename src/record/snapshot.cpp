@@ -156,6 +156,8 @@ std::optional<std::string> UnknownKey(const Json& object, std::initializer_list<
 // hold the logger's text when that was no number); ranges are not checked here.
 std::optional<std::string> StoredKindFault(const FieldSpec& f, const Json& v) {
     auto numberOrText = [](const Json& e) { return e.is_number() || TextBytes(e).has_value(); };
+    // A value this logger does not report is recorded as null.
+    if (v.is_null() && f.unreported) return std::nullopt;
     switch (f.kind) {
         case FieldKind::kWhole:
         case FieldKind::kDecimal:

@@ -275,7 +275,7 @@ TEST_F(Cli, EveryCheckComesBeforeTheFirstByte) {
         {With({"modbus", "write", "70000", "1"}), 1, "START"},
         {tooMany, 1, "123"},
         {With({"snapshot", dir.File("no/such/folder/x.json")}), 1, "no/such/folder"},
-        {With({"snapshot", dir.File("")}), 1, "folder"},
+        {With({"snapshot", dir.File("")}), 1, "it is a directory"},
         {With({"snapshot", file, "--modbus-slave", "300"}), 1, "300"},
         {With({"restore", file, "--groups", "nosuch"}), 2, "nosuch"},
         {With({"restore", file, "--groups", "identity"}), 1, "not restorable"},

@@ -3,8 +3,10 @@
 // outputs that are links, pipes, directories or read-only; a link that drops
 // during a snapshot.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -309,6 +311,8 @@ TEST(LoggerTexts, TextsThatAreNoUtf8AreShownEscapedAndSavedToTheSameBytes) {
     EXPECT_TRUE(record::LoadSnapshot(dir.File("cli.json"), error)) << error;
 }
 
+// FIFOs, links and modes as the POSIX file system has them.
+#ifndef _WIN32
 class SnapshotFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -431,6 +435,8 @@ TEST_F(SnapshotFiles, TheCommandLineChecksItsOutputBeforeReadingTheLoggerAndName
     }
     sim.Stop();
 }
+
+#endif  // !_WIN32
 
 TEST(DroppedLink, ASnapshotReconnectsReadsTheRestAndNotesTheGap) {
     test::SimSession link;

@@ -1,26 +1,16 @@
 #include "ui/record/SaveFile.h"
 
 #include <QFileInfo>
-#include <QTemporaryFile>
-#include <cstdio>
+
+#include "platform/files.h"
 
 namespace kelvora {
 
 bool SaveFileBeside(const QString& path, const QByteArray& bytes) {
-    const QFileInfo target(path);
-    if (target.fileName().isEmpty()) return false;
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open()) return false;
-    if (temp.write(bytes) != bytes.size() || !temp.flush()) return false;
-    // Readable as a file the user saved, not only by the owner as a temporary one.
-    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
-    temp.close();
-    // rename() replaces what is at the path, a link included, without following it.
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return false;
-    temp.setAutoRemove(false);
-    return true;
+    if (QFileInfo(path).fileName().isEmpty()) return false;
+    // The platform's careful write: a temporary file beside the path renamed
+    // over it, so a link at the path is replaced, never followed.
+    return platform::WriteOutputFile(path.toStdString(), bytes.toStdString()) == 0;
 }
 
 }  // namespace kelvora

@@ -107,12 +107,25 @@ void TarnDataLog::ScanThread() {
     TARN_LOG(2, "Harvo(%s) ScanThread ID(%d)", LoggerName().c_str(), platform::ThreadId());
     tOnScanThread = true;
     bool firstPass = true;
+    uint64_t link = 0;
     for (;;) {
         try {
-            uint64_t link = 0;
             if (!ConnectAndQueryVersion(firstPass, link)) break;
             firstPass = false;
-            if (RunStartup(link)) break;
+            if (RunStartup(link)) {
+                // A link dropped between the start-up's end and this thread's
+                // end found the thread still running and started none: this
+                // thread builds the link again. DropLink counts the generation
+                // before it asks for a thread, so one of the two always sees it.
+                std::lock_guard<std::mutex> g(threadMutex_);
+                if (stopping_ || linkGeneration_.load() == link) {
+                    scanRunning_ = false;
+                    StartVersionThreadLocked();
+                    return;
+                }
+                TARN_LOG(2, "Harvo(%s) link dropped as the start-up ended, connecting again", LoggerName().c_str());
+                continue;
+            }
             // The link was dropped during the start-up: connect again.
             TARN_LOG(2, "Harvo(%s) start-up broken off, connecting again", LoggerName().c_str());
         } catch (const std::exception& e) {

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -131,6 +132,13 @@ TEST(WindowOnScreenChild, OpensWithinTheScreen) {
                                     << designed.width() << "x" << designed.height());
     EXPECT_TRUE(available.contains(window.frameGeometry()))
         << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+    // In device pixels too: a logical size rounded up at a fractional scale
+    // would reach one pixel past the screen's edge.
+    int nativeWidth = 0, nativeHeight = 0;
+    ASSERT_EQ(std::sscanf(std::getenv("KELVORA_FIT_NATIVE"), "%dx%d", &nativeWidth, &nativeHeight), 2);
+    const double ratio = window.devicePixelRatio();
+    EXPECT_LE(std::lround(window.frameGeometry().width() * ratio), nativeWidth) << ratio;
+    EXPECT_LE(std::lround(window.frameGeometry().height() * ratio), nativeHeight) << ratio;
     if (available.width() >= designed.width() && available.height() >= designed.height()) {
         EXPECT_EQ(window.size(), designed);
         // At the designed size no text of the window is cut.
@@ -142,7 +150,14 @@ TEST(WindowOnScreenChild, OpensWithinTheScreen) {
                 << label->objectName().toStdString() << " " << label->text().toStdString();
         }
     } else {
-        EXPECT_EQ(window.size(), designed.boundedTo(available.size()));
+        // The largest that fits: at a fractional scale one logical pixel
+        // less, as the free area's logical size may be rounded up.
+        const QSize largest = designed.boundedTo(available.size());
+        const int slack = std::fmod(ratio, 1.0) != 0.0 ? 1 : 0;
+        EXPECT_LE(window.width(), largest.width());
+        EXPECT_LE(window.height(), largest.height());
+        EXPECT_GE(window.width(), largest.width() - slack);
+        EXPECT_GE(window.height(), largest.height() - slack);
     }
     // The page shown keeps a place of a useful size; what does not fit scrolls.
     QScrollArea* area = nullptr;
@@ -170,8 +185,10 @@ TEST(WindowOnScreens, OpensAtTheDesignedSizeOrTheLargestThatFits) {
                 std::ofstream(config) << "{\"screens\":[{\"name\":\"s\",\"x\":0,\"y\":0,\"width\":" << screen.width
                                       << ",\"height\":" << screen.height << ",\"logicalDpi\":96}]}";
                 const std::string command = "env QT_QPA_PLATFORM=offscreen:configfile=" + config +
-                                            " QT_SCALE_FACTOR=" + scale + " KELVORA_FIT_CHILD=" + language + " '" +
-                                            platform::ProgramFilePath() + "' --gtest_filter=WindowOnScreenChild.* 2>&1";
+                                            " QT_SCALE_FACTOR=" + scale + " KELVORA_FIT_CHILD=" + language +
+                                            " KELVORA_FIT_NATIVE=" + std::to_string(screen.width) + "x" +
+                                            std::to_string(screen.height) + " '" + platform::ProgramFilePath() +
+                                            "' --gtest_filter=WindowOnScreenChild.* 2>&1";
                 FILE* pipe = ::popen(command.c_str(), "r");
                 ASSERT_NE(pipe, nullptr);
                 std::string output;

@@ -165,7 +165,16 @@ TEST_F(MainWindowWin32Test, TypedAddressesReachTheLoggerByteForByte) {
         EXPECT_STREQ(shown, text) << id;
     }
     logger.ClearRequests();
+    // The question first, No its default: refused, nothing goes out.
+    auto refused = test::AnswerNextMessageBox(IDNO);
     SendMessageW(view->Control(1132), BM_CLICK, 0, 0);
+    EXPECT_TRUE(refused->seen);
+    EXPECT_TRUE(refused->noIsDefault);
+    EXPECT_NE(refused->text.find(L"192.168.1.201"), std::wstring::npos);
+    EXPECT_FALSE(logger.WaitForRequests(1, std::chrono::milliseconds(200), uint8_t{2}));
+    auto agreed = test::AnswerNextMessageBox(IDYES);
+    SendMessageW(view->Control(1132), BM_CLICK, 0, 0);
+    EXPECT_TRUE(agreed->seen);
     ASSERT_TRUE(test::PumpUntil([&] {
         for (const auto& r : logger.Requests())
             if (r.function == 2) return true;

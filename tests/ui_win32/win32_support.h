@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,5 +87,46 @@ Capture CaptureWindow(HWND window);
 
 // The ink a text leaves in the dialog font: the pixels of its rendering.
 std::vector<uint32_t> RenderText(const std::wstring& text, HFONT font, int width, int height);
+
+// What AnswerNextMessageBox saw of the box it answered.
+struct AnsweredMessageBox {
+    bool seen = false;
+    std::wstring text;
+    bool noIsDefault = false;
+};
+
+// Answers the next message box of this thread (the platform's, with a modal
+// loop of its own) by pressing `button` (IDYES, IDNO, ...), and keeps what it
+// showed. A thread timer reaches into that loop.
+inline std::shared_ptr<AnsweredMessageBox> AnswerNextMessageBox(int button) {
+    static std::shared_ptr<AnsweredMessageBox> pending;
+    static int answer = 0;
+    pending = std::make_shared<AnsweredMessageBox>();
+    answer = button;
+    SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
+        HWND box = nullptr;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND w, LPARAM found) -> BOOL {
+                wchar_t name[16] = {};
+                GetClassNameW(w, name, 16);
+                if (std::wstring(name) != L"#32770" || !IsWindowVisible(w)) return TRUE;
+                *reinterpret_cast<HWND*>(found) = w;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&box));
+        if (!box || !GetDlgItem(box, answer)) return;
+        KillTimer(nullptr, id);
+        wchar_t text[512] = {};
+        GetDlgItemTextW(box, 0xFFFF, text, 512);  // the message box's text
+        pending->text = text;
+        const LRESULT defaultId = SendMessageW(box, DM_GETDEFID, 0, 0);
+        pending->noIsDefault = HIWORD(defaultId) == DC_HASDEFID && LOWORD(defaultId) == IDNO;
+        pending->seen = true;
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
+    });
+    return pending;
+}
 
 }  // namespace kelvora::test

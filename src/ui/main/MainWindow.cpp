@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 #include "ui/images/Images.h"
 #include "ui/main/LinkHealthDialog.h"
@@ -255,7 +256,10 @@ MainWindow::MainWindow(PageContext& context, QWidget* parent)
     designedWindow_ = QSize(designedClient_.width() + margins.left() + margins.right(),
                             designedClient_.height() + kCaptionHeight + margins.top() + margins.bottom());
     setMinimumSize(designedWindow_.boundedTo(QSize(320, 240)));
-    const QRect available = screen() ? screen()->availableGeometry() : QRect(QPoint(0, 0), designedWindow_);
+    QRect available = screen() ? screen()->availableGeometry() : QRect(QPoint(0, 0), designedWindow_);
+    // At a fractional scale the free area in logical pixels is rounded, up as
+    // often as down (1366 / 1.5 gives 911): one pixel less never overshoots.
+    if (screen() && std::fmod(screen()->devicePixelRatio(), 1.0) != 0.0) available.adjust(0, 0, -1, -1);
     const QSize opening = OpeningSize(designedWindow_, available.size());
     resize(opening);
     if (opening != designedWindow_)

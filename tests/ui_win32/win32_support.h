@@ -120,8 +120,11 @@ inline std::shared_ptr<AnsweredMessageBox> AnswerNextMessageBox(int button) {
         wchar_t text[512] = {};
         GetDlgItemTextW(box, 0xFFFF, text, 512);  // the message box's text
         pending->text = text;
+        // The default button is drawn as such; the dialog may also say so.
         const LRESULT defaultId = SendMessageW(box, DM_GETDEFID, 0, 0);
-        pending->noIsDefault = HIWORD(defaultId) == DC_HASDEFID && LOWORD(defaultId) == IDNO;
+        HWND no = GetDlgItem(box, IDNO);
+        pending->noIsDefault = (no && (GetWindowLongW(no, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) ||
+                               (HIWORD(defaultId) == DC_HASDEFID && LOWORD(defaultId) == IDNO);
         pending->seen = true;
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));

@@ -314,7 +314,9 @@ std::vector<QWidget*> MainWindow::TabChain() const {
     for (QObject* child : client_->children())
         if (auto* area = qobject_cast<QScrollArea*>(child); area && area->objectName() == QStringLiteral("pageArea"))
             CollectTabStops(area, pages);
-    for (const ControlSpec* control : presenter_->Layout().AllControls()) {
+    // The layout is a value: it must outlive the pointers into it.
+    const PageLayout layout = presenter_->Layout();
+    for (const ControlSpec* control : layout.AllControls()) {
         QWidget* w = view_->Control(control->id);
         if (!w || !(w->focusPolicy() & Qt::TabFocus) || IsNavigationButton(w)) continue;
         if (control->id == mainwin::kChineseFlag || control->id == mainwin::kEnglishFlag)

@@ -1,18 +1,31 @@
 # What a Windows install holds, and its zip and NSIS installer
-# (scripts/package-windows runs cpack): kelvora.exe and harvo-sim.exe with
-# their language files, skin and wait animation beside them in one folder
-# (the program finds its files beside itself), a start-menu entry for the
-# program and one for the simulated logger, and the uninstaller.
+# (scripts/package-windows runs cpack): kelvora.exe, kelvora-cli.exe and
+# harvo-sim.exe with their language files, skin and wait animation beside them
+# in one folder (the program finds its files beside itself), the command
+# line's manual as kelvora-cli.txt, start-menu entries for the program, the
+# simulated logger and that manual, the folder on the PATH when the
+# installer's option says so, and the uninstaller.
 
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 add_custom_target(kelvora-package-contents)
-foreach(program kelvora harvo-sim)
+foreach(program kelvora kelvora-cli harvo-sim)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION .)
     add_dependencies(kelvora-package-contents ${program})
   endif()
 endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Language DESTINATION . FILES_MATCHING PATTERN "*.ini")
+
+# The command line's manual page as text: Windows has no man.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/kelvora-cli.1.in ${CMAKE_BINARY_DIR}/generated/kelvora-cli.1 @ONLY)
+set(kelvora_cli_text ${CMAKE_BINARY_DIR}/generated/kelvora-cli.txt)
+add_custom_command(OUTPUT ${kelvora_cli_text}
+                   COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_BINARY_DIR}/generated/kelvora-cli.1 -DOUT=${kelvora_cli_text}
+                           -P ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake
+                   DEPENDS ${CMAKE_BINARY_DIR}/generated/kelvora-cli.1 ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake VERBATIM)
+add_custom_target(kelvora-cli-text DEPENDS ${kelvora_cli_text})
+add_dependencies(kelvora-package-contents kelvora-cli-text)
+install(FILES ${kelvora_cli_text} DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Styles ${PROJECT_SOURCE_DIR}/Template DESTINATION .)
 
 set(CPACK_GENERATOR "NSIS;ZIP")
@@ -40,7 +53,22 @@ set(CPACK_NSIS_PACKAGE_NAME Kelvora)  # also the start-menu folder
 set(CPACK_NSIS_INSTALLED_ICON_NAME kelvora.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE OFF)
+set(CPACK_NSIS_MUI_ICON ${KELVORA_ICON})
+set(CPACK_NSIS_MUI_UNIICON ${KELVORA_ICON})
+# A page of the installer offers the folder on the PATH (kelvora-cli in any shell).
+set(CPACK_NSIS_MODIFY_PATH ON)
+# What the programs write beside themselves when the folder is writable: the
+# language choice and the diagnostic logs. A copy of the language choice in
+# the user's profile (when the folder was read-only) is the user's and stays.
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
+    "Delete '$INSTDIR\\\\setting.ini'
+     Delete '$INSTDIR\\\\kelvora.log'
+     Delete '$INSTDIR\\\\harvo-sim.log'
+     Delete '$INSTDIR\\\\kelvora-cli.log'")
 set(CPACK_NSIS_CREATE_ICONS_EXTRA
-    "CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Kelvora (Simulated Logger).lnk' '$INSTDIR\\\\kelvora.exe' '--demo'")
-set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$SMPROGRAMS\\\\$MUI_TEMP\\\\Kelvora (Simulated Logger).lnk'")
+    "CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Kelvora (Simulated Logger).lnk' '$INSTDIR\\\\kelvora.exe' '--demo'
+     CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Kelvora Command Line (Manual).lnk' '$INSTDIR\\\\kelvora-cli.txt'")
+set(CPACK_NSIS_DELETE_ICONS_EXTRA
+    "Delete '$SMPROGRAMS\\\\$MUI_TEMP\\\\Kelvora (Simulated Logger).lnk'
+     Delete '$SMPROGRAMS\\\\$MUI_TEMP\\\\Kelvora Command Line (Manual).lnk'")
 include(CPack)

@@ -54,6 +54,8 @@ bool SerialBelow24(const std::string& serial) { return LoggerWhole(serial.substr
 
 bool CapacityTooSmall(float kw) { return static_cast<double>(kw) <= 0.000001; }
 
+bool LimitAboveCapacity(double capacityKw, double limitKw) { return limitKw > capacityKw; }
+
 int32_t KilowattsToWatts(double kw) {
     const double w = std::trunc(kw * 1000.0);
     if (std::isnan(w)) return 0;
@@ -193,6 +195,8 @@ WriteResult WritePtRatio(TarnDataLog& s, int64_t ratio) {
 WriteResult WriteCapacityAndLimit(TarnDataLog& s, double capacityKw, double limitKw, int phases) {
     const auto capacity = static_cast<float>(capacityKw);
     if (CapacityTooSmall(capacity)) return WriteResult::Refuse("", "The Install Capacity Cannot be Zero");
+    if (LimitAboveCapacity(capacityKw, limitKw))
+        return WriteResult::Refuse("", "the power limit is above the installed capacity");
     if (phases != 1 && phases != 2) return WriteResult::Refuse("", "the inverters must be single- or three-phase");
     return WriteResult::Sent(SetCapacityAndPowerLimit(s, KilowattsToWatts(static_cast<double>(capacity)),
                                                       KilowattsToWatts(limitKw), static_cast<uint8_t>(phases)));

@@ -22,6 +22,9 @@ bool SerialBelow24(const std::string& serial);
 bool CapacityTooSmall(float kw);
 // kW to W, truncated toward zero, held at the ends of the 32-bit range.
 int32_t KilowattsToWatts(double kw);
+// A power limit above the installed capacity limits nothing and is mostly a
+// slip of the keyboard (2527 typed for 25.27). Compared as typed.
+bool LimitAboveCapacity(double capacityKw, double limitKw);
 
 // A switch's outcome; `capacityRead` when the installed capacity, CT ratio
 // and upper limit texts in CoreData were read afresh on the way (the page

@@ -32,7 +32,8 @@ public:
             "IDC_CHECK_PORT2=COM2\nIDC_STATIC_LAN_POWER_LIMIT=Power Limit\nIDC_STATIC_LAN_INSTALL_CAPACITY=Total "
             "Capacity\n"
             "IDC_STATIC_SCB_CONFIGURATION_DEVICE_COUNT=Device Count:\nIDC_STATIC_RECOVERY_TIME=Recovery Time\n"
-            "IDC_STATIC_LAN_METER_CURRENT_RATE=Meter CT Ratio\nMSG_NUMBER_REFUSED=%s: no number\n");
+            "IDC_STATIC_LAN_METER_CURRENT_RATE=Meter CT Ratio\nMSG_NUMBER_REFUSED=%s: no number\n"
+            "MSG_LIMIT_ABOVE_CAPACITY=%s: above capacity\n");
         link.sim.SetSerial("2401ABCD00000001");
         context.windows.Register(PageSlot::Power, &power);
         context.windows.Register(PageSlot::Environment, &environment);
@@ -221,6 +222,8 @@ TEST_F(LanPage, CapacityAndLimitGoOutInWattsWithTheInverterType) {
         {"1.005", "1", 1269, true, {0x00, 0x00, 0x03, 0xEC, 0x00, 0x00, 0x03, 0xE8, 2}},  // 1004 W
         {"10", "-1.5", 1267, true, {0x00, 0x00, 0x27, 0x10, 0xFF, 0xFF, 0xFA, 0x24, 1}},  // 10000 W, -1500 W
         {"0.0000011", "0", 1267, true, {0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        // A limit equal to the capacity is a limit.
+        {"30.1", "30.1", 1267, true, {0x00, 0x00, 0x75, 0x94, 0x00, 0x00, 0x75, 0x94, 1}},
         {"10", "5", 0, false, {}},
     };
     for (const CapacityCase& c : cases) {
@@ -240,7 +243,7 @@ TEST_F(LanPage, CapacityAndLimitGoOutInWattsWithTheInverterType) {
             EXPECT_EQ(app.englishEvents().back().text, "Set Install Capacity And UpperPower Successfully!");
         }
     }
-    EXPECT_EQ(app.englishEvents().size(), 3u);
+    EXPECT_EQ(app.englishEvents().size(), 4u);
 }
 
 TEST_F(LanPage, CapacityRefusalsAndEscapeSendNothing) {
@@ -373,6 +376,9 @@ TEST_F(LanPage, TypedTextsThatAreNoNumberOrDoNotFitSendNothing) {
         {{{1074, "inf"}, {1259, "1"}}, 1266, "Total Capacity: no number", 66, {}},
         {{{1074, "2147484"}, {1259, "1"}}, 1266, "Total Capacity: no number", 66, {}},
         {{{1074, "5"}, {1259, "3000000"}}, 1266, "Power Limit: no number", 66, {}},
+        // 2527 typed for 25.27 against 30 kW installed.
+        {{{1074, "30"}, {1259, "2527"}}, 1266, "Power Limit: above capacity", 66, {}},
+        {{{1074, "30"}, {1259, "30.001"}}, 1266, "Power Limit: above capacity", 66, {}},
     };
     ExpectTyped(cases);
     EXPECT_TRUE(modals.Shown().empty());

@@ -11,6 +11,7 @@
 #include "pages/dialogs/CTimeConfirm.h"
 #include "pages/dialogs/TarnSyncTimeDlg.h"
 #include "pages/main/COstrelDlg.h"
+#include "pages/main/NavigationGlyph.h"
 #include "pages/main/PlaceholderPage.h"
 #include "sim/LoggerSimulator.h"
 #include "support/FakePageView.h"
@@ -602,6 +603,31 @@ TEST_F(MainWindowTest, EnvironmentModeMessageChoosesTheVariantBehindTheEnvironme
     EXPECT_EQ(window->PageAt(5), addresses);
     EXPECT_TRUE(addresses->View().IsWindowVisible());
     EXPECT_EQ(VisiblePages(), 1);
+}
+
+// Both windows paint the one description: every page of the table has a
+// glyph of its own inside its square (the monitor drew Modbus's arrows in one).
+TEST(NavigationGlyphs, EachPageHasItsOwnInsideItsSquare) {
+    std::set<std::string> seen;
+    const auto pages = NavigationPages();
+    for (size_t k = 0; k < pages.size(); ++k) {
+        SCOPED_TRACE(pages[k]->name);
+        const auto glyph = nav::NavigationGlyph(static_cast<int>(k));
+        ASSERT_FALSE(glyph.empty());
+        std::string key;
+        for (const nav::GlyphStroke& stroke : glyph) {
+            ASSERT_FALSE(stroke.points.empty());
+            key += std::to_string(static_cast<int>(stroke.kind)) + ":";
+            for (nav::GlyphPoint p : stroke.points) {
+                EXPECT_GE(p.x - stroke.radius, 0.0);
+                EXPECT_LE(p.x + stroke.radius, 1.0);
+                EXPECT_GE(p.y - stroke.radius, 0.0);
+                EXPECT_LE(p.y + stroke.radius, 1.0);
+                key += std::to_string(p.x) + "," + std::to_string(p.y) + ";";
+            }
+        }
+        EXPECT_TRUE(seen.insert(key).second) << "the same glyph as another page";
+    }
 }
 
 }  // namespace

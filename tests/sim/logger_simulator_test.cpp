@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
 #include "sim/LoggerSimulator.h"
+#include "sim/demo_logger.h"
 #include "sim/raw_client.h"
 
 namespace kelvora::simtest {
@@ -64,6 +66,23 @@ TEST_F(SimulatorTest, AnswersInTheLoggersLayouts) {
         sim.SetVersion(c.version);
         EXPECT_EQ(c.answer, HexOf(client->Exchange(c.function)));
     }
+}
+
+// Both windows' --demo logger: its serial allows every export function, and
+// its readings move with its clock (they stood still in one window).
+TEST(DemoLogger, IsARecentModelWhoseReadingsMoveWithItsClock) {
+    std::atomic<int64_t> now{0};
+    LoggerSimulator demo;
+    sim::FillDemoLogger(demo, [&now] { return now.load(); });
+    ASSERT_EQ(0, demo.Start());
+    RawClient client(demo.Port());
+    ASSERT_TRUE(client.connected());
+    const Bytes identity = client.Exchange(0x00);
+    EXPECT_EQ(std::string(identity.begin() + 5, identity.begin() + 21), "2406HV0000001234");
+    const Bytes first = client.Exchange(0x0B);
+    EXPECT_EQ(first, client.Exchange(0x0B));
+    now = 60000;
+    EXPECT_NE(first, client.Exchange(0x0B));
 }
 
 TEST_F(SimulatorTest, InverterListFollowsTheLiveList) {

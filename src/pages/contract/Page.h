@@ -147,6 +147,9 @@ protected:
     // The text of a label's key as a message names its field: without the
     // colon it carries on the page.
     std::string FieldNameOf(const char* labelKey) const;
+    // The message of `messageKey` with its "%s" standing for `names` (put
+    // in front when the text has no "%s").
+    void ShowMessageNaming(const char* messageKey, const std::string& names);
 
 private:
     void RefuseTypedNumber(const NumberField& field);

@@ -78,14 +78,17 @@ std::optional<double> Page::ReadTypedDecimal(const std::string& text, const Numb
 
 void Page::RefuseTypedNumber(const NumberField& field) {
     if (field.refusalKey) return ShowMessageByKey(field.refusalKey);
-    // "%s" stands for the field; replaced as text, never given to printf.
-    std::string message = Text("MSG_NUMBER_REFUSED");
-    const std::string name = FieldNameOf(field.labelKey);
+    ShowMessageNaming("MSG_NUMBER_REFUSED", FieldNameOf(field.labelKey));
+}
+
+void Page::ShowMessageNaming(const char* messageKey, const std::string& names) {
+    // Replaced as text, never given to printf.
+    std::string message = Text(messageKey);
     const size_t at = message.find("%s");
     if (at != std::string::npos)
-        message.replace(at, 2, name);
+        message.replace(at, 2, names);
     else
-        message = name + ": " + message;
+        message = names + ": " + message;
     ShowMessageText(message);
 }
 

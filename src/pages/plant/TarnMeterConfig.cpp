@@ -131,16 +131,7 @@ void TarnMeterConfig::OnSet() {
             missing += (missing.empty() ? "" : ", ") + FieldNameOf(kQuantityTable[i].key);
         }
     }
-    if (!missing.empty()) {
-        // "%s" stands for the quantities; replaced as text, never given to printf.
-        std::string message = Text("MSG_METER_PRECISION_NONE");
-        const size_t at = message.find("%s");
-        if (at != std::string::npos)
-            message.replace(at, 2, missing);
-        else
-            message = missing + ": " + message;
-        return ShowMessageText(message);
-    }
+    if (!missing.empty()) return ShowMessageNaming("MSG_METER_PRECISION_NONE", missing);
     Session().Store<MeterPrecisions>().Set(next);
     LogOutcome(SetMeterConfig(Session(), addresses, next.block), page_events::kSetMeter.success,
                page_events::kSetMeter.failure);

@@ -698,6 +698,8 @@ void CLANDialog::OnSetCapacity() {
         return ShowMessageText("The Install Capacity Cannot be Zero");
     const auto limit = ReadTypedDecimal(limitText_, kLimitField);
     if (!limit) return;
+    if (export_writes::LimitAboveCapacity(*capacity, *limit))
+        return ShowMessageNaming("MSG_LIMIT_ABOVE_CAPACITY", FieldNameOf(kLimitField.labelKey));
     CConfigInverter dialog(Context());
     const int result = Context().modals ? Context().modals->RunModal(dialog) : kIdCancel;
     if (result != kIdOk || (dialog.phaseType != 1 && dialog.phaseType != 2)) return;

@@ -13,6 +13,7 @@
 
 #include "platform/stop_signal.h"
 #include "sim/LoggerSimulator.h"
+#include "sim/demo_logger.h"
 #include "sim/value_cases.h"
 
 namespace {
@@ -337,12 +338,7 @@ void Configure(LoggerSimulator& sim, const Options& options) {
     }
     for (kelvora::sim::ValueCase valueCase : options.values) kelvora::sim::ApplyValueCase(sim, valueCase);
     if (options.greeting > 0) sim.SetGreeting(kelvora::sim::Bytes(static_cast<size_t>(options.greeting), 0));
-    if (options.live)
-        sim.SetLiveClock([] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch())
-                .count();
-        });
+    if (options.live) sim.SetLiveClock(kelvora::sim::SteadyClockMs);
     if (options.silentUnsupported) sim.SetUnsupportedReply(kelvora::sim::UnsupportedReply::kSilent);
     if (options.restartDelayMs >= 0) sim.SetRestartDelay(std::chrono::milliseconds(options.restartDelayMs));
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "pages/main/COstrelDlg.h"
+#include "pages/main/NavigationGlyph.h"
 #include "pages/main/PageCatalogue.h"
 #include "pages/settings/CGPRSDialog.h"
 #include "ui/contract/DialogUnits.h"
@@ -36,86 +37,38 @@ NavigationImage FindNavigationImage(int id) {
     return {};
 }
 
-// A small line drawing for each page, in a square of side s at the origin.
+// A page's glyph (pages/main/NavigationGlyph.h), in a square of side s at the origin.
 void DrawGlyph(QPainter& p, int index, qreal s, const QColor& color) {
     p.save();
-    p.setPen(QPen(color, std::max<qreal>(1.5, s / 11), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    switch (index) {
-        case 0: {  // LAN: three linked nodes
-            const QPointF a(s * 0.5, s * 0.2), b(s * 0.2, s * 0.8), c(s * 0.8, s * 0.8);
-            p.drawLine(a, b);
-            p.drawLine(a, c);
-            p.setBrush(color);
-            for (QPointF q : {a, b, c}) p.drawEllipse(q, s * 0.12, s * 0.12);
-            break;
-        }
-        case 1: {  // GPRS: mast with waves
-            p.drawLine(QPointF(s * 0.5, s * 0.35), QPointF(s * 0.5, s * 0.95));
-            p.drawArc(QRectF(s * 0.3, s * 0.15, s * 0.4, s * 0.4), 30 * 16, 120 * 16);
-            p.drawArc(QRectF(s * 0.15, s * 0.0, s * 0.7, s * 0.7), 40 * 16, 100 * 16);
-            break;
-        }
-        case 2: {  // power: lightning
-            QPainterPath path;
-            path.moveTo(s * 0.6, 0.05 * s);
-            path.lineTo(s * 0.25, s * 0.55);
-            path.lineTo(s * 0.5, s * 0.55);
-            path.lineTo(s * 0.4, s * 0.95);
-            path.lineTo(s * 0.78, s * 0.42);
-            path.lineTo(s * 0.52, s * 0.42);
-            path.closeSubpath();
-            p.setBrush(color);
-            p.drawPath(path);
-            break;
-        }
-        case 3: {  // environment: sun
-            p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.2, s * 0.2);
-            for (int k = 0; k < 8; ++k) {
-                const qreal angle = k * M_PI / 4;
-                p.drawLine(QPointF(s * 0.5 + std::cos(angle) * s * 0.32, s * 0.5 + std::sin(angle) * s * 0.32),
-                           QPointF(s * 0.5 + std::cos(angle) * s * 0.45, s * 0.5 + std::sin(angle) * s * 0.45));
-            }
-            break;
-        }
-        case 4: {  // protocol: document
-            p.drawRect(QRectF(s * 0.22, s * 0.08, s * 0.56, s * 0.84));
-            for (qreal y : {0.3, 0.5, 0.7}) p.drawLine(QPointF(s * 0.34, s * y), QPointF(s * 0.66, s * y));
-            break;
-        }
-        case 5: {  // addresses: numbered list
-            for (qreal y : {0.22, 0.5, 0.78}) {
-                p.drawPoint(QPointF(s * 0.18, s * y));
-                p.drawLine(QPointF(s * 0.35, s * y), QPointF(s * 0.88, s * y));
-            }
-            break;
-        }
-        case 6: {  // remote control: target
-            p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.4, s * 0.4);
-            p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.18, s * 0.18);
-            p.drawLine(QPointF(s * 0.5, 0), QPointF(s * 0.5, s * 0.25));
-            p.drawLine(QPointF(s * 0.75, s * 0.5), QPointF(s, s * 0.5));
-            break;
-        }
-        case 7: {  // meter: gauge
-            p.drawArc(QRectF(s * 0.08, s * 0.15, s * 0.84, s * 0.84), 0, 180 * 16);
-            p.drawLine(QPointF(s * 0.08, s * 0.57), QPointF(s * 0.92, s * 0.57));
-            p.drawLine(QPointF(s * 0.5, s * 0.57), QPointF(s * 0.72, s * 0.3));
-            break;
-        }
-        case 9: {  // monitor: a trace over axes
-            p.drawLine(QPointF(s * 0.1, s * 0.1), QPointF(s * 0.1, s * 0.9));
-            p.drawLine(QPointF(s * 0.1, s * 0.9), QPointF(s * 0.95, s * 0.9));
-            p.drawPolyline(QPolygonF({QPointF(s * 0.2, s * 0.65), QPointF(s * 0.4, s * 0.35), QPointF(s * 0.6, s * 0.6),
-                                      QPointF(s * 0.85, s * 0.2)}));
-            break;
-        }
-        default: {  // Modbus: exchange arrows
-            p.drawLine(QPointF(s * 0.1, s * 0.32), QPointF(s * 0.85, s * 0.32));
-            p.drawLine(QPointF(s * 0.65, s * 0.15), QPointF(s * 0.85, s * 0.32));
-            p.drawLine(QPointF(s * 0.15, s * 0.68), QPointF(s * 0.9, s * 0.68));
-            p.drawLine(QPointF(s * 0.35, s * 0.85), QPointF(s * 0.15, s * 0.68));
-            break;
+    p.setPen(QPen(color, nav::GlyphPenWidth(s), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    auto at = [s](nav::GlyphPoint q) { return QPointF(q.x * s, q.y * s); };
+    for (const nav::GlyphStroke& stroke : nav::NavigationGlyph(index)) {
+        QPolygonF points;
+        for (nav::GlyphPoint q : stroke.points) points << at(q);
+        const bool filled =
+            stroke.kind == nav::StrokeKind::FilledPolygon || stroke.kind == nav::StrokeKind::FilledCircle;
+        p.setBrush(filled ? QBrush(color) : QBrush(Qt::NoBrush));
+        switch (stroke.kind) {
+            case nav::StrokeKind::Polyline:
+                p.drawPolyline(points);
+                break;
+            case nav::StrokeKind::FilledPolygon:
+                p.drawPolygon(points);
+                break;
+            case nav::StrokeKind::Circle:
+            case nav::StrokeKind::FilledCircle:
+                p.drawEllipse(points[0], stroke.radius * s, stroke.radius * s);
+                break;
+            case nav::StrokeKind::Arc:
+                p.drawArc(QRectF(points[0], points[1]), static_cast<int>(stroke.startDeg * 16),
+                          static_cast<int>(stroke.spanDeg * 16));
+                break;
+            case nav::StrokeKind::Rectangle:
+                p.drawRect(QRectF(points[0], points[1]));
+                break;
+            case nav::StrokeKind::Dot:
+                p.drawPoint(points[0]);
+                break;
         }
     }
     p.restore();

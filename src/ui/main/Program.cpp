@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "platform/program_files.h"
 #include "sim/LoggerSimulator.h"
+#include "sim/demo_logger.h"
 #include "ui/contract/ButtonTexts.h"
 #include "ui/contract/DialogUnits.h"
 #include "ui/contract/QtModalRunner.h"
@@ -23,26 +23,6 @@
 namespace kelvora {
 
 namespace {
-
-// The demo logger: a few inverters, one of them reported twice, so that Get
-// shows the merging and both counts.
-void FillDemoLogger(sim::LoggerSimulator& logger) {
-    // A serial number of a model recent enough for DRED and RCR, so that the
-    // demo can switch every export function.
-    logger.SetSerial("2406HV0000001234");
-    logger.SetInverters({{"HVI2301A00000001", 1},
-                         {"HVI2301A00000002", 1},
-                         {"HVI2301A00000003", 0},
-                         {"HVI2301A00000004", 1},
-                         {"HVI2301A00000003", 1},
-                         {"HVI2301A00000005", 0}});
-    // Readings that move, for the monitor to show.
-    logger.SetLiveClock([] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    });
-}
 
 // Without a display Qt ends the program with an abort and advice to
 // reinstall it; the real cause is that there is no graphical session.
@@ -112,7 +92,7 @@ int RunProgram(int argc, char** argv, const ProgramSeams& seams) {
     std::unique_ptr<sim::LoggerSimulator> demo;
     if (line.demo) {
         demo = std::make_unique<sim::LoggerSimulator>();
-        FillDemoLogger(*demo);
+        sim::FillDemoLogger(*demo);
         if (demo->Start(0) != 0) {
             std::fputs("kelvora: cannot start the demo logger on 127.0.0.1\n", stderr);
             return 1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pages/main/COstrelDlg.h"
+#include "pages/main/NavigationGlyph.h"
 #include "pages/main/PageCatalogue.h"
 #include "pages/settings/CGPRSDialog.h"
 #include "ui_win32/contract/DialogFont.h"
@@ -84,71 +85,47 @@ void Circle(HDC dc, double cx, double cy, double radius) {
             static_cast<int>(std::lround(cx + radius)) + 1, static_cast<int>(std::lround(cy + radius)) + 1);
 }
 
-// A small line drawing for each page, in a square of side s at (x, y).
+// A page's glyph (pages/main/NavigationGlyph.h), in a square of side s at (x, y).
 void DrawGlyph(HDC dc, int index, double x, double y, double s, COLORREF color) {
-    Tools tools(dc, color, static_cast<int>(std::max(1.5, s / 11)), color, false);
+    const int pen = static_cast<int>(nav::GlyphPenWidth(s));
     auto X = [&](double f) { return x + s * f; };
     auto Y = [&](double f) { return y + s * f; };
-    switch (index) {
-        case 0: {  // LAN: three linked nodes
-            Line(dc, X(0.5), Y(0.2), X(0.2), Y(0.8));
-            Line(dc, X(0.5), Y(0.2), X(0.8), Y(0.8));
-            Tools filled(dc, color, 1, color, true);
-            for (auto [px, py] : {std::pair{0.5, 0.2}, std::pair{0.2, 0.8}, std::pair{0.8, 0.8}})
-                Circle(dc, X(px), Y(py), s * 0.12);
-            break;
-        }
-        case 1:  // GPRS: mast with waves
-            Line(dc, X(0.5), Y(0.35), X(0.5), Y(0.95));
-            Arc(dc, int(X(0.3)), int(Y(0.15)), int(X(0.7)), int(Y(0.55)), int(X(0.7)), int(Y(0.25)), int(X(0.3)),
-                int(Y(0.25)));
-            Arc(dc, int(X(0.15)), int(Y(0.0)), int(X(0.85)), int(Y(0.7)), int(X(0.85)), int(Y(0.2)), int(X(0.15)),
-                int(Y(0.2)));
-            break;
-        case 2: {  // power: lightning
-            const POINT bolt[] = {{int(X(0.6)), int(Y(0.05))},  {int(X(0.25)), int(Y(0.55))},
-                                  {int(X(0.5)), int(Y(0.55))},  {int(X(0.4)), int(Y(0.95))},
-                                  {int(X(0.78)), int(Y(0.42))}, {int(X(0.52)), int(Y(0.42))}};
-            Tools filled(dc, color, 1, color, true);
-            Polygon(dc, bolt, 6);
-            break;
-        }
-        case 3:  // environment: sun
-            Circle(dc, X(0.5), Y(0.5), s * 0.2);
-            for (int k = 0; k < 8; ++k) {
-                const double a = k * kPi / 4;
-                Line(dc, X(0.5 + std::cos(a) * 0.32), Y(0.5 + std::sin(a) * 0.32), X(0.5 + std::cos(a) * 0.45),
-                     Y(0.5 + std::sin(a) * 0.45));
+    auto I = [](double v) { return static_cast<int>(std::lround(v)); };
+    for (const nav::GlyphStroke& stroke : nav::NavigationGlyph(index)) {
+        const bool filled =
+            stroke.kind == nav::StrokeKind::FilledPolygon || stroke.kind == nav::StrokeKind::FilledCircle;
+        Tools tools(dc, color, filled ? 1 : pen, color, filled);
+        const auto& p = stroke.points;
+        switch (stroke.kind) {
+            case nav::StrokeKind::Polyline:
+                for (size_t k = 1; k < p.size(); ++k) Line(dc, X(p[k - 1].x), Y(p[k - 1].y), X(p[k].x), Y(p[k].y));
+                break;
+            case nav::StrokeKind::FilledPolygon: {
+                std::vector<POINT> points;
+                for (nav::GlyphPoint q : p) points.push_back({I(X(q.x)), I(Y(q.y))});
+                Polygon(dc, points.data(), static_cast<int>(points.size()));
+                break;
             }
-            break;
-        case 4:  // protocol: document
-            Rectangle(dc, int(X(0.22)), int(Y(0.08)), int(X(0.78)), int(Y(0.92)));
-            for (double f : {0.3, 0.5, 0.7}) Line(dc, X(0.34), Y(f), X(0.66), Y(f));
-            break;
-        case 5:  // addresses: numbered list
-            for (double f : {0.22, 0.5, 0.78}) {
-                Line(dc, X(0.18), Y(f), X(0.18), Y(f));
-                Line(dc, X(0.35), Y(f), X(0.88), Y(f));
+            case nav::StrokeKind::Circle:
+            case nav::StrokeKind::FilledCircle:
+                Circle(dc, X(p[0].x), Y(p[0].y), s * stroke.radius);
+                break;
+            case nav::StrokeKind::Arc: {
+                // GDI draws counter-clockwise from the start point's ray to the end point's.
+                const double cx = X((p[0].x + p[1].x) / 2), cy = Y((p[0].y + p[1].y) / 2);
+                const double rx = s * (p[1].x - p[0].x) / 2, ry = s * (p[1].y - p[0].y) / 2;
+                const double from = stroke.startDeg * kPi / 180, to = (stroke.startDeg + stroke.spanDeg) * kPi / 180;
+                Arc(dc, I(X(p[0].x)), I(Y(p[0].y)), I(X(p[1].x)), I(Y(p[1].y)), I(cx + rx * std::cos(from)),
+                    I(cy - ry * std::sin(from)), I(cx + rx * std::cos(to)), I(cy - ry * std::sin(to)));
+                break;
             }
-            break;
-        case 6:  // remote control: target
-            Circle(dc, X(0.5), Y(0.5), s * 0.4);
-            Circle(dc, X(0.5), Y(0.5), s * 0.18);
-            Line(dc, X(0.5), Y(0), X(0.5), Y(0.25));
-            Line(dc, X(0.75), Y(0.5), X(1), Y(0.5));
-            break;
-        case 7:  // meter: gauge
-            Arc(dc, int(X(0.08)), int(Y(0.15)), int(X(0.92)), int(Y(0.99)), int(X(0.92)), int(Y(0.57)), int(X(0.08)),
-                int(Y(0.57)));
-            Line(dc, X(0.08), Y(0.57), X(0.92), Y(0.57));
-            Line(dc, X(0.5), Y(0.57), X(0.72), Y(0.3));
-            break;
-        default:  // Modbus: exchange arrows
-            Line(dc, X(0.1), Y(0.32), X(0.85), Y(0.32));
-            Line(dc, X(0.65), Y(0.15), X(0.85), Y(0.32));
-            Line(dc, X(0.15), Y(0.68), X(0.9), Y(0.68));
-            Line(dc, X(0.35), Y(0.85), X(0.15), Y(0.68));
-            break;
+            case nav::StrokeKind::Rectangle:
+                Rectangle(dc, I(X(p[0].x)), I(Y(p[0].y)), I(X(p[1].x)), I(Y(p[1].y)));
+                break;
+            case nav::StrokeKind::Dot:
+                Line(dc, X(p[0].x), Y(p[0].y), X(p[0].x), Y(p[0].y));
+                break;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "platform/program_files.h"
 #include "sim/LoggerSimulator.h"
+#include "sim/demo_logger.h"
 #include "ui_win32/contract/DialogFont.h"
 #include "ui_win32/contract/Win32ModalRunner.h"
 #include "ui_win32/contract/Win32UiDispatcher.h"
@@ -19,18 +20,6 @@
 namespace kelvora::win {
 
 namespace {
-
-// The demo logger: a few inverters, one of them reported twice, so that Get
-// shows the merging and both counts.
-void FillDemoLogger(sim::LoggerSimulator& logger) {
-    logger.SetSerial("2406HV0000001234");
-    logger.SetInverters({{"HVI2301A00000001", 1},
-                         {"HVI2301A00000002", 1},
-                         {"HVI2301A00000003", 0},
-                         {"HVI2301A00000004", 1},
-                         {"HVI2301A00000003", 1},
-                         {"HVI2301A00000005", 0}});
-}
 
 // A program of the window subsystem has no console of its own: it writes
 // into the one it was started from, if any.
@@ -99,7 +88,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramSeams& seams) 
     std::unique_ptr<sim::LoggerSimulator> demo;
     if (line.demo) {
         demo = std::make_unique<sim::LoggerSimulator>();
-        FillDemoLogger(*demo);
+        sim::FillDemoLogger(*demo);
         if (demo->Start(0) != 0) {
             UseParentConsole();
             std::fputs("kelvora: cannot start the demo logger on 127.0.0.1\n", stderr);

@@ -1,0 +1,32 @@
+# A manual page (the small roff subset of packaging/*.1.in) as plain text, for
+# systems without man: run as a script,
+#   cmake -DIN=page.1 -DOUT=page.txt -P ManText.cmake
+file(STRINGS ${IN} lines ENCODING UTF-8)
+set(text "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^\\.TH ")
+    continue()
+  elseif(line MATCHES "^\\.SH (.*)$")
+    string(APPEND text "\n${CMAKE_MATCH_1}\n")
+    continue()
+  elseif(line MATCHES "^\\.(TP|PP)$")
+    string(APPEND text "\n")
+    continue()
+  elseif(line MATCHES "^\\.(nf|fi)$")
+    continue()
+  elseif(line MATCHES "^\\.(B|BR|I|IR) (.*)$")
+    # Alternating fonts: the words run together, as man sets them.
+    set(line "${CMAKE_MATCH_2}")
+    if(CMAKE_MATCH_1 STREQUAL "BR" OR CMAKE_MATCH_1 STREQUAL "IR")
+      string(REGEX REPLACE " " "" line "${line}")
+    endif()
+  endif()
+  string(REPLACE "\\fB" "" line "${line}")
+  string(REPLACE "\\fI" "" line "${line}")
+  string(REPLACE "\\fR" "" line "${line}")
+  string(REPLACE "\\-" "-" line "${line}")
+  string(APPEND text "${line}\n")
+endforeach()
+# Windows' editors show the lines apart either way; CRLF for the old ones.
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE ${OUT} "${text}")

@@ -419,11 +419,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     app.add_flag("--set-clock", setClock,
                  "Set the logger's clock to this computer's on connecting, as the window does (left alone otherwise)");
     std::string plantFile;
-    int jobs = kDefaultJobs;
+    int jobs = 0;  // every logger at once, up to kMaxDefaultJobs
     app.add_option("--plant", plantFile,
                    "Work on every logger of this plant file (CSV or JSON): identify, get, snapshot DIR, compare DIR, "
                    "restore");
-    app.add_option("--jobs", jobs, "With --plant: loggers worked on at once (1-256, default 8)")
+    app.add_option("--jobs", jobs,
+                   "With --plant: loggers worked on at once (1-256; default every logger of the plant, at most 64)")
         ->check(CLI::Range(1, 256));
 
     auto* discover = app.add_subcommand("discover", "Find every logger on a /24 and identify each");
@@ -556,7 +557,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 task = fleet::RestoreTask(templateSnapshot, restoreGroups, yes);
             }
             fleet::RunOptions options;
-            options.jobs = jobs;
+            options.jobs = jobs ? jobs : std::min(static_cast<int>(plant->loggers.size()), kMaxDefaultJobs);
             options.link = fleet::LinkSettings{env.timing, env.connectWaitMs, setClock};
             options.acceptOtherSerial = yes;
             options.stop = env.stop;

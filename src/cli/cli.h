@@ -25,8 +25,10 @@ struct Environment {
     const std::atomic<bool>* stop = nullptr;
 };
 
-// Loggers a fleet command works on at once unless --jobs says otherwise.
-constexpr int kDefaultJobs = 8;
+// Unless --jobs says otherwise a fleet command works on every logger of the
+// plant at once, up to this many: a logger's command spends its time waiting
+// for answers, not computing, so a plant takes about as long as one logger.
+constexpr int kMaxDefaultJobs = 64;
 
 // Runs one command line (the arguments after the program name). Results go
 // to `out`, errors to `err` in one line each; returns the exit status.

@@ -115,7 +115,7 @@ int Discover(const std::string& network, bool csv, bool json, const Environment&
         plant.loggers.push_back(l);
     }
     fleet::RunOptions options;
-    options.jobs = jobs;
+    options.jobs = jobs ? jobs : std::min(static_cast<int>(plant.loggers.size()), kMaxDefaultJobs);
     options.link = fleet::LinkSettings{env.timing, env.connectWaitMs, false};
     options.stop = env.stop;
     std::map<size_t, fleet::Row> rows;

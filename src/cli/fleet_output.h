@@ -16,7 +16,7 @@ int RunFleetCommand(const fleet::Plant& plant, const fleet::RunOptions& options,
 
 // Sweeps the /24 (`network` "A.B.C.0/24", or the PC's own when empty) for
 // every logger and identifies each: a table, JSON lines, or (csv) a
-// starting plant file.
+// starting plant file. jobs 0: every logger found at once, up to kMaxDefaultJobs.
 int Discover(const std::string& network, bool csv, bool json, const Environment& env, int jobs, std::ostream& out,
              std::ostream& err);
 

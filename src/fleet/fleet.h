@@ -29,7 +29,7 @@ using LoggerTask =
     std::function<std::vector<Row>(TarnDataLog& link, const PlantLogger& logger, const std::atomic<bool>& stop)>;
 
 struct RunOptions {
-    int jobs = 8;  // loggers worked on at once
+    int jobs = 8;  // loggers worked on at once (kelvora-cli: all of them, up to 64)
     LinkSettings link;
     // A logger whose serial number is not the plant file's is worked on
     // anyway (--yes); otherwise it is refused and nothing is sent to it.

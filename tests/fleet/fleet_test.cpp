@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <sstream>
 
@@ -59,10 +60,11 @@ struct Fleet : ::testing::Test {
         test::WriteFile(plant, text);
     }
 
-    Result Run(std::vector<std::string> args) {
+    Result Run(std::vector<std::string> args, const std::atomic<bool>* stop = nullptr) {
         cli::Environment env;
         env.timing = test::FastTiming();
         env.connectWaitMs = 5000;
+        env.stop = stop;
         std::ostringstream out, err;
         args.insert(args.begin(), {"--plant", plant});
         Result r{cli::Run(args, out, err, env), out.str(), err.str(), {}, {}};
@@ -242,6 +244,43 @@ TEST_F(Fleet, WrongSerialIsRefusedWithoutYes) {
         });
         EXPECT_EQ(written, yes && c.args[1] == "restore");
     }
+}
+
+// Ctrl+C while the first logger writes its first group: that group is
+// finished, its next one and every logger not yet started are not sent.
+TEST_F(Fleet, StopStartsNoFurtherLoggerAndEndsAtTheNextGroup) {
+    const std::string templ = dir.File("template.json");
+    {
+        cli::Environment env;
+        env.timing = test::FastTiming();
+        std::ostringstream out, err;
+        ASSERT_EQ(cli::Run({"--logger", addresses[0], "snapshot", templ}, out, err, env), 0) << err.str();
+    }
+    std::string error;
+    Json t = record::LoadSnapshot(templ, error).value();
+    t["groups"]["meter_wiring"]["fields"]["mode"]["value"] = 2;
+    t["groups"]["comm_timeout"]["fields"]["seconds"]["value"] = 90;
+    test::WriteFile(templ, t.dump());
+    std::vector<int> connections;
+    for (auto& s : sims) connections.push_back(s->Connections());
+    std::atomic<bool> stop{false};
+    sims[0]->SetRequestObserver([&](const sim::SimRequest& q) {
+        if (q.function == 0xBF) stop = true;  // the meter wiring's write
+    });
+
+    const Result r = Run({"--json", "--jobs", "1", "restore", templ, "--groups", "meter_wiring,comm_timeout"}, &stop);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.rows.size(), kLoggers + 1) << r.out;
+    EXPECT_EQ(r.rows[0]["group"], "meter_wiring");
+    EXPECT_EQ(r.rows[0]["result"], "written and read back equal");
+    EXPECT_EQ(r.rows[1]["group"], "comm_timeout");
+    EXPECT_EQ(r.rows[1]["result"], "not sent");
+    for (size_t i = 2; i < r.rows.size(); ++i) {
+        EXPECT_EQ(r.rows[i]["result"], "not sent") << r.rows[i];
+        EXPECT_EQ(r.rows[i]["detail"], "stopped before this logger") << r.rows[i];
+    }
+    EXPECT_EQ(r.summary["not_started"], kLoggers - 1);
+    for (size_t i = 1; i < kLoggers; ++i) EXPECT_EQ(sims[i]->Connections(), connections[i]) << i;
 }
 
 TEST_F(Fleet, OneJobAndEightJobsGiveTheSameRows) {

@@ -550,8 +550,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 CheckRestore(templateSnapshot, restoreGroups, yes);
                 for (const auto& l : plant->loggers)
                     for (const std::string& name : restoreGroups)
-                        if (auto wrong = record::CheckFields(GroupNamed(name),
-                                                             fleet::ValuesFor(templateSnapshot, l, name)))
+                        if (auto wrong =
+                                record::CheckFields(GroupNamed(name), fleet::ValuesFor(templateSnapshot, l, name)))
                             throw Refused{plantFile + " line " + std::to_string(l.line) + " (" + l.address +
                                           "): " + *wrong + " (nothing was sent)"};
                 task = fleet::RestoreTask(templateSnapshot, restoreGroups, yes);

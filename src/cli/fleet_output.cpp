@@ -70,7 +70,10 @@ int RunFleetCommand(const fleet::Plant& plant, const fleet::RunOptions& options,
     });
     if (json) {
         out << Json{{"summary",
-                     {{"loggers", s.loggers}, {"done", s.done}, {"not_done", s.notDone}, {"not_started", s.notStarted}}}}
+                     {{"loggers", s.loggers},
+                      {"done", s.done},
+                      {"not_done", s.notDone},
+                      {"not_started", s.notStarted}}}}
                    .dump()
             << "\n";
     } else {
@@ -120,12 +123,12 @@ int Discover(const std::string& network, bool csv, bool json, const Environment&
     options.stop = env.stop;
     std::map<size_t, fleet::Row> rows;
     std::mutex rowsMutex;
-    const fleet::Summary s = fleet::RunFleet(plant, options, fleet::IdentifyTask(), [&](const std::vector<fleet::Row>& r) {
-        std::lock_guard lock(rowsMutex);
-        rows[r.front().logger] = r.front();
-    });
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const fleet::Summary s =
+        fleet::RunFleet(plant, options, fleet::IdentifyTask(), [&](const std::vector<fleet::Row>& r) {
+            std::lock_guard lock(rowsMutex);
+            rows[r.front().logger] = r.front();
+        });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     auto field = [](const fleet::Row& r, const char* name) {
         return r.fields.is_object() && r.fields.contains(name) ? record::ValueText(r.fields[name]) : std::string();
@@ -152,8 +155,8 @@ int Discover(const std::string& network, bool csv, bool json, const Environment&
         std::vector<std::vector<std::string>> table{{"ADDRESS", "MAC", "SERIAL", "FIRMWARE", "VERSION"}};
         for (const auto& [i, r] : rows) {
             if (r.ok)
-                table.push_back({r.address, swept.loggers[i].mac, field(r, "serial_number"), field(r, "firmware_version"),
-                                 field(r, "protocol_version")});
+                table.push_back({r.address, swept.loggers[i].mac, field(r, "serial_number"),
+                                 field(r, "firmware_version"), field(r, "protocol_version")});
             else
                 table.push_back({r.address, swept.loggers[i].mac, "(" + r.detail + ")"});
         }

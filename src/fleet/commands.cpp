@@ -66,9 +66,8 @@ LoggerTask SnapshotTask(const std::string& dir, const std::vector<uint8_t>& modb
                 failed += (failed.empty() ? "" : ", ") + name + " (" + g["error"].get<std::string>() + ")";
         }
         if (!snapshot["complete"].get<bool>())
-            return std::vector<Row>{Made("saved, stopped early", "stopped", file + ": stopped after " +
-                                                                             std::to_string(count) + " groups",
-                                         false)};
+            return std::vector<Row>{Made("saved, stopped early", "stopped",
+                                         file + ": stopped after " + std::to_string(count) + " groups", false)};
         if (!failed.empty())
             return std::vector<Row>{Made("saved, groups failed", "failed", file + ": " + failed, false)};
         return std::vector<Row>{Made("saved", "saved", file + ": " + std::to_string(count) + " groups", true)};
@@ -88,7 +87,8 @@ LoggerTask CompareTask(const std::string& dir) {
             else if (record::GroupByName(name))
                 options.modbusSlaves.push_back(static_cast<uint8_t>(std::stoi(name.substr(13))));
         }
-        const Json live = record::TakeSnapshot(link, options, [&](size_t, size_t, const std::string&) { return !stop; });
+        const Json live =
+            record::TakeSnapshot(link, options, [&](size_t, size_t, const std::string&) { return !stop; });
         if (!live["complete"].get<bool>())
             return std::vector<Row>{Made("not compared", "stopped", "stopped before every group was read", false)};
         const auto differences = record::Compare(*saved, live);
@@ -97,8 +97,8 @@ LoggerTask CompareTask(const std::string& dir) {
         for (const auto& d : differences)
             detail += (detail.empty() ? "" : "; ") + d.group + "." + d.field + ": " + d.a + " -> " + d.b;
         const std::string n = std::to_string(differences.size());
-        return std::vector<Row>{Made(n + (differences.size() == 1 ? " difference" : " differences"), "differs",
-                                     detail, true)};
+        return std::vector<Row>{
+            Made(n + (differences.size() == 1 ? " difference" : " differences"), "differs", detail, true)};
     };
 }
 
@@ -135,8 +135,8 @@ LoggerTask RestoreTask(const Json& templateSnapshot, const std::vector<std::stri
         if (yes) options.confirmedSerial = serial;
         for (const auto& o :
              record::Restore(link, snapshot, options, {}, [&](size_t, size_t, const std::string&) { return !stop; })) {
-            Row r = Made(record::StatusText(o.status), record::StatusCode(o.status), o.detail,
-                         record::Succeeded(o.status));
+            Row r =
+                Made(record::StatusText(o.status), record::StatusCode(o.status), o.detail, record::Succeeded(o.status));
             r.group = o.group;
             rows.push_back(r);
         }

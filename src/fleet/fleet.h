@@ -19,8 +19,8 @@ struct Row {
     std::string result;  // in the single-logger command's words ("written and read back equal", "refused", ...)
     std::string code;    // one word for scripts ("verified", "refused", "saved", ...)
     std::string detail;
-    bool ok = false;     // the logger did what was asked
-    Json fields;         // identify and get: the values read
+    bool ok = false;  // the logger did what was asked
+    Json fields;      // identify and get: the values read
 };
 
 // What to do with one connected logger. `stop` is set after Ctrl+C: a task

@@ -231,7 +231,8 @@ std::optional<Plant> ParseJson(std::string_view text, std::string& error) {
 std::optional<Plant> ParsePlant(std::string_view text, std::string& error) {
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a spreadsheet's BOM
     const size_t first = text.find_first_not_of(" \t\r\n");
-    auto plant = first != std::string_view::npos && (text[first] == '[' || text[first] == '{') ? ParseJson(text, error) : ParseCsv(text, error);
+    auto plant = first != std::string_view::npos && (text[first] == '[' || text[first] == '{') ? ParseJson(text, error)
+                                                                                               : ParseCsv(text, error);
     if (plant && plant->loggers.empty()) {
         error = "names no logger";
         return std::nullopt;

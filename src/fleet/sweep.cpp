@@ -66,8 +66,7 @@ bool ParseNetwork(const std::string& text, std::string* prefix) {
     return Dotted(address) == network;
 }
 
-bool SweepForLoggers(const std::string& prefix, const SweepOptions& options, SweepResult* result,
-                     std::string& error) {
+bool SweepForLoggers(const std::string& prefix, const SweepOptions& options, SweepResult* result, std::string& error) {
     *result = SweepResult{};
     const std::string own = FindLocalAddress();
     LocalAddress local;

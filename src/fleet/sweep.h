@@ -23,8 +23,8 @@ struct FoundHost {
 };
 
 struct SweepResult {
-    std::string prefix;       // "192.168.1"
-    int ownNumber = 0;        // the PC's host number on it, 0 when not on it
+    std::string prefix;  // "192.168.1"
+    int ownNumber = 0;   // the PC's host number on it, 0 when not on it
     DiscoveryMethod method = DiscoveryMethod::Auto;
     std::vector<FoundHost> loggers;  // in host number order
 };

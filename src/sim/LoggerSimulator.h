@@ -201,7 +201,7 @@ private:
     std::atomic<int> dropRequest_{0};  // 0 none, 1 close, 2 reset
     std::atomic<uint16_t> port_{0};
     uint32_t listenAddress_ = 0;  // network order; set by Start
-    int listenFd_ = -1;  // -1 while a restart keeps the logger away
+    int listenFd_ = -1;           // -1 while a restart keeps the logger away
     std::atomic<bool> restarting_{false};
     std::chrono::steady_clock::time_point restartEnds_;  // serving thread only
     platform::SocketWaker waker_;                        // stops a wait of the serving thread

@@ -2,10 +2,9 @@
 // a simulator listening in its peer's namespace, a host that answers echo
 // but is no logger, and one that answers nothing.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <sstream>
 #include <thread>
@@ -41,7 +40,7 @@ protected:
             snprintf(mac, sizeof mac, "36:35:00:00:01:%02x", i);
             peers.push_back({LoggerHost(i), mac});
         }
-        peers.push_back({9, "02:00:00:00:00:09"});          // answers echo, no logger
+        peers.push_back({9, "02:00:00:00:00:09"});           // answers echo, no logger
         peers.push_back({250, "36:35:00:00:00:fa", false});  // a logger's MAC, but silent
         ASSERT_EQ("", net_.Build(subnet_, kOwnNumber, peers));
         for (int i = 0; i < kLoggers; ++i) {

@@ -82,9 +82,8 @@ struct Fleet : ::testing::Test {
     }
 
     static size_t Count(const std::vector<Json>& rows, const std::string& result) {
-        return static_cast<size_t>(std::count_if(rows.begin(), rows.end(), [&](const Json& j) {
-            return j["result"] == result;
-        }));
+        return static_cast<size_t>(
+            std::count_if(rows.begin(), rows.end(), [&](const Json& j) { return j["result"] == result; }));
     }
 
     std::vector<std::unique_ptr<sim::LoggerSimulator>> sims;
@@ -127,8 +126,8 @@ TEST_F(Fleet, RestoreWithOneLoggerRefusingItsGroup) {
         cli::Environment env;
         env.timing = test::FastTiming();
         std::ostringstream out, err;
-        ASSERT_EQ(cli::Run({"--logger", "127.0.0.1:" + std::to_string(source.Port()), "snapshot", templ}, out, err, env),
-                  0)
+        ASSERT_EQ(
+            cli::Run({"--logger", "127.0.0.1:" + std::to_string(source.Port()), "snapshot", templ}, out, err, env), 0)
             << err.str();
     }
     std::string error;
@@ -154,9 +153,8 @@ TEST_F(Fleet, RestoreWithOneLoggerRefusingItsGroup) {
     EXPECT_EQ(r.summary["not_done"], 1);
     for (size_t i = 0; i < kLoggers; ++i) {
         const auto requests = sims[i]->Requests();
-        const bool arcbSent = std::any_of(requests.begin(), requests.end(), [](const sim::SimRequest& q) {
-            return q.function == 0x40;
-        });
+        const bool arcbSent =
+            std::any_of(requests.begin(), requests.end(), [](const sim::SimRequest& q) { return q.function == 0x40; });
         EXPECT_EQ(arcbSent, i != 7) << i;
     }
 }
@@ -180,8 +178,8 @@ TEST_F(Fleet, PlantValuesOverTheTemplate) {
     const Result read = Run({"--json", "get", "comm_timeout"});
     ASSERT_EQ(read.rows.size(), kLoggers);
     for (const Json& row : read.rows) {
-        const auto i = static_cast<size_t>(std::find(addresses.begin(), addresses.end(), row["address"]) -
-                                           addresses.begin());
+        const auto i =
+            static_cast<size_t>(std::find(addresses.begin(), addresses.end(), row["address"]) - addresses.begin());
         EXPECT_EQ(row["fields"]["seconds"], i == 3 ? 60 : static_cast<int>(100 + i)) << row;
     }
 
@@ -334,8 +332,8 @@ TEST(PlantFile, FaultsAreNamed) {
         }
     }
     std::string error;
-    const auto csv = fleet::ParsePlant("address,serial,name,comm_timeout.seconds\n10.0.0.5,A1,\"Roof, \"\"north\"\"\",90\n",
-                                       error);
+    const auto csv =
+        fleet::ParsePlant("address,serial,name,comm_timeout.seconds\n10.0.0.5,A1,\"Roof, \"\"north\"\"\",90\n", error);
     ASSERT_TRUE(csv) << error;
     const auto json = fleet::ParsePlant(
         "[{\"address\": \"10.0.0.5\", \"serial\": \"A1\", \"name\": \"Roof, \\\"north\\\"\", \"comm_timeout.seconds\": "

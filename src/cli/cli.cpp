@@ -439,14 +439,17 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     auto* snapshot = app.add_subcommand("snapshot", "Read every group and save them as JSON");
     std::string snapshotFile;
     std::vector<int> slaves;
-    snapshot->add_option("FILE", snapshotFile, "The snapshot file to write")->required();
+    snapshot
+        ->add_option("FILE", snapshotFile, "The snapshot file to write (with --plant: the directory for SERIAL.json)")
+        ->required();
     snapshot->add_option("--modbus-slave", slaves, "Also read this inverter's register blocks (1-247; repeatable)")
         ->allow_extra_args(false);
 
     auto* compare = app.add_subcommand("compare", "Compare snapshot A with B, or with the logger");
     std::string fileA, fileB;
     bool all = false;
-    compare->add_option("A", fileA, "A snapshot file")->required();
+    compare->add_option("A", fileA, "A snapshot file (with --plant: the directory of the plant's snapshots)")
+        ->required();
     compare->add_option("B", fileB, "Another snapshot file; the live logger when left out");
     compare->add_flag("--all", all, "List equal fields too");
 
@@ -454,7 +457,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     std::string restoreFile;
     std::vector<std::string> restoreGroups;
     bool yes = false;
-    restore->add_option("FILE", restoreFile, "The snapshot file")->required();
+    restore->add_option("FILE", restoreFile, "The snapshot file (with --plant: the template every logger gets)")
+        ->required();
     restore->add_option("--groups", restoreGroups, "The groups to write, comma-separated")->required()->delimiter(',');
     restore->add_flag("--yes", yes, "Confirm writing to this logger (identity-bound groups, another serial number)");
     for (auto* reading : {identify, snapshot, compare})

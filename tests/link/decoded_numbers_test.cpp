@@ -117,15 +117,30 @@ T StoreOf(TarnDataLog& s) {
 TEST(DecodedNumbers, EachTextHasTheNumberItWasMadeFromBesideIt) {
     const float pointNinetyFive = 0.95f;
     const Case cases[] = {
-        {"CT", 0x46, {0x02, 0x00, 0x01, 0x00, 0x00, 95},
-         [](TarnDataLog& s) { return Shown{StoreOf<PowerData>(s).ctText, double(StoreOf<PowerData>(s).ct)}; },
-         "65536", 65536},
-        {"power factor", 0x46, {0x02, 0x00, 0x01, 0x00, 0x00, 49},
-         [](TarnDataLog& s) { return Shown{StoreOf<PowerData>(s).powerFactorText, StoreOf<PowerData>(s).powerFactor}; },
-         "-0.51", -0.51},
-        {"feedback", 0x48, {0xFF, 0xA1},
-         [](TarnDataLog& s) { return Shown{StoreOf<PowerData>(s).feedbackText, StoreOf<PowerData>(s).feedback}; },
-         "-0.95", -0.95},
+        {"CT",
+         0x46,
+         {0x02, 0x00, 0x01, 0x00, 0x00, 95},
+         [](TarnDataLog& s) {
+             return Shown{StoreOf<PowerData>(s).ctText, double(StoreOf<PowerData>(s).ct)};
+         },
+         "65536",
+         65536},
+        {"power factor",
+         0x46,
+         {0x02, 0x00, 0x01, 0x00, 0x00, 49},
+         [](TarnDataLog& s) {
+             return Shown{StoreOf<PowerData>(s).powerFactorText, StoreOf<PowerData>(s).powerFactor};
+         },
+         "-0.51",
+         -0.51},
+        {"feedback",
+         0x48,
+         {0xFF, 0xA1},
+         [](TarnDataLog& s) {
+             return Shown{StoreOf<PowerData>(s).feedbackText, StoreOf<PowerData>(s).feedback};
+         },
+         "-0.95",
+         -0.95},
         {"limit current, whole", 0xBE, UkSafety(16.0f),
          [](TarnDataLog& s) {
              return Shown{StoreOf<PowerData>(s).limitCurrentText, StoreOf<PowerData>(s).limitCurrent};
@@ -147,44 +162,79 @@ TEST(DecodedNumbers, EachTextHasTheNumberItWasMadeFromBesideIt) {
              return Shown{StoreOf<PowerData>(s).capacityText, double(StoreOf<PowerData>(s).capacityKw)};
          },
          "10", 10},
-        {"timeout", 0xC2, {0x00, 0x01, 0x02, 0x58},
+        {"timeout",
+         0xC2,
+         {0x00, 0x01, 0x02, 0x58},
          [](TarnDataLog& s) {
              return Shown{StoreOf<PowerData>(s).timeoutText, double(StoreOf<PowerData>(s).timeoutSeconds)};
          },
-         "600", 600},
-        {"PT ratio", 0xA9, {0xFF, 0xFF, 0xFF, 0xFB},
-         [](TarnDataLog& s) { return Shown{StoreOf<LanData>(s).ptRatioText, double(StoreOf<LanData>(s).ptRatio)}; },
-         "-5", -5},
-        {"SCB box", 0x24, {0x01, 7, 0x01, 9},
-         [](TarnDataLog& s) { return Shown{StoreOf<LanData>(s).scbBoxText, double(StoreOf<LanData>(s).scbBox)}; },
-         "9", 9},
-        {"relay recovery", 0xAB, {0x01, 0x02, 0xFF, 0xFE},
+         "600",
+         600},
+        {"PT ratio",
+         0xA9,
+         {0xFF, 0xFF, 0xFF, 0xFB},
+         [](TarnDataLog& s) {
+             return Shown{StoreOf<LanData>(s).ptRatioText, double(StoreOf<LanData>(s).ptRatio)};
+         },
+         "-5",
+         -5},
+        {"SCB box",
+         0x24,
+         {0x01, 7, 0x01, 9},
+         [](TarnDataLog& s) {
+             return Shown{StoreOf<LanData>(s).scbBoxText, double(StoreOf<LanData>(s).scbBox)};
+         },
+         "9",
+         9},
+        {"relay recovery",
+         0xAB,
+         {0x01, 0x02, 0xFF, 0xFE},
          [](TarnDataLog& s) {
              return Shown{StoreOf<LanData>(s).relayRecoveryText, double(StoreOf<LanData>(s).relayRecovery)};
          },
-         "-2", -2},
+         "-2",
+         -2},
         {"real-time voltage", 0x0B, RealTime(2301, 0, 0, 0),
-         [](TarnDataLog& s) { return Shown{s.Core().realTimeTexts[0], s.Core().realTimeValues[0]}; }, "230.1", 230.1},
+         [](TarnDataLog& s) {
+             return Shown{s.Core().realTimeTexts[0], s.Core().realTimeValues[0]};
+         },
+         "230.1", 230.1},
         {"real-time current", 0x0B, RealTime(0, 0, 0, 0),
-         [](TarnDataLog& s) { return Shown{s.Core().realTimeTexts[3], s.Core().realTimeValues[3]}; }, "123.45",
-         123.45},
+         [](TarnDataLog& s) {
+             return Shown{s.Core().realTimeTexts[3], s.Core().realTimeValues[3]};
+         },
+         "123.45", 123.45},
         // Lossy: the text goes through a single, which cannot hold 100000001.
         {"real-time energy past a single", 0x0B, RealTime(0, 100000001, 0, 0),
-         [](TarnDataLog& s) { return Shown{s.Core().realTimeTexts[6], s.Core().realTimeValues[6]}; }, "100000.000",
-         100000.001},
+         [](TarnDataLog& s) {
+             return Shown{s.Core().realTimeTexts[6], s.Core().realTimeValues[6]};
+         },
+         "100000.000", 100000.001},
         {"real-time load", 0x0B, RealTime(0, 0, 1500, 4000),
-         [](TarnDataLog& s) { return Shown{s.Core().realTimeTexts[11], s.Core().realTimeValues[11]}; }, "2.500",
-         2.5},
+         [](TarnDataLog& s) {
+             return Shown{s.Core().realTimeTexts[11], s.Core().realTimeValues[11]};
+         },
+         "2.500", 2.5},
         {"real-time load below zero", 0x0B, RealTime(0, 0, 4000, 1500),
-         [](TarnDataLog& s) { return Shown{s.Core().realTimeTexts[11], s.Core().realTimeValues[11]}; }, "0.0", 0},
+         [](TarnDataLog& s) {
+             return Shown{s.Core().realTimeTexts[11], s.Core().realTimeValues[11]};
+         },
+         "0.0", 0},
         {"installed capacity", 0x43, Capacity(12345, 200, 5000),
-         [](TarnDataLog& s) { return Shown{s.Core().capacityTexts[0], s.Core().capacityValues[0]}; }, "12.345",
-         12.345},
+         [](TarnDataLog& s) {
+             return Shown{s.Core().capacityTexts[0], s.Core().capacityValues[0]};
+         },
+         "12.345", 12.345},
         {"capacity CT", 0x43, Capacity(12345, 200, 5000),
-         [](TarnDataLog& s) { return Shown{s.Core().capacityTexts[1], s.Core().capacityValues[1]}; }, "200", 200},
+         [](TarnDataLog& s) {
+             return Shown{s.Core().capacityTexts[1], s.Core().capacityValues[1]};
+         },
+         "200", 200},
         {"upper power limit past a single", 0x43, Capacity(0, 0, -100000001),
-         [](TarnDataLog& s) { return Shown{s.Core().capacityTexts[2], s.Core().capacityValues[2]}; }, "-100000.000",
-         -100000.001},
+         [](TarnDataLog& s) {
+             return Shown{s.Core().capacityTexts[2], s.Core().capacityValues[2]};
+         },
+         "-100000.000", -100000.001},
         // Lossy: two and three decimals of singles.
         {"meter voltage", 0xBB, MeterValues(230.456f, 0),
          [](TarnDataLog& s) {

@@ -338,16 +338,15 @@ int Restore(TarnDataLog& s, const Json& snapshot, const std::vector<std::string>
 
 int RunModbusRead(TarnDataLog& s, const ModbusRead& r, std::ostream& out, bool json) {
     if (ReadModbusRegisters(s, r.slave, r.start, r.count) != 0) throw Refused{"modbus read: no valid answer"};
-    const std::string text = TrimBlanks(s.Store<ModbusData>().Get().registerText);
+    const std::vector<uint16_t> registers = s.Store<ModbusData>().Get().registers;
     if (json) {
         Json values = Json::array();
-        for (const std::string& w : modbus_values::SplitAtSpaces(text)) {
-            const auto v = ReadWholeNumber(w);
-            values.push_back(v ? Json(*v) : Json(w));
-        }
+        for (uint16_t v : registers) values.push_back(int64_t{v});
         out << Json{{"slave", r.slave}, {"start", r.start}, {"values", values}}.dump(2) << "\n";
     } else {
-        out << text << "\n";
+        std::string line;
+        for (uint16_t v : registers) line += (line.empty() ? "" : " ") + std::to_string(v);
+        out << line << "\n";
     }
     return kOk;
 }

@@ -72,7 +72,7 @@ constexpr NumberField kTimeoutField{"IDC_STATIC_Timeout_Time", power_writes::kMi
 // No range of the page's own: the logger judges these values, which travel
 // as an unsigned 32-bit number and a single-precision float.
 constexpr NumberField kCapacityField{"IDC_STATIC_Installed_capacity", 0, power_writes::kMaxCapacityKw};
-constexpr NumberField kLimitCurrentField{"IDC_STATIC_Limit_Current", -3.4028234663852886e38, 3.4028234663852886e38};
+constexpr NumberField kLimitCurrentField{"IDC_STATIC_Limit_Current", -kSingleLimit, kSingleLimit};
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 
 #include "pages/main/PlaceholderPage.h"
 #include "pages/monitor/MonitorPage.h"
-#include "pages/plant/CAlarmSetDlg.h"
 #include "pages/plant/CEnvironmentPage.h"
 #include "pages/plant/CModbusAddressSet.h"
 #include "pages/plant/CPowerSetting.h"
@@ -134,16 +133,6 @@ const PageEntry kCatalogue[] = {
      {5007, 5008, 5005, 5006},
      "Monitor",
      "实时监视"},
-    {CAlarmSetDlg::kTemplateId,
-     MakePage<CAlarmSetDlg>,
-     std::nullopt,
-     "Alarms",
-     "告警设置",
-     1244,
-     257,
-     {5011, 5012, 5009, 5010},
-     "Alarms",
-     "告警设置"},
 };
 
 }  // namespace

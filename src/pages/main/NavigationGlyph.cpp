@@ -8,9 +8,7 @@ namespace kelvora::nav {
 
 namespace {
 
-GlyphStroke Line(double x1, double y1, double x2, double y2) {
-    return {StrokeKind::Polyline, {{x1, y1}, {x2, y2}}};
-}
+GlyphStroke Line(double x1, double y1, double x2, double y2) { return {StrokeKind::Polyline, {{x1, y1}, {x2, y2}}}; }
 
 }  // namespace
 
@@ -31,8 +29,8 @@ std::vector<GlyphStroke> NavigationGlyph(int navigationIndex) {
             g.push_back({StrokeKind::Arc, {{0.15, 0.0}, {0.85, 0.7}}, 0, 40, 100});
             break;
         case 2:  // power: lightning
-            g.push_back(
-                {StrokeKind::FilledPolygon, {{0.6, 0.05}, {0.25, 0.55}, {0.5, 0.55}, {0.4, 0.95}, {0.78, 0.42}, {0.52, 0.42}}});
+            g.push_back({StrokeKind::FilledPolygon,
+                         {{0.6, 0.05}, {0.25, 0.55}, {0.5, 0.55}, {0.4, 0.95}, {0.78, 0.42}, {0.52, 0.42}}});
             break;
         case 3:  // environment: sun
             g.push_back({StrokeKind::Circle, {{0.5, 0.5}}, 0.2});

@@ -14,7 +14,7 @@ enum class StrokeKind {
     FilledPolygon,  // points closed and filled with the ink
     Circle,         // centre points[0], radius
     FilledCircle,
-    Arc,        // the ellipse in the box points[0]..points[1], from startDeg over spanDeg (counter-clockwise, 0 at 3 o'clock)
+    Arc,  // the ellipse in the box points[0]..points[1], from startDeg over spanDeg (counter-clockwise, 0 at 3 o'clock)
     Rectangle,  // corners points[0] and points[1]
     Dot,        // one pen-sized point at points[0]
 };

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -540,6 +541,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             if (get->parsed()) task = fleet::GetTask(GroupNamed(getGroup));
             if (snapshot->parsed()) {
                 const std::vector<uint8_t> slaveList = CheckedSlaves(slaves);
+                // The directory is made as a shell user expects; what cannot be made or written is said now.
+                std::error_code made;
+                std::filesystem::create_directories(snapshotFile, made);
                 if (!record::CanSaveSnapshot(fleet::SnapshotPath(snapshotFile, "kelvora-check"), error))
                     throw Refused{"snapshot: the directory " + snapshotFile + " takes no file: " + error};
                 task = fleet::SnapshotTask(snapshotFile, slaveList);

@@ -1,5 +1,9 @@
 #include "fleet/commands.h"
 
+#include <memory>
+#include <mutex>
+#include <set>
+
 #include "record/snapshot.h"
 
 namespace kelvora::fleet {
@@ -48,8 +52,23 @@ LoggerTask IdentifyTask() { return ReadTask(*record::FindGroup("identity"), "ide
 LoggerTask GetTask(const record::GroupSpec& group) { return ReadTask(group, "read"); }
 
 LoggerTask SnapshotTask(const std::string& dir, const std::vector<uint8_t>& modbusSlaves) {
-    return [dir, modbusSlaves](TarnDataLog& link, const PlantLogger&, const std::atomic<bool>& stop) {
+    // Files are named by serial number: a second logger reporting a serial
+    // already saved in this run would overwrite the first one's snapshot.
+    struct Claimed {
+        std::mutex mutex;
+        std::set<std::string> files;
+    };
+    auto claimed = std::make_shared<Claimed>();
+    return [dir, modbusSlaves, claimed](TarnDataLog& link, const PlantLogger&, const std::atomic<bool>& stop) {
         const std::string file = SnapshotPath(dir, link.SerialNumber());
+        {
+            std::lock_guard lock(claimed->mutex);
+            if (!claimed->files.insert(file).second)
+                return std::vector<Row>{Made("failed", "failed",
+                                             file + " holds another logger of the plant with serial number " +
+                                                 link.SerialNumber() + " (nothing was written)",
+                                             false)};
+        }
         std::string error;
         if (!record::CanSaveSnapshot(file, error)) return std::vector<Row>{Made("failed", "failed", error, false)};
         record::SnapshotOptions options;

@@ -114,6 +114,27 @@ TEST_F(Fleet, SnapshotWritesOneFilePerLoggerNamedBySerial) {
     EXPECT_EQ(Count(again.rows, "no differences"), kLoggers) << again.out;
 }
 
+// The directory is made as a shell user expects it, and two loggers that
+// report one serial number do not share (and overwrite) one file.
+TEST_F(Fleet, SnapshotMakesItsDirectoryAndNeverOverwritesAnotherLogger) {
+    sims[1]->SetSerial(SerialOf(0));
+    WritePlant([](size_t i, std::string& serial) {
+        if (i == 1) serial = SerialOf(0);
+    });
+    const std::string out = dir.File("site/snapshots");
+    const Result r = Run({"--json", "snapshot", out});
+    EXPECT_EQ(r.status, 1) << r.err;
+    ASSERT_EQ(r.rows.size(), kLoggers);
+    EXPECT_EQ(Count(r.rows, "saved"), kLoggers - 1) << r.out;
+    ASSERT_EQ(Count(r.rows, "failed"), 1u) << r.out;
+    for (const Json& row : r.rows) {
+        if (row["result"] != "failed") continue;
+        EXPECT_NE(row["detail"].get<std::string>().find("another logger"), std::string::npos) << row;
+    }
+    std::string error;
+    EXPECT_TRUE(record::LoadSnapshot(out + "/" + SerialOf(0) + ".json", error)) << error;
+}
+
 TEST_F(Fleet, RestoreWithOneLoggerRefusingItsGroup) {
     // The template: logger 1's export settings with ARCB on. Logger 8 has
     // another installed capacity, which travels with a phase count no read

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/discovery/sweep_net.h"
+#include "fleet/sweep.h"
 #include "link/Discovery.h"
 #include "log/diag_log.h"
 
@@ -50,8 +51,40 @@ void Sweep(benchmark::State& state, const std::vector<SweepPeer>& peers, int exp
 void BM_SweepEmptySubnet(benchmark::State& state) { Sweep(state, {}, 0); }
 void BM_SweepWithLogger(benchmark::State& state) { Sweep(state, {{200, "36:35:00:00:00:c8"}}, 200); }
 
+// The fleet's sweep (kelvora-cli discover): every echo request at once, the
+// answers gathered together, every logger collected; the same network.
+void FleetSweep(benchmark::State& state, const std::vector<SweepPeer>& peers, size_t expected) {
+    std::string problem = SweepNet::IsolationProblem();
+    SweepNet net;
+    if (problem.empty()) problem = net.Build(79, 7, peers);
+    if (!problem.empty()) {
+        state.SkipWithError(problem.c_str());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    kelvora::fleet::SweepResult result;
+    for (auto _ : state) {
+        std::string error;
+        if (!kelvora::fleet::SweepForLoggers("", {}, &result, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+    if (result.loggers.size() != expected) state.SkipWithError("wrong result");
+    state.SetLabel(std::string(kelvora::DiscoveryMethodName(result.method)) + ", found " +
+                   std::to_string(result.loggers.size()));
+}
+
+void BM_FleetSweepEmptySubnet(benchmark::State& state) { FleetSweep(state, {}, 0); }
+void BM_FleetSweepWithLoggers(benchmark::State& state) {
+    FleetSweep(state, {{5, "36:35:00:00:00:05"}, {9, "02:00:00:00:00:09"}, {200, "36:35:00:00:00:c8"}}, 2);
+}
+
 BENCHMARK(BM_SweepEmptySubnet)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SweepWithLogger)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FleetSweepEmptySubnet)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FleetSweepWithLoggers)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

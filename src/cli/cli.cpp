@@ -2,10 +2,14 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "app/CommandLine.h"
+#include "cli/fleet_output.h"
+#include "fleet/LoggerLink.h"
+#include "fleet/commands.h"
 #include "link/requests_modbus.h"
 #include "link/text_format.h"
 #include "platform/files.h"
@@ -39,122 +43,21 @@ int64_t TypedWhole(const std::string& text, const char* field, int64_t min, int6
     return *v;
 }
 
-// What a start-up exchange is, by its function code, for the message that
-// names where a logger stopped.
-std::string StepName(int function) {
-    switch (function) {
-        case -1:
-            return "its greeting, before the first request";
-        case 0x00:
-        case 0x61:
-            return FormatText("its identification (function %d)", function);
-        case 0x09:
-            return "the version query (function 9)";
-        case 0x43:
-            return "the installed capacity query (function 67)";
-        case 0x34:
-            return "the export function query (function 52)";
-        case 0x05:
-        case 0x68:
-            return FormatText("the clock setting (function %d)", function);
-        case 0x12:
-        case 0x63:
-            return FormatText("the firmware query (function %d)", function);
-        case 0x17:
-            return "the start-up request (function 23)";
-        case 0x0F:
-            return "the APN query (function 15)";
-        case 0x1F:
-            return "the network settings query (function 31)";
-        case 0x18:
-            return "the function switch query (function 24)";
-        case 0x08:
-            return "the power unit query (function 8)";
-        case 0x1E:
-            return "the scaled counter query (function 30)";
-        case 0x0B:
-            return "the real-time data query (function 11)";
-    }
-    return FormatText("function %d", function);
-}
-
-// Why the start-up cannot end in a link, as soon as that is certain; empty
-// while it may still.
-std::string StartupFailure(const StartupTrace& t, const std::string& where) {
-    if (t.connect == StartupTrace::Connect::kRefused) return "connection refused by " + where;
-    if (t.connect != StartupTrace::Connect::kConnected) return "";
-    for (const auto& [function, outcome] : t.failures) {
-        const bool identification = function == 0x00 || function == 0x61 || function == 0x09;
-        const std::string step = StepName(function);
-        switch (outcome) {
-            case LinkOutcome::kOk:
-            case LinkOutcome::kStaleDiscarded:
-                break;
-            case LinkOutcome::kRefused:
-                // A refused query of the start-up's own is no reason to give up the link.
-                if (identification) return "the logger at " + where + " answered, but refused " + step;
-                break;
-            case LinkOutcome::kChecksumError:
-            case LinkOutcome::kMalformed:
-                if (identification)
-                    return "the logger at " + where + " answered " + step + " with a garbled frame (" +
-                           LinkOutcomeName(outcome) + ")";
-                break;
-            case LinkOutcome::kTimedOut:
-                if (!t.answered)
-                    return "nothing answered at " + where + ": the connection was accepted, but " + step +
-                           " got no answer";
-                return "the logger at " + where + " fell silent during the start-up, at " + step;
-            case LinkOutcome::kLinkLost:
-                return "the logger at " + where + " closed the connection during the start-up, at " + step;
-        }
-    }
-    return "";
-}
-
-// Why no link came up by the deadline.
-std::string NoLink(const StartupTrace& t, const std::string& where) {
-    if (t.connect != StartupTrace::Connect::kConnected) return "no logger answers at " + where;
-    if (!t.answered)
-        return "nothing answered at " + where + ": the connection was accepted, but " + StepName(t.function) +
-               " got no answer";
-    return "the logger at " + where + " fell silent during the start-up, at " + StepName(t.function);
-}
-
 class Session {
 public:
-    Session(const std::string& logger, const Environment& env, bool setClock) : link_(env.timing) {
+    Session(const std::string& logger, const Environment& env, bool setClock)
+        : link_(fleet::LinkSettings{env.timing, env.connectWaitMs, setClock}) {
         if (logger.empty()) throw Usage{"--logger HOST[:PORT] is needed for this command"};
         std::string host;
         int port = 0;
         if (!ParseLoggerAddress(logger, host, port)) throw Usage{"--logger: \"" + logger + "\" is no HOST[:PORT]"};
-        link_.SetIpAddress(host);
-        if (port) link_.SetPort(port);
-        // A command line changes nothing it was not asked to: the start-up
-        // leaves the logger's clock alone unless --set-clock asks for it.
-        if (!setClock) link_.timeSynced = true;
-        link_.MarkUiThread();
-        link_.StartScanThread();
-        const std::string where = host + ":" + std::to_string(link_.Port());
-        const uint64_t end = platform::TickCount() + env.connectWaitMs;
-        while (link_.GetConnectionState() != kConnected || link_.SerialNumber().empty()) {
-            const StartupTrace trace = link_.Startup();
-            std::string why = StartupFailure(trace, where);
-            if (why.empty() && platform::TickCount() > end) why = NoLink(trace, where);
-            if (!why.empty()) {
-                link_.Shutdown();
-                throw Refused{why};
-            }
-            platform::SleepMs(10);
-        }
+        const std::string why = link_.Connect(host, port);
+        if (!why.empty()) throw Refused{why};
     }
-    ~Session() { link_.Shutdown(); }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-    TarnDataLog& operator*() { return link_; }
+    TarnDataLog& operator*() { return *link_; }
 
 private:
-    TarnDataLog link_;
+    fleet::LoggerLink link_;
 };
 
 std::string Padded(const std::string& text, size_t width) {
@@ -436,16 +339,15 @@ int Restore(TarnDataLog& s, const Json& snapshot, const std::vector<std::string>
 
 int RunModbusRead(TarnDataLog& s, const ModbusRead& r, std::ostream& out, bool json) {
     if (ReadModbusRegisters(s, r.slave, r.start, r.count) != 0) throw Refused{"modbus read: no valid answer"};
-    const std::string text = TrimBlanks(s.Store<ModbusData>().Get().registerText);
+    const std::vector<uint16_t> registers = s.Store<ModbusData>().Get().registers;
     if (json) {
         Json values = Json::array();
-        for (const std::string& w : modbus_values::SplitAtSpaces(text)) {
-            const auto v = ReadWholeNumber(w);
-            values.push_back(v ? Json(*v) : Json(w));
-        }
+        for (uint16_t v : registers) values.push_back(int64_t{v});
         out << Json{{"slave", r.slave}, {"start", r.start}, {"values", values}}.dump(2) << "\n";
     } else {
-        out << text << "\n";
+        std::string line;
+        for (uint16_t v : registers) line += (line.empty() ? "" : " ") + std::to_string(v);
+        out << line << "\n";
     }
     return kOk;
 }
@@ -516,6 +418,20 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     app.add_flag("--json", json, "Machine-readable output");
     app.add_flag("--set-clock", setClock,
                  "Set the logger's clock to this computer's on connecting, as the window does (left alone otherwise)");
+    std::string plantFile;
+    int jobs = 0;  // every logger at once, up to kMaxDefaultJobs
+    app.add_option("--plant", plantFile,
+                   "Work on every logger of this plant file (CSV or JSON): identify, get, snapshot DIR, compare DIR, "
+                   "restore");
+    app.add_option("--jobs", jobs,
+                   "With --plant: loggers worked on at once (1-256; default every logger of the plant, at most 64)")
+        ->check(CLI::Range(1, 256));
+
+    auto* discover = app.add_subcommand("discover", "Find every logger on a /24 and identify each");
+    std::string network;
+    bool csv = false;
+    discover->add_option("--network", network, "The network A.B.C.0/24 (this computer's own when left out)");
+    discover->add_flag("--csv", csv, "Write a starting plant file (address,serial,name) instead of the table");
 
     auto* identify = app.add_subcommand("identify", "Serial number, firmware and protocol version");
     auto* groups = app.add_subcommand("groups", "The groups a snapshot holds, and which can be written");
@@ -523,14 +439,17 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     auto* snapshot = app.add_subcommand("snapshot", "Read every group and save them as JSON");
     std::string snapshotFile;
     std::vector<int> slaves;
-    snapshot->add_option("FILE", snapshotFile, "The snapshot file to write")->required();
+    snapshot
+        ->add_option("FILE", snapshotFile, "The snapshot file to write (with --plant: the directory for SERIAL.json)")
+        ->required();
     snapshot->add_option("--modbus-slave", slaves, "Also read this inverter's register blocks (1-247; repeatable)")
         ->allow_extra_args(false);
 
     auto* compare = app.add_subcommand("compare", "Compare snapshot A with B, or with the logger");
     std::string fileA, fileB;
     bool all = false;
-    compare->add_option("A", fileA, "A snapshot file")->required();
+    compare->add_option("A", fileA, "A snapshot file (with --plant: the directory of the plant's snapshots)")
+        ->required();
     compare->add_option("B", fileB, "Another snapshot file; the live logger when left out");
     compare->add_flag("--all", all, "List equal fields too");
 
@@ -538,13 +457,17 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     std::string restoreFile;
     std::vector<std::string> restoreGroups;
     bool yes = false;
-    restore->add_option("FILE", restoreFile, "The snapshot file")->required();
+    restore->add_option("FILE", restoreFile, "The snapshot file (with --plant: the template every logger gets)")
+        ->required();
     restore->add_option("--groups", restoreGroups, "The groups to write, comma-separated")->required()->delimiter(',');
     restore->add_flag("--yes", yes, "Confirm writing to this logger (identity-bound groups, another serial number)");
+    for (auto* reading : {identify, snapshot, compare})
+        reading->add_flag("--yes", yes, "With --plant: work on a logger whose serial number is not the plant file's");
 
     auto* get = app.add_subcommand("get", "Read one group");
     std::string getGroup;
     get->add_option("GROUP", getGroup, "The group")->required();
+    get->add_flag("--yes", yes, "With --plant: work on a logger whose serial number is not the plant file's");
 
     auto* set = app.add_subcommand("set", "Write fields of one group (the others keep their values)");
     std::string setGroup;
@@ -569,7 +492,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // A first word that names no command gets its own message (CLI11 only
     // says a command is required).
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--logger") {
+        if (args[i] == "--logger" || args[i] == "--plant" || args[i] == "--jobs") {
             ++i;
             continue;
         }
@@ -600,6 +523,53 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
     try {
         if (groups->parsed()) return ListGroups(out, json);
+        if (discover->parsed()) {
+            if (!logger.empty() || !plantFile.empty()) throw Usage{"discover sweeps a network: no --logger or --plant"};
+            if (csv && json) throw Usage{"discover: --csv or --json, not both"};
+            return Discover(network, csv, json, env, jobs, out, err);
+        }
+        if (!plantFile.empty()) {
+            if (!logger.empty()) throw Usage{"--plant or --logger, not both"};
+            if (set->parsed() || modbus->parsed())
+                throw Usage{"--plant works with identify, get, snapshot, compare and restore"};
+            std::string error;
+            auto plant = fleet::LoadPlant(plantFile, error);
+            if (!plant) throw Refused{error};
+            // Everything is checked before the first logger is reached, as for one logger.
+            fleet::LoggerTask task;
+            if (identify->parsed()) task = fleet::IdentifyTask();
+            if (get->parsed()) task = fleet::GetTask(GroupNamed(getGroup));
+            if (snapshot->parsed()) {
+                const std::vector<uint8_t> slaveList = CheckedSlaves(slaves);
+                // The directory is made as a shell user expects; what cannot be made or written is said now.
+                std::error_code made;
+                std::filesystem::create_directories(snapshotFile, made);
+                if (!record::CanSaveSnapshot(fleet::SnapshotPath(snapshotFile, "kelvora-check"), error))
+                    throw Refused{"snapshot: the directory " + snapshotFile + " takes no file: " + error};
+                task = fleet::SnapshotTask(snapshotFile, slaveList);
+            }
+            if (compare->parsed()) {
+                if (!fileB.empty()) throw Usage{"with --plant, compare takes one directory of the plant's snapshots"};
+                task = fleet::CompareTask(fileA);
+            }
+            if (restore->parsed()) {
+                const Json templateSnapshot = Load(restoreFile);
+                CheckRestore(templateSnapshot, restoreGroups, yes);
+                for (const auto& l : plant->loggers)
+                    for (const std::string& name : restoreGroups)
+                        if (auto wrong =
+                                record::CheckFields(GroupNamed(name), fleet::ValuesFor(templateSnapshot, l, name)))
+                            throw Refused{plantFile + " line " + std::to_string(l.line) + " (" + l.address +
+                                          "): " + *wrong + " (nothing was sent)"};
+                task = fleet::RestoreTask(templateSnapshot, restoreGroups, yes);
+            }
+            fleet::RunOptions options;
+            options.jobs = jobs ? jobs : std::min(static_cast<int>(plant->loggers.size()), kMaxDefaultJobs);
+            options.link = fleet::LinkSettings{env.timing, env.connectWaitMs, setClock};
+            options.acceptOtherSerial = yes;
+            options.stop = env.stop;
+            return RunFleetCommand(*plant, options, task, restore->parsed(), json, out, err);
+        }
         if (compare->parsed() && !fileB.empty()) return Compare(Load(fileA), Load(fileB), all, out, json);
         // Everything the command line asks is checked before the logger is
         // reached: a command refused here sends nothing at all.

@@ -8,6 +8,7 @@
 
 #include "link/Decoders.h"
 #include "link/checksum/checksum.h"
+#include "link/function_codes.h"
 #include "log/diag_log.h"
 #include "platform/process.h"
 #include "platform/socket.h"
@@ -26,6 +27,12 @@ constexpr uint16_t kMinAnswerBody = 6;
 
 uint8_t FunctionOf(const Bytes& request) { return request.size() > 4 ? request[4] : 0; }
 uint8_t ControlOf(const Bytes& request) { return request.size() > 3 ? request[3] : 0; }
+// A function's name for the diagnostic lines, beside its hex code.
+const char* NameOf(int code) {
+    if (code < 0 || code > 255) return "no function";
+    const std::string& name = fn::FunctionName(static_cast<uint8_t>(code));
+    return name.empty() ? "unknown function" : name.c_str();
+}
 
 // The calling thread's last exchange: when its request went out, and what it came to.
 thread_local std::chrono::steady_clock::time_point tSentAt;
@@ -484,8 +491,8 @@ void TarnDataLog::DrainInput() {
             LinkLost(sock);
             return;
         }
-        TARN_LOG(2, "Stale frame(%02X %02X) %u bytes dropped", length > 1 ? stale[1] : 0, length > 2 ? stale[2] : 0,
-                 static_cast<unsigned>(length));
+        TARN_LOG(2, "Stale frame(%02X %02X) %u bytes dropped [%s]", length > 1 ? stale[1] : 0,
+                 length > 2 ? stale[2] : 0, static_cast<unsigned>(length), NameOf(length > 2 ? stale[2] : -1));
         CountStale();
     }
 }
@@ -507,20 +514,21 @@ unsigned TarnDataLog::LockWaitMs(unsigned ownWaitMs) const {
 bool TarnDataLog::OpenExchange(bool entered, uint64_t silentMark, const Bytes& request) {
     tReport = ExchangeReport{};
     if (!entered) {
-        TARN_LOG(2, "Busy(%02X %02X) %d: another exchange holds the link", ControlOf(request), FunctionOf(request),
-                 platform::ThreadId());
+        TARN_LOG(2, "Busy(%02X %02X) %d: another exchange holds the link [%s]", ControlOf(request), FunctionOf(request),
+                 platform::ThreadId(), NameOf(FunctionOf(request)));
         return false;
     }
     if (silentEnds_.load() != silentMark) {
-        TARN_LOG(2, "Not sent(%02X %02X) %d: the logger did not answer the exchange before", ControlOf(request),
-                 FunctionOf(request), platform::ThreadId());
+        TARN_LOG(2, "Not sent(%02X %02X) %d: the logger did not answer the exchange before [%s]", ControlOf(request),
+                 FunctionOf(request), platform::ThreadId(), NameOf(FunctionOf(request)));
         return false;
     }
     if (client_.Handle() == -1) {
         // No link: nothing is sent and no outcome counted, so one outage
         // counts once (the exchange that lost the link), however many
         // requests the pages try meanwhile.
-        TARN_LOG(2, "Not sent(%02X %02X) %d: no link", ControlOf(request), FunctionOf(request), platform::ThreadId());
+        TARN_LOG(2, "Not sent(%02X %02X) %d: no link [%s]", ControlOf(request), FunctionOf(request),
+                 platform::ThreadId(), NameOf(FunctionOf(request)));
         LinkLost(-1);
         return false;
     }
@@ -576,7 +584,8 @@ TarnDataLog::Answer TarnDataLog::ReceiveAnswer(ExchangeKind kind, int sock, uint
         const uint16_t length = static_cast<uint16_t>((head[0] << 8) | head[1]);
         if (!BodyLengthAcceptable(length)) {
             // The body is not read, so nothing tells where the next frame starts.
-            TARN_LOG(2, "Bad length(%u) of the answer to (%02X)", static_cast<unsigned>(length), function);
+            TARN_LOG(2, "Bad length(%u) of the answer to (%02X) [%s]", static_cast<unsigned>(length), function,
+                     NameOf(function));
             return Answer::kLost;
         }
         body.assign(length, 0);
@@ -595,16 +604,18 @@ TarnDataLog::Answer TarnDataLog::ReceiveAnswer(ExchangeKind kind, int sock, uint
             return Answer::kLost;  // a frame cut short
         }
         if (length < kMinAnswerBody) {
-            TARN_LOG(2, "Malformed answer(%02X): %u bytes", function, static_cast<unsigned>(length));
+            TARN_LOG(2, "Malformed answer(%02X): %u bytes [%s]", function, static_cast<unsigned>(length),
+                     NameOf(function));
             return Answer::kMalformed;
         }
         if (CheckResponseBody(body.data(), length) != BodyCheck::Ok) {
-            TARN_LOG(2, "Checksum error(%02X %02X) %d: %04X stated", body[1], body[2], platform::ThreadId(),
-                     static_cast<unsigned>((body[length - 2] << 8) | body[length - 1]));
+            TARN_LOG(2, "Checksum error(%02X %02X) %d: %04X stated [%s]", body[1], body[2], platform::ThreadId(),
+                     static_cast<unsigned>((body[length - 2] << 8) | body[length - 1]), NameOf(body[2]));
             return Answer::kBadChecksum;
         }
         if (body[2] == function) return Answer::kOk;
-        TARN_LOG(2, "Stale frame(%02X %02X) dropped, waiting for (%02X)", body[1], body[2], function);
+        TARN_LOG(2, "Stale frame(%02X %02X) dropped, waiting for (%02X) [%s, waiting for %s]", body[1], body[2],
+                 function, NameOf(body[2]), NameOf(function));
         CountStale();
     }
 }
@@ -652,7 +663,8 @@ int TarnDataLog::ExchangeForStatus(const Bytes& request, bool slow) {
         return -1;
     }
     const uint8_t status = StatusByte(body.data(), static_cast<uint16_t>(body.size()));
-    if (status == frame::kNak) TARN_LOG(2, "Refused(%02X %02X) %d", body[1], body[2], platform::ThreadId());
+    if (status == frame::kNak)
+        TARN_LOG(2, "Refused(%02X %02X) %d [%s]", body[1], body[2], platform::ThreadId(), NameOf(body[2]));
     // The clock setting is done on 0x01 or 0x03 only; anything but a refusal acknowledges a set request.
     const bool done = slow ? (status == 0x01 || status == 0x03) : status != frame::kNak;
     CountOutcome(done ? LinkOutcome::kOk : LinkOutcome::kRefused, true);
@@ -680,7 +692,8 @@ int TarnDataLog::QueryCommand(const Bytes& request, unsigned timeoutMs) {
     const uint64_t silentMark = silentEnds_.load();
     LockGuard g(transactionLock_, LockWaitMs(timeoutMs));
     if (!OpenExchange(g.Entered(), silentMark, request)) return -1;
-    TARN_LOG(2, "Enter(%02X %02X) %d", ControlOf(request), FunctionOf(request), platform::ThreadId());
+    TARN_LOG(2, "Enter(%02X %02X) %d [%s]", ControlOf(request), FunctionOf(request), platform::ThreadId(),
+             NameOf(FunctionOf(request)));
     const int sock = client_.Handle();
     int r = client_.WaitWritable(sock, timing_.exchangeWaitMs);
     if (r != 0) {
@@ -718,7 +731,7 @@ int TarnDataLog::QueryCommand(const Bytes& request, unsigned timeoutMs) {
     }
     const uint16_t length = static_cast<uint16_t>(body.size());
     if (IsQueryRefusal(body.data(), length)) {
-        TARN_LOG(2, "Refused(%02X %02X) %d", body[1], body[2], platform::ThreadId());
+        TARN_LOG(2, "Refused(%02X %02X) %d [%s]", body[1], body[2], platform::ThreadId(), NameOf(body[2]));
         CountOutcome(LinkOutcome::kRefused, true);
         return -1;
     }

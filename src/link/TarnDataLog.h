@@ -61,6 +61,10 @@ struct CoreData {
     bool PowerCompensationFlag = false;
     std::string realTimeTexts[12];
     std::string capacityTexts[3];
+    // The numbers the texts above show, exact: the texts round the logger's
+    // values to their decimals (real-time values as singles).
+    double realTimeValues[12] = {};
+    double capacityValues[3] = {};  // installed capacity (kW), CT ratio, upper power limit (kW)
 };
 
 // What the calling thread's last exchange came to.

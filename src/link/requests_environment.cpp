@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "link/Decoders.h"
 #include "link/TarnDataLog.h"
@@ -55,14 +56,31 @@ std::string ValueText(int sensor, uint16_t raw) {
     return FormatText("%.*f", f.decimals, value * f.scale);
 }
 
+// The number ValueText shows: the raw value over ten to its decimals, NaN
+// for no value.
+double ValueNumber(int sensor, uint16_t raw) {
+    if (raw == kNoValue) return std::numeric_limits<double>::quiet_NaN();
+    const ValueFormat& f = kValueFormats[sensor];
+    const int value = f.isSigned ? int{static_cast<int16_t>(raw)} : int{raw};
+    return f.decimals < 0 ? value : value / std::pow(10.0, f.decimals);
+}
+
 // Six big-endian values from body[4]; the answer must carry 01 01 49
 // somewhere.
 int DecodeEnvironmentData(TarnDataLog& session, BodyReader& body) {
     if (!body.HasHeader(fn::kEnvironment) || !body.HasPayload(1 + 2 * kSensors)) return -1;
     std::array<std::string, kSensors> texts;
-    for (int k = 0; k < kSensors; ++k) texts[k] = ValueText(k, body.U16(4 + 2 * static_cast<size_t>(k)));
+    std::array<double, kSensors> values{};
+    for (int k = 0; k < kSensors; ++k) {
+        const uint16_t raw = body.U16(4 + 2 * static_cast<size_t>(k));
+        texts[k] = ValueText(k, raw);
+        values[k] = ValueNumber(k, raw);
+    }
     if (!body.Ok()) return -1;
-    session.Store<EnvironmentData>().Update([&](EnvironmentData& d) { d.environmentTexts = texts; });
+    session.Store<EnvironmentData>().Update([&](EnvironmentData& d) {
+        d.environmentTexts = texts;
+        d.environmentValues = values;
+    });
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "link/frame.h"
@@ -59,6 +60,12 @@ struct EnvironmentData {
     // The live values of the last successful read, in row order; empty
     // where the logger had no value.
     std::array<std::string, environment::kSensors> environmentTexts;
+    // The same values as numbers; NaN where the text is empty.
+    std::array<double, environment::kSensors> environmentValues = [] {
+        std::array<double, environment::kSensors> none;
+        none.fill(std::numeric_limits<double>::quiet_NaN());
+        return none;
+    }();
 };
 
 // Frames of the pages' requests, whole (length through checksum).

@@ -165,6 +165,8 @@ int DecodeScbConfig(TarnDataLog& session, BodyReader& body) {
     const uint8_t box = body.U8(6);
     if (!body.Ok()) return -1;
     session.Store<LanData>().Update([&](LanData& d) {
+        d.scbCount = count;
+        d.scbBox = box;
         d.scbCountText = FormatText("%d", count);
         d.scbBoxText = FormatText("%d", box);
     });
@@ -192,7 +194,10 @@ int DecodePtRatio(TarnDataLog& session, BodyReader& body) {
     if (!body.HasPayload(4)) return -1;
     const int32_t ratio = body.S32(3);
     if (!body.Ok()) return -1;
-    session.Store<LanData>().Update([&](LanData& d) { d.ptRatioText = FormatText("%ld", static_cast<long>(ratio)); });
+    session.Store<LanData>().Update([&](LanData& d) {
+        d.ptRatio = ratio;
+        d.ptRatioText = FormatText("%ld", static_cast<long>(ratio));
+    });
     return 0;
 }
 
@@ -206,6 +211,7 @@ int DecodeRelayConfig(TarnDataLog& session, BodyReader& body) {
     session.Store<LanData>().Update([&](LanData& d) {
         d.relaySwitch = sw == 1 ? 1 : 0;
         d.relayContact = contact;
+        d.relayRecovery = recovery;
         d.relayRecoveryText = FormatText("%d", recovery);
     });
     return 0;

@@ -18,6 +18,10 @@ struct LanData {
     int relaySwitch = 0;                   // 0 off, 1 on (functions 171, 173)
     int relayContact = 0;                  // 0 default, 1 normally open, 2 normally closed
     std::string relayRecoveryText;         // steps of 0.5 s
+    // The numbers the texts above show.
+    int32_t ptRatio = 0;
+    int scbCount = 0, scbBox = 0;
+    int relayRecovery = 0;
 };
 
 // Notices of the connection watch that the LAN and GPRS pages share, so that

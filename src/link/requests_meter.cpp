@@ -31,13 +31,15 @@ int DecodeRegisters(TarnDataLog& session, BodyReader& body) {
     if (!body.HasPayload(kRegistersPayload)) return -1;
     MeterData fresh;
     for (int i = 0; i < kQuantities; ++i) {
-        fresh.addressTexts[i] = FormatText("%d", body.U16(4 + 2 * static_cast<size_t>(i)));
+        fresh.addresses[i] = body.U16(4 + 2 * static_cast<size_t>(i));
+        fresh.addressTexts[i] = FormatText("%d", fresh.addresses[i]);
         fresh.precisionThousandths[i] = body.S32(48 + 4 * static_cast<size_t>(i));
         fresh.precisionTexts[i] = FormatText("%.3f", fresh.precisionThousandths[i] * 0.001);
     }
     if (!body.Ok()) return -1;
     session.Store<MeterData>().Update([&](MeterData& d) {
         d.addressTexts = fresh.addressTexts;
+        d.addresses = fresh.addresses;
         d.precisionTexts = fresh.precisionTexts;
         d.precisionThousandths = fresh.precisionThousandths;
     });
@@ -48,12 +50,16 @@ int DecodeRegisters(TarnDataLog& session, BodyReader& body) {
 int DecodeValues(TarnDataLog& session, BodyReader& body) {
     if (!body.HasPayload(kValuesPayload)) return -1;
     std::array<std::string, kQuantities> texts;
+    std::array<double, kQuantities> values{};
     for (int i = 0; i < kQuantities; ++i) {
-        const double value = FloatFromBits(body.U32(4 + 4 * static_cast<size_t>(i)));
-        texts[i] = FormatText(i < kTwoDecimalQuantities ? "%.2f" : "%.3f", value);
+        values[i] = FloatFromBits(body.U32(4 + 4 * static_cast<size_t>(i)));
+        texts[i] = FormatText(i < kTwoDecimalQuantities ? "%.2f" : "%.3f", values[i]);
     }
     if (!body.Ok()) return -1;
-    session.Store<MeterData>().Update([&](MeterData& d) { d.valueTexts = texts; });
+    session.Store<MeterData>().Update([&](MeterData& d) {
+        d.valueTexts = texts;
+        d.values = values;
+    });
     return 0;
 }
 

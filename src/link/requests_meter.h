@@ -33,6 +33,10 @@ struct MeterData {
     std::array<std::string, meter::kQuantities> precisionTexts;      // 0xBB/2: thousandths as "%.3f"
     std::array<int32_t, meter::kQuantities> precisionThousandths{};  // 0xBB/2: as read
     std::array<std::string, meter::kQuantities> valueTexts;          // 0xBB/3: "%.2f" or "%.3f"
+    // The numbers the texts show: the addresses, and the live values exact
+    // (the logger's singles; the texts round them).
+    std::array<uint16_t, meter::kQuantities> addresses{};
+    std::array<double, meter::kQuantities> values{};
 };
 
 // Writes `factor` into slot `index` of a precision block, least significant

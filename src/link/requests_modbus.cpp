@@ -37,6 +37,7 @@ int DecodeReadRegisters(TarnDataLog& session, BodyReader& body) {
     for (uint16_t w : words) text += Unsigned(w) + " ";
     session.Store<ModbusData>().Update([&](ModbusData& d) {
         d.registerText = text;
+        d.registers = words;
         d.lastCount = n;
         switch (n) {
             case 31:

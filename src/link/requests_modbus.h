@@ -14,8 +14,9 @@ class TarnDataLog;
 // The four layout tables are shared by every reader: a read fills the one of
 // its length and leaves the others as they were.
 struct ModbusData {
-    std::string registerText;  // each register "%d" (unsigned) and one space
-    int lastCount = -1;        // registers in the last decoded answer
+    std::string registerText;         // each register "%d" (unsigned) and one space
+    std::vector<uint16_t> registers;  // the same registers as numbers
+    int lastCount = -1;               // registers in the last decoded answer
     std::array<std::string, 31> table31;
     std::array<std::string, 11> table11;  // entries 4, 6, 8, 10 signed
     std::array<std::string, 12> table12;

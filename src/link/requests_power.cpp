@@ -26,8 +26,10 @@ int DecodeCtAndPowerFactor(TarnDataLog& session, BodyReader& body) {
     const uint8_t code = body.U8(8);
     if (!body.Ok()) return -1;
     session.Store<PowerData>().Update([&](PowerData& d) {
+        d.ct = ct;
+        d.powerFactor = PowerFactorFromCode(code);
         d.ctText = FormatText("%u", ct);
-        d.powerFactorText = FormatText("%.2f", PowerFactorFromCode(code));
+        d.powerFactorText = FormatText("%.2f", d.powerFactor);
     });
     return 0;
 }
@@ -36,7 +38,10 @@ int DecodePowerFactorFeedback(TarnDataLog& session, BodyReader& body) {
     if (!body.HasHeader(fn::kGetPowerFactorFeedback) || !body.HasPayload(2)) return -1;
     const auto raw = static_cast<int16_t>(body.U16(3));
     if (!body.Ok()) return -1;
-    session.Store<PowerData>().Update([&](PowerData& d) { d.feedbackText = FormatText("%.2f", raw / 100.0); });
+    session.Store<PowerData>().Update([&](PowerData& d) {
+        d.feedback = raw / 100.0;
+        d.feedbackText = FormatText("%.2f", d.feedback);
+    });
     return 0;
 }
 
@@ -51,8 +56,10 @@ int DecodeUkSafety(TarnDataLog& session, BodyReader& body) {
     float limit;
     std::memcpy(&limit, &limitBits, sizeof limit);
     session.Store<PowerData>().Update([&](PowerData& d) {
+        d.capacityKw = capacity;
+        d.limitCurrent = static_cast<double>(limit);
         d.capacityText = FormatText("%u", capacity);
-        d.limitCurrentText = FormatText("%f", static_cast<double>(limit));
+        d.limitCurrentText = FormatText("%f", d.limitCurrent);
         d.environment = environment;
     });
     return 0;
@@ -74,6 +81,7 @@ int DecodeCommTimeout(TarnDataLog& session, BodyReader& body) {
     if (!body.Ok()) return -1;
     session.Store<PowerData>().Update([&](PowerData& d) {
         d.timeoutEnable = enable;
+        d.timeoutSeconds = seconds;
         d.timeoutText = FormatText("%u", static_cast<unsigned>(seconds));
     });
     return 0;

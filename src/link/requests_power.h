@@ -10,7 +10,8 @@ namespace kelvora {
 class TarnDataLog;
 
 // What the power settings page's queries decode; reach it as
-// session.Store<PowerData>().
+// session.Store<PowerData>(). Each text is what the page shows; the number
+// beside it is the value it was made from, for readers that compute.
 struct PowerData {
     std::string ctText;            // 0x46
     std::string powerFactorText;   // 0x46, "%.2f"
@@ -18,9 +19,15 @@ struct PowerData {
     std::string capacityText;      // 0xBE, kW
     std::string limitCurrentText;  // 0xBE, A, "%f"
     std::string timeoutText;       // 0xC2, seconds
-    uint8_t environment = 0;       // 0xBE: 1 low-voltage, 2 high-voltage
-    uint8_t wiring = 0;            // 0xC0: 0 single-phase, 1 three-wire three-phase, 2 three-wire four-phase
-    uint8_t timeoutEnable = 0;     // 0xC2
+    uint32_t ct = 0;
+    double powerFactor = 0;
+    double feedback = 0;
+    uint32_t capacityKw = 0;
+    double limitCurrent = 0;  // the logger's single, exact (the text keeps six decimals)
+    uint16_t timeoutSeconds = 0;
+    uint8_t environment = 0;    // 0xBE: 1 low-voltage, 2 high-voltage
+    uint8_t wiring = 0;         // 0xC0: 0 single-phase, 1 three-wire three-phase, 2 three-wire four-phase
+    uint8_t timeoutEnable = 0;  // 0xC2
 };
 
 // Sub-commands and switch values of the page's payloads; the function codes

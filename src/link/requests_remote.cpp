@@ -37,6 +37,11 @@ int DecodeRemoteControlValues(TarnDataLog& session, BodyReader& body) {
     const float reactivePower = FloatLittleEndian(body, 14);
     if (!body.Ok()) return -1;
     session.Store<RemoteControlData>().Update([&](RemoteControlData& d) {
+        d.remoteControlValues[0] = subArray;
+        d.remoteControlValues[1] = activePower;
+        d.remoteControlValues[2] = static_cast<double>(percentTimesTen) / 10.0;
+        d.remoteControlValues[3] = static_cast<double>(powerFactor);
+        d.remoteControlValues[4] = static_cast<double>(reactivePower);
         d.remoteControlTexts[0] = FormatText("%d", subArray);
         d.remoteControlTexts[1] = FormatText("%u", activePower);
         d.remoteControlTexts[2] = FormatText("%.1f", static_cast<double>(percentTimesTen / 10.0f));

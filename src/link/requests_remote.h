@@ -13,6 +13,9 @@ class TarnDataLog;
 // page's row order; reach them as session.Store<RemoteControlData>().
 struct RemoteControlData {
     std::string remoteControlTexts[5];  // sub-array switch, active power, percentage, power factor, reactive power
+    // The values the texts show, exact: the last three are the logger's
+    // singles, which the texts round to one decimal.
+    double remoteControlValues[5] = {};
 };
 
 // The five commands: the logger forwards them to its telecontrol side as

@@ -160,7 +160,11 @@ int DecodeRealTimeData(TarnDataLog& s, BodyReader& r) {
         return -1;
     }
     float v[11];
-    for (int i = 0; i < 11; ++i) v[i] = static_cast<float>(r.S32(3 + 4 * static_cast<size_t>(i)));
+    int32_t raw[11];
+    for (int i = 0; i < 11; ++i) {
+        raw[i] = r.S32(3 + 4 * static_cast<size_t>(i));
+        v[i] = static_cast<float>(raw[i]);
+    }
     if (!r.Ok()) {
         TARN_LOG(2, "刷新实时数据失败(%s) !", r.Hex().c_str());
         return -1;
@@ -177,8 +181,16 @@ int DecodeRealTimeData(TarnDataLog& s, BodyReader& r) {
     for (int i = 6; i < 11; ++i) t[i] = Fixed(3, v[i] / 1000.0f);
     float load = v[10] - v[9];
     t[11] = load < 0 ? "0.0" : Fixed(3, load / 1000.0f);
+    // The numbers from the logger's whole values, which the texts round
+    // through singles.
+    double n[12];
+    for (int i = 0; i < 11; ++i) n[i] = raw[i] / (i < 3 ? 10.0 : i < 6 ? 100.0 : 1000.0);
+    n[11] = load < 0 ? 0.0 : (int64_t{raw[10]} - raw[9]) / 1000.0;
     s.UpdateCore([&](CoreData& d) {
-        for (int i = 0; i < 12; ++i) d.realTimeTexts[i] = t[i];
+        for (int i = 0; i < 12; ++i) {
+            d.realTimeTexts[i] = t[i];
+            d.realTimeValues[i] = n[i];
+        }
     });
     return 0;
 }
@@ -190,7 +202,8 @@ int DecodeInstalledCapacity(TarnDataLog& s, BodyReader& r) {
     uint8_t p0 = r.U8(3);
     uint32_t capacity = r.U32(4);
     uint32_t ct = r.U32(8);
-    float limit = static_cast<float>(r.S32(12));
+    const int32_t limitRaw = r.S32(12);
+    float limit = static_cast<float>(limitRaw);
     if (!r.Ok()) return -1;
     TARN_LOG(2, "读取装机容量(%s) !", hex.c_str());
     if (capacity > 1000000 || ct > 1000000) TARN_LOG(2, "读取装机容量异常(%s) !", hex.c_str());
@@ -201,6 +214,9 @@ int DecodeInstalledCapacity(TarnDataLog& s, BodyReader& r) {
         d.capacityTexts[0] = capText;
         d.capacityTexts[1] = ctText;
         d.capacityTexts[2] = limitText;
+        d.capacityValues[0] = capacity / 1000.0;
+        d.capacityValues[1] = ct;
+        d.capacityValues[2] = limitRaw / 1000.0;
         d.dredEnabled = p0 == 1;
     });
     return 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ std::optional<int64_t> ReadWholeNumber(std::string_view text);
 // [+|-]digits[.digits] or [+|-].digits. Nothing when the text is no such
 // number or its value is beyond the double range.
 std::optional<double> ReadDecimalNumber(std::string_view text);
+
+// The largest magnitude of a value that travels as a single (a 4-byte
+// float): the range of every such field, typed or restored.
+constexpr double kSingleLimit = std::numeric_limits<float>::max();
 
 // The text without the blanks around it.
 std::string TrimBlanks(std::string_view text);

@@ -19,8 +19,7 @@ constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 // power settings page's Set accepts.
 constexpr int64_t kMinCompensationCt = 1, kMaxCompensationCt = 65536;
 
-// Numbers in the logger's own texts ("%.3f", "%ld"); 0 for anything else.
-float LoggerDecimal(const std::string& text) { return static_cast<float>(ReadDecimalNumber(text).value_or(0)); }
+// A whole number at the start of a serial number; 0 for anything else.
 int64_t LoggerWhole(const std::string& text) { return ReadWholeNumber(text).value_or(0); }
 
 void SetDred(TarnDataLog& s, bool on) {
@@ -42,9 +41,9 @@ std::optional<WriteResult> CapacityRefusal(TarnDataLog& s, bool& capacityRead) {
         return WriteResult::Refuse("MSG_GET_CAPACITY_FAIL", "the installed capacity could not be read");
     capacityRead = true;
     const CoreData core = s.Core();
-    if (CapacityTooSmall(LoggerDecimal(core.capacityTexts[0])))
+    if (CapacityTooSmall(static_cast<float>(core.capacityValues[0])))
         return WriteResult::Refuse("MSG_TOTAL_CAPACITY_ZERO", "the installed capacity is zero");
-    if (LoggerWhole(core.capacityTexts[1]) < 1) return WriteResult::Refuse("MSG_RATIO_CT_ZERO", "the CT ratio is zero");
+    if (core.capacityValues[1] < 1) return WriteResult::Refuse("MSG_RATIO_CT_ZERO", "the CT ratio is zero");
     return std::nullopt;
 }
 
@@ -170,11 +169,10 @@ CompensationOutcome SwitchCompensation(TarnDataLog& s, bool on) {
     }
     out.targetRead = true;
     const PowerData data = s.Store<PowerData>().Get();
-    // The logger's own texts ("%u", "%.2f"): always numbers.
-    const int64_t ct = LoggerWhole(data.ctText);
+    const int64_t ct = data.ct;
     if (ct < kMinCompensationCt || ct > kMaxCompensationCt)
         return refuse("MSG_CT_NOT_IN_RANGE", "the logger's CT ratio is outside 1 to 65536");
-    const float factor = power::NarrowToFloat(ReadDecimalNumber(data.powerFactorText).value_or(0));
+    const float factor = power::NarrowToFloat(data.powerFactor);
     if (!power::CompensationPercentAccepted(power::CompensationPercent(factor)))
         return refuse("MSG_POWER_FACTOR_NOT_IN_RANGE", "the logger's power factor is outside what compensation takes");
     out.written = WriteResult::Sent(SetPowerCompensation(s, power::kCompensationOn));

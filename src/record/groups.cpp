@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+#include <iterator>
 #include <utility>
 
 #include "link/TarnDataLog.h"
@@ -148,12 +148,105 @@ void KeepTextBytes(Json& value) {
 
 namespace {
 
-// A decoded text as the number it shows; texts that are no number stay texts.
-Json Number(const std::string& text) {
-    if (auto whole = ReadWholeNumber(text)) return *whole;
-    if (auto decimal = ReadDecimalNumber(text)) return *decimal;
-    return text;
-}
+// ---------------------------------------------------------------- the field table
+
+// Every field of the fixed groups, named once: MakeGroups lists them, the
+// reads store under their names, the writes take their values by them, and
+// the check, compare and report walk the groups' lists.
+namespace field {
+constexpr FieldSpec kSerialNumber{"serial_number", "", K::kText};
+constexpr FieldSpec kFirmwareVersion{"firmware_version", "", K::kText};
+constexpr FieldSpec kProtocolVersion{"protocol_version", "", K::kWhole, 0, 255};
+
+constexpr FieldSpec kLanAddresses[4] = {
+    {"ip_address", "", K::kText}, {"subnet_mask", "", K::kText}, {"gateway", "", K::kText}, {"dns", "", K::kText}};
+constexpr FieldSpec kDhcp{"dhcp", "", K::kSwitch};
+
+constexpr FieldSpec kArcb{"arcb", "", K::kSwitch};
+constexpr FieldSpec kDred{"dred", "", K::kSwitch};
+constexpr FieldSpec kRcr{"rcr", "", K::kSwitch};
+constexpr FieldSpec kHvExportLimit{"hv_export_limit", "", K::kSwitch};
+constexpr FieldSpec kPowerCompensation{"power_compensation", "", K::kSwitch};
+constexpr FieldSpec kPtRatio{"pt_ratio", "", K::kWhole, -2147483648.0, 2147483647.0};
+constexpr FieldSpec kExportCapacity{"installed_capacity", "kW", K::kDecimal, 0, 4294967.295};
+constexpr FieldSpec kExportCtRatio{"ct_ratio", "", K::kWhole, 0, 4294967295.0};
+constexpr FieldSpec kUpperPowerLimit{"upper_power_limit", "kW", K::kDecimal, -2147483.648, 2147483.647};
+
+constexpr FieldSpec kCompensationCt{"ct_ratio", "", K::kWhole, power_writes::kMinCt, power_writes::kMaxCt};
+constexpr FieldSpec kPowerFactor{"power_factor", "", K::kDecimal, -1, 1};
+
+constexpr FieldSpec kUkCapacity{"installed_capacity", "kW", K::kWhole, 0, power_writes::kMaxCapacityKw};
+constexpr FieldSpec kLimitCurrent{"limit_current", "A", K::kDecimal, -kSingleLimit, kSingleLimit};
+constexpr FieldSpec kEnvironment{"environment", "1 low-voltage, 2 high-voltage", K::kWhole, 1, 2};
+
+constexpr FieldSpec kWiringMode{"mode", "0 single-phase, 1 three-wire three-phase, 2 three-wire four-phase", K::kWhole,
+                                0, power_writes::kMaxWiring};
+
+constexpr FieldSpec kTimeoutEnabled{"enabled", "", K::kSwitch};
+constexpr FieldSpec kTimeoutSeconds{"seconds", "s", K::kWhole, power_writes::kMinTimeout, power_writes::kMaxTimeout};
+
+constexpr FieldSpec kScbCount{"count", "", K::kWhole, 0, 255};
+constexpr FieldSpec kScbBox{"box", "", K::kWhole, 0, 255};
+constexpr FieldSpec kScbProtocol{
+    "protocol", "1 inverter protocol, 2 Modbus; null: not reported (loggers of versions other than 5)",
+    K::kWhole,  1,
+    2,          0,
+    true};
+
+// The fields of one relay (OVGR, RPR).
+struct Relay {
+    FieldSpec on, contact, recovery;
+};
+constexpr const char* kContactUnit = "0 default, 1 normally open, 2 normally closed";
+constexpr Relay kOvgr{{"ovgr_on", "", K::kSwitch},
+                      {"ovgr_contact", kContactUnit, K::kWhole, 0, 2},
+                      {"ovgr_recovery", "0.5 s", K::kWhole, kMinRecoverySteps, kMaxRecoverySteps}};
+constexpr Relay kRpr{{"rpr_on", "", K::kSwitch},
+                     {"rpr_contact", kContactUnit, K::kWhole, 0, 2},
+                     {"rpr_recovery", "0.5 s", K::kWhole, kMinRecoverySteps, kMaxRecoverySteps}};
+
+constexpr FieldSpec kProtocolSwitches[protocol::kSwitchCount] = {{"iec104", "", K::kSwitch},
+                                                                 {"deravm", "", K::kSwitch},
+                                                                 {"modbus", "", K::kSwitch},
+                                                                 {"output_control", "", K::kSwitch},
+                                                                 {"ovgr", "", K::kSwitch}};
+constexpr FieldSpec kProtocolValues[protocol::kValueCount] = {
+    {"iec_port_1", "", K::kWhole, 0, 65535}, {"rtu_1", "", K::kWhole, 0, 65535},
+    {"iec_port_2", "", K::kWhole, 0, 65535}, {"rtu_2", "", K::kWhole, 0, 65535},
+    {"com1_rtu", "", K::kWhole, 0, 65535},   {"com2_rtu", "", K::kWhole, 0, 65535},
+    {"com3_rtu", "", K::kWhole, 0, 65535},   {"com4_rtu", "", K::kWhole, 0, 65535}};
+constexpr FieldSpec kProtocolAddresses[3] = {
+    {"timing_ip", "", K::kText}, {"agc1_ip", "", K::kText}, {"agc2_ip", "", K::kText}};
+
+constexpr FieldSpec kApn{"apn", "", K::kText};
+constexpr FieldSpec kApnUser{"user", "", K::kText};
+
+constexpr FieldSpec kMeterAddresses{"addresses", "", K::kWholeList, 0, 65535, meter::kQuantities};
+constexpr FieldSpec kMeterPrecisions{"precisions",  "",           K::kDecimalList,
+                                     -kSingleLimit, kSingleLimit, meter::kQuantities};
+
+constexpr FieldSpec kAcquisitionOptions[4] = {{"fast_acquisition", "", K::kSwitch},
+                                              {"timed_upgrade", "", K::kSwitch},
+                                              {"point_table_104", "", K::kSwitch},
+                                              {"time_sync_ip", "", K::kSwitch}};
+
+constexpr FieldSpec kBoxNumber{"box_number", "", K::kWhole, 0, 255};
+constexpr FieldSpec kInverters{"inverters", "", K::kInverters};
+
+// The remote control values are decimals on the record; the first two travel
+// as whole numbers.
+constexpr FieldSpec kRemoteValues[5] = {{"sub_array_switch", "", K::kDecimal, -kSingleLimit, kSingleLimit},
+                                        {"active_power", "", K::kDecimal, -kSingleLimit, kSingleLimit},
+                                        {"active_power_percent", "", K::kDecimal, -kSingleLimit, kSingleLimit},
+                                        {"power_factor", "", K::kDecimal, -kSingleLimit, kSingleLimit},
+                                        {"reactive_power", "", K::kDecimal, -kSingleLimit, kSingleLimit}};
+constexpr size_t kRemoteWholeValues = 2;
+}  // namespace field
+
+// A decoded number as the record keeps it: a whole number where the logger's
+// value is one, as before the decoders kept numbers.
+Json WholeValue(int64_t v) { return v; }
+Json DecimalValue(double v) { return v; }
 
 GroupRead Failed(const std::string& what) { return {false, Json::object(), "no valid answer to " + what}; }
 
@@ -186,11 +279,13 @@ struct Steps {
     }
 };
 
-int64_t Whole(const Json& fields, const char* name) { return fields.at(name).get<int64_t>(); }
-double Decimal(const Json& fields, const char* name) { return fields.at(name).get<double>(); }
-bool Switch(const Json& fields, const char* name) { return fields.at(name).get<bool>(); }
+int64_t Whole(const Json& fields, const FieldSpec& f) { return fields.at(f.name).get<int64_t>(); }
+double Decimal(const Json& fields, const FieldSpec& f) { return fields.at(f.name).get<double>(); }
+bool Switch(const Json& fields, const FieldSpec& f) { return fields.at(f.name).get<bool>(); }
 // A text's bytes, as the logger gave them (checked by CheckFields before).
-std::string Text(const Json& fields, const char* name) { return TextBytes(fields.at(name)).value_or(""); }
+std::string Text(const Json& fields, const FieldSpec& f) { return TextBytes(fields.at(f.name)).value_or(""); }
+// Whether a field's value in `a` differs from the one in `b`.
+bool Differs(const Json& a, const Json& b, const FieldSpec& f) { return !SameValue(a.at(f.name), b.at(f.name)); }
 
 // ---------------------------------------------------------------- identity
 
@@ -199,33 +294,31 @@ GroupRead ReadIdentity(TarnDataLog& s) {
     if (s.GetLoggerVersion() != 0) return Failed("the version query");
     if (s.GetFirmwareVersion() != 0) return Failed("the firmware query");
     Json f = Json::object();
-    f["serial_number"] = s.SerialNumber();
-    f["firmware_version"] = s.FirmwareVersion();
-    f["protocol_version"] = s.LoggerVersion();
+    f[field::kSerialNumber.name] = s.SerialNumber();
+    f[field::kFirmwareVersion.name] = s.FirmwareVersion();
+    f[field::kProtocolVersion.name] = s.LoggerVersion();
     return Ok(std::move(f));
 }
 
 // ---------------------------------------------------------------- LAN
-
-constexpr const char* kLanNames[4] = {"ip_address", "subnet_mask", "gateway", "dns"};
 
 GroupRead ReadLan(TarnDataLog& s) {
     if (s.GetNetworkSettings() != 0) return Failed("the network settings query");
     if (s.GetFunctionSwitches() != 0) return Failed("the function switch query");
     const CoreData core = s.Core();
     Json f = Json::object();
-    for (size_t i = 0; i < 4; ++i) f[kLanNames[i]] = core.networkTexts[i];
-    f["dhcp"] = core.dhcpEnabled;
+    for (size_t i = 0; i < 4; ++i) f[field::kLanAddresses[i].name] = core.networkTexts[i];
+    f[field::kDhcp.name] = core.dhcpEnabled;
     return Ok(std::move(f));
 }
 
 WriteResult WriteLan(TarnDataLog& s, const Json& f, const EventSink& log) {
     std::string texts[4];
     for (size_t i = 0; i < 4; ++i) {
-        texts[i] = Text(f, kLanNames[i]);
+        texts[i] = Text(f, field::kLanAddresses[i]);
         std::array<uint8_t, 4> octets{};
         if (!ParseDottedQuad(texts[i], octets))
-            return WriteResult::Refuse("", std::string(kLanNames[i]) + " is no address a.b.c.d");
+            return WriteResult::Refuse("", std::string(field::kLanAddresses[i].name) + " is no address a.b.c.d");
     }
     s.UpdateCore([&](CoreData& c) {
         for (size_t i = 0; i < 4; ++i) c.networkTexts[i] = texts[i];
@@ -234,11 +327,11 @@ WriteResult WriteLan(TarnDataLog& s, const Json& f, const EventSink& log) {
     WriteResult written = Logged(log, WriteResult::Sent(SetLanAddresses(s)), page_events::kSetIp);
     if (!written.Ok()) return steps.Stop(std::move(written), "ip_address, subnet_mask, gateway, dns");
     steps.done.push_back("ip_address, subnet_mask, gateway, dns");
-    const bool dhcp = Switch(f, "dhcp");
+    const bool dhcp = Switch(f, field::kDhcp);
     written = Logged(log, WriteResult::Sent(SetDhcpMode(s, dhcp ? 1 : 2)),
                      dhcp ? page_events::kOpenDhcp : page_events::kCloseDhcp);
-    if (!written.Ok()) return steps.Stop(std::move(written), "dhcp");
-    steps.done.push_back("dhcp");
+    if (!written.Ok()) return steps.Stop(std::move(written), field::kDhcp.name);
+    steps.done.push_back(field::kDhcp.name);
     return steps.Finished();
 }
 
@@ -250,15 +343,15 @@ GroupRead ReadExportControl(TarnDataLog& s) {
     if (s.GetInstalledCapacity() != 0) return Failed("the installed capacity query");
     const CoreData core = s.Core();
     Json f = Json::object();
-    f["arcb"] = core.arcbEnabled;
-    f["dred"] = core.dredEnabled;
-    f["rcr"] = core.rcrEnabled;
-    f["hv_export_limit"] = core.hvExportLimitEnabled;
-    f["power_compensation"] = core.PowerCompensationFlag;
-    f["pt_ratio"] = Number(s.Store<LanData>().Get().ptRatioText);
-    f["installed_capacity"] = Number(core.capacityTexts[0]);
-    f["ct_ratio"] = Number(core.capacityTexts[1]);
-    f["upper_power_limit"] = Number(core.capacityTexts[2]);
+    f[field::kArcb.name] = core.arcbEnabled;
+    f[field::kDred.name] = core.dredEnabled;
+    f[field::kRcr.name] = core.rcrEnabled;
+    f[field::kHvExportLimit.name] = core.hvExportLimitEnabled;
+    f[field::kPowerCompensation.name] = core.PowerCompensationFlag;
+    f[field::kPtRatio.name] = WholeValue(s.Store<LanData>().Get().ptRatio);
+    f[field::kExportCapacity.name] = DecimalValue(core.capacityValues[0]);
+    f[field::kExportCtRatio.name] = WholeValue(static_cast<int64_t>(core.capacityValues[1]));
+    f[field::kUpperPowerLimit.name] = DecimalValue(core.capacityValues[2]);
     return Ok(std::move(f));
 }
 
@@ -267,7 +360,7 @@ GroupRead ReadExportControl(TarnDataLog& s) {
 // snapshot has off and then opens what it has on, each through the pages'
 // own checks. Only what differs from the logger is written.
 struct ExportSwitch {
-    const char* name;
+    const FieldSpec& field;
     std::function<WriteResult(TarnDataLog&, bool)> write;
     WriteEvents open, close;
 };
@@ -275,13 +368,14 @@ struct ExportSwitch {
 const std::vector<ExportSwitch>& ExportSwitches() {
     // In opening order; closing runs backwards.
     static const std::vector<ExportSwitch> switches = {
-        {"hv_export_limit", export_writes::SwitchHvExportLimit, export_writes::kOpenHv, export_writes::kCloseHv},
-        {"arcb", [](TarnDataLog& s, bool on) { return export_writes::SwitchArcb(s, on).written; },
+        {field::kHvExportLimit, export_writes::SwitchHvExportLimit, export_writes::kOpenHv, export_writes::kCloseHv},
+        {field::kArcb, [](TarnDataLog& s, bool on) { return export_writes::SwitchArcb(s, on).written; },
          export_writes::kOpenArcb, export_writes::kCloseArcb},
-        {"dred", [](TarnDataLog& s, bool on) { return export_writes::SwitchDred(s, on).written; },
+        {field::kDred, [](TarnDataLog& s, bool on) { return export_writes::SwitchDred(s, on).written; },
          export_writes::kOpenDred, export_writes::kCloseDred},
-        {"rcr", export_writes::SwitchRcr, export_writes::kOpenRcr, export_writes::kCloseRcr},
-        {"power_compensation", [](TarnDataLog& s, bool on) { return export_writes::SwitchCompensation(s, on).written; },
+        {field::kRcr, export_writes::SwitchRcr, export_writes::kOpenRcr, export_writes::kCloseRcr},
+        {field::kPowerCompensation,
+         [](TarnDataLog& s, bool on) { return export_writes::SwitchCompensation(s, on).written; },
          export_writes::kOpenCompensation, export_writes::kCloseCompensation},
     };
     return switches;
@@ -296,41 +390,42 @@ WriteResult Named(const char* name, WriteResult written) {
 WriteResult WriteExportControl(TarnDataLog& s, const Json& f, const EventSink& log) {
     const GroupRead now = ReadExportControl(s);
     if (!now.ok) return WriteResult::Refuse("", "the logger's export settings could not be read first: " + now.error);
-    auto differs = [&](const char* name) { return !SameValue(now.fields.at(name), f.at(name)); };
+    auto differs = [&](const FieldSpec& field) { return Differs(now.fields, f, field); };
     // The capacity and upper limit travel with the inverters' phase count,
     // which the logger does not report: they are set on the LAN page.
-    for (const char* name : {"installed_capacity", "upper_power_limit"})
-        if (differs(name))
-            return WriteResult::Refuse("", std::string(name) +
+    for (const FieldSpec* field : {&field::kExportCapacity, &field::kUpperPowerLimit})
+        if (differs(*field))
+            return WriteResult::Refuse("", std::string(field->name) +
                                                " differs: set the installed capacity and upper power limit on the "
                                                "LAN page (they need the inverters' phase count), then restore again");
-    for (const char* name : {"ct_ratio", "pt_ratio"})
-        if (differs(name) && Whole(f, name) < 1) return WriteResult::Refuse("", std::string(name) + " must be above 0");
+    for (const FieldSpec* field : {&field::kExportCtRatio, &field::kPtRatio})
+        if (differs(*field) && Whole(f, *field) < 1)
+            return WriteResult::Refuse("", std::string(field->name) + " must be above 0");
     Steps steps;
-    if (differs("ct_ratio")) {
+    if (differs(field::kExportCtRatio)) {
         WriteResult written =
-            Logged(log, export_writes::WriteCtRatio(s, Whole(f, "ct_ratio")), export_writes::kCtRatio);
-        if (!written.Ok()) return steps.Stop(std::move(written), "ct_ratio");
-        steps.done.push_back("ct_ratio");
+            Logged(log, export_writes::WriteCtRatio(s, Whole(f, field::kExportCtRatio)), export_writes::kCtRatio);
+        if (!written.Ok()) return steps.Stop(std::move(written), field::kExportCtRatio.name);
+        steps.done.push_back(field::kExportCtRatio.name);
     }
-    if (differs("pt_ratio")) {
+    if (differs(field::kPtRatio)) {
         WriteResult written =
-            Logged(log, export_writes::WritePtRatio(s, Whole(f, "pt_ratio")), export_writes::kPtRatio);
-        if (!written.Ok()) return steps.Stop(std::move(written), "pt_ratio");
-        steps.done.push_back("pt_ratio");
+            Logged(log, export_writes::WritePtRatio(s, Whole(f, field::kPtRatio)), export_writes::kPtRatio);
+        if (!written.Ok()) return steps.Stop(std::move(written), field::kPtRatio.name);
+        steps.done.push_back(field::kPtRatio.name);
     }
     const auto& switches = ExportSwitches();
     for (auto it = switches.rbegin(); it != switches.rend(); ++it) {
-        if (!Switch(now.fields, it->name) || Switch(f, it->name)) continue;
+        if (!Switch(now.fields, it->field) || Switch(f, it->field)) continue;
         WriteResult written = Logged(log, it->write(s, false), it->close);
-        if (!written.Ok()) return steps.Stop(Named(it->name, std::move(written)), it->name);
-        steps.done.push_back(it->name);
+        if (!written.Ok()) return steps.Stop(Named(it->field.name, std::move(written)), it->field.name);
+        steps.done.push_back(it->field.name);
     }
     for (const ExportSwitch& sw : switches) {
-        if (Switch(now.fields, sw.name) || !Switch(f, sw.name)) continue;
+        if (Switch(now.fields, sw.field) || !Switch(f, sw.field)) continue;
         WriteResult written = Logged(log, sw.write(s, true), sw.open);
-        if (!written.Ok()) return steps.Stop(Named(sw.name, std::move(written)), sw.name);
-        steps.done.push_back(sw.name);
+        if (!written.Ok()) return steps.Stop(Named(sw.field.name, std::move(written)), sw.field.name);
+        steps.done.push_back(sw.field.name);
     }
     return steps.Finished();
 }
@@ -341,56 +436,59 @@ GroupRead ReadCompensation(TarnDataLog& s) {
     if (GetCtAndPowerFactor(s) != 0) return Failed("the CT and power factor query");
     const PowerData d = s.Store<PowerData>().Get();
     Json f = Json::object();
-    f["ct_ratio"] = Number(d.ctText);
-    f["power_factor"] = Number(d.powerFactorText);
+    f[field::kCompensationCt.name] = WholeValue(d.ct);
+    f[field::kPowerFactor.name] = DecimalValue(d.powerFactor);
     return Ok(std::move(f));
 }
 
 WriteResult WriteCompensation(TarnDataLog& s, const Json& f, const EventSink& log) {
-    return Logged(log, power_writes::WriteCompensationTarget(s, Whole(f, "ct_ratio"), Decimal(f, "power_factor")),
-                  power_writes::kCompensationEvents);
+    return Logged(
+        log,
+        power_writes::WriteCompensationTarget(s, Whole(f, field::kCompensationCt), Decimal(f, field::kPowerFactor)),
+        power_writes::kCompensationEvents);
 }
 
 GroupRead ReadUkSafety(TarnDataLog& s) {
     if (GetUkSafety(s) != 0) return Failed("the UK safety query");
     const PowerData d = s.Store<PowerData>().Get();
     Json f = Json::object();
-    f["installed_capacity"] = Number(d.capacityText);
-    f["limit_current"] = Number(d.limitCurrentText);
-    f["environment"] = d.environment;
+    f[field::kUkCapacity.name] = WholeValue(d.capacityKw);
+    f[field::kLimitCurrent.name] = DecimalValue(d.limitCurrent);
+    f[field::kEnvironment.name] = d.environment;
     return Ok(std::move(f));
 }
 
 WriteResult WriteUkSafety(TarnDataLog& s, const Json& f, const EventSink& log) {
     return Logged(log,
-                  power_writes::WriteUkSafety(s, Whole(f, "installed_capacity"), Decimal(f, "limit_current"),
-                                              static_cast<uint8_t>(Whole(f, "environment"))),
+                  power_writes::WriteUkSafety(s, Whole(f, field::kUkCapacity), Decimal(f, field::kLimitCurrent),
+                                              static_cast<uint8_t>(Whole(f, field::kEnvironment))),
                   power_writes::kUkSafetyEvents);
 }
 
 GroupRead ReadWiring(TarnDataLog& s) {
     if (GetMeterWiring(s) != 0) return Failed("the meter wiring query");
     Json f = Json::object();
-    f["mode"] = s.Store<PowerData>().Get().wiring;
+    f[field::kWiringMode.name] = s.Store<PowerData>().Get().wiring;
     return Ok(std::move(f));
 }
 
 WriteResult WriteWiring(TarnDataLog& s, const Json& f, const EventSink& log) {
-    return Logged(log, power_writes::WriteMeterWiring(s, Whole(f, "mode")), power_writes::kWiringEvents);
+    return Logged(log, power_writes::WriteMeterWiring(s, Whole(f, field::kWiringMode)), power_writes::kWiringEvents);
 }
 
 GroupRead ReadTimeout(TarnDataLog& s) {
     if (GetCommTimeout(s) != 0) return Failed("the communication timeout query");
     const PowerData d = s.Store<PowerData>().Get();
     Json f = Json::object();
-    f["enabled"] = d.timeoutEnable != 0;
-    f["seconds"] = Number(d.timeoutText);
+    f[field::kTimeoutEnabled.name] = d.timeoutEnable != 0;
+    f[field::kTimeoutSeconds.name] = WholeValue(d.timeoutSeconds);
     return Ok(std::move(f));
 }
 
 WriteResult WriteTimeout(TarnDataLog& s, const Json& f, const EventSink& log) {
-    return Logged(log, power_writes::WriteCommTimeout(s, Whole(f, "seconds"), Switch(f, "enabled")),
-                  power_writes::kTimeoutEvents);
+    return Logged(
+        log, power_writes::WriteCommTimeout(s, Whole(f, field::kTimeoutSeconds), Switch(f, field::kTimeoutEnabled)),
+        power_writes::kTimeoutEvents);
 }
 
 // ---------------------------------------------------------------- SCB and relays
@@ -405,11 +503,11 @@ GroupRead ReadScb(TarnDataLog& s) {
     Json f = Json::object();
     {
         const LanData d = s.Store<LanData>().Get();
-        f["count"] = Number(d.scbCountText);
-        f["box"] = Number(d.scbBoxText);
+        f[field::kScbCount.name] = WholeValue(d.scbCount);
+        f[field::kScbBox.name] = WholeValue(d.scbBox);
     }
     if (!ReportsScbProtocol(s)) {
-        f["protocol"] = nullptr;  // not reported: recorded as such, never written back
+        f[field::kScbProtocol.name] = nullptr;  // not reported: recorded as such, never written back
         return Ok(std::move(f));
     }
     // Only an answer to this query counts: a value left from an earlier one
@@ -423,7 +521,7 @@ GroupRead ReadScb(TarnDataLog& s) {
         });
         return Failed("the SCB protocol query");
     }
-    f["protocol"] = protocol;
+    f[field::kScbProtocol.name] = protocol;
     return Ok(std::move(f));
 }
 
@@ -438,22 +536,22 @@ unsigned ProtocolRestartWaitMs(const LinkTiming& t) {
 WriteResult WriteScb(TarnDataLog& s, const Json& f, const EventSink& log) {
     const GroupRead now = ReadScb(s);
     if (!now.ok) return WriteResult::Refuse("", "the logger's SCB settings could not be read first: " + now.error);
-    auto differs = [&](const char* name) { return !SameValue(now.fields.at(name), f.at(name)); };
-    const bool protocolWanted = !f.at("protocol").is_null() && differs("protocol");
+    auto differs = [&](const FieldSpec& field) { return Differs(now.fields, f, field); };
+    const bool protocolWanted = !f.at(field::kScbProtocol.name).is_null() && differs(field::kScbProtocol);
     std::string protocolRefusal;
     if (protocolWanted && !ReportsScbProtocol(s))
         protocolRefusal = FormatText(
             "protocol: a logger of version %d does not report its SCB protocol, so it is not written here (its "
             "protocol code is also its active-power code); choose it on the LAN page",
             s.LoggerVersion());
-    if (!protocolRefusal.empty() && !differs("count") && !differs("box"))
+    if (!protocolRefusal.empty() && !differs(field::kScbCount) && !differs(field::kScbBox))
         return WriteResult::Refuse("", protocolRefusal);
 
     Steps steps;
-    if (differs("count") || differs("box")) {
+    if (differs(field::kScbCount) || differs(field::kScbBox)) {
         WriteResult written = Logged(log,
-                                     WriteResult::Sent(SetScbConfig(s, static_cast<uint8_t>(Whole(f, "count")),
-                                                                    static_cast<uint8_t>(Whole(f, "box")))),
+                                     WriteResult::Sent(SetScbConfig(s, static_cast<uint8_t>(Whole(f, field::kScbCount)),
+                                                                    static_cast<uint8_t>(Whole(f, field::kScbBox)))),
                                      page_events::kSetScb);
         if (!written.Ok()) return steps.Stop(std::move(written), "count, box");
         steps.done.push_back("count, box");
@@ -461,7 +559,7 @@ WriteResult WriteScb(TarnDataLog& s, const Json& f, const EventSink& log) {
     if (!protocolRefusal.empty()) return steps.Stop(WriteResult::Refuse("", protocolRefusal), "protocol");
     if (!protocolWanted) return steps.Finished();
 
-    const int protocol = static_cast<int>(Whole(f, "protocol"));
+    const int protocol = static_cast<int>(Whole(f, field::kScbProtocol));
     WriteResult written = Logged(log, WriteResult::Sent(SetScbProtocol(s, protocol)),
                                  protocol == 1 ? page_events::kInverterProtocol : page_events::kModbusProtocol);
     if (!written.Ok()) return steps.Stop(std::move(written), "protocol");
@@ -481,26 +579,27 @@ WriteResult WriteScb(TarnDataLog& s, const Json& f, const EventSink& log) {
 
 GroupRead ReadRelays(TarnDataLog& s) {
     Json f = Json::object();
-    for (const char* relay : {"ovgr", "rpr"}) {
-        const bool ovgr = relay[0] == 'o';
-        if ((ovgr ? GetOvgrConfig(s) : GetRprConfig(s)) != 0) return Failed(std::string("the ") + relay + " query");
+    for (const field::Relay* relay : {&field::kOvgr, &field::kRpr}) {
+        const bool ovgr = relay == &field::kOvgr;
+        if ((ovgr ? GetOvgrConfig(s) : GetRprConfig(s)) != 0)
+            return Failed(std::string("the ") + (ovgr ? "ovgr" : "rpr") + " query");
         const LanData d = s.Store<LanData>().Get();
-        f[std::string(relay) + "_on"] = d.relaySwitch == 1;
-        f[std::string(relay) + "_contact"] = d.relayContact;
-        f[std::string(relay) + "_recovery"] = Number(d.relayRecoveryText);
+        f[relay->on.name] = d.relaySwitch == 1;
+        f[relay->contact.name] = d.relayContact;
+        f[relay->recovery.name] = WholeValue(d.relayRecovery);
     }
     return Ok(std::move(f));
 }
 
 WriteResult WriteRelays(TarnDataLog& s, const Json& f, const EventSink& log) {
     Steps steps;
-    for (const char* relay : {"ovgr", "rpr"}) {
-        const std::string at(relay);
+    for (const field::Relay* relay : {&field::kOvgr, &field::kRpr}) {
+        const bool ovgr = relay == &field::kOvgr;
+        const std::string at = ovgr ? "ovgr" : "rpr";
         RelayRecord r;
-        r.switchOn = Switch(f, (at + "_on").c_str());
-        r.contact = static_cast<uint8_t>(Whole(f, (at + "_contact").c_str()));
-        r.recoverySteps = static_cast<uint16_t>(static_cast<int16_t>(Whole(f, (at + "_recovery").c_str())));
-        const bool ovgr = relay[0] == 'o';
+        r.switchOn = Switch(f, relay->on);
+        r.contact = static_cast<uint8_t>(Whole(f, relay->contact));
+        r.recoverySteps = static_cast<uint16_t>(static_cast<int16_t>(Whole(f, relay->recovery)));
         WriteResult written = Logged(log, WriteResult::Sent(ovgr ? SetOvgrConfig(s, r) : SetRprConfig(s, r)),
                                      ovgr ? page_events::kSetOvgr : page_events::kSetRpr);
         if (!written.Ok()) return steps.Stop(std::move(written), at);
@@ -511,31 +610,27 @@ WriteResult WriteRelays(TarnDataLog& s, const Json& f, const EventSink& log) {
 
 // ---------------------------------------------------------------- protocol settings
 
-constexpr const char* kSwitchNames[protocol::kSwitchCount] = {"iec104", "deravm", "modbus", "output_control", "ovgr"};
-constexpr const char* kValueNames[protocol::kValueCount] = {"iec_port_1", "rtu_1",    "iec_port_2", "rtu_2",
-                                                            "com1_rtu",   "com2_rtu", "com3_rtu",   "com4_rtu"};
-constexpr const char* kAddressNames[3] = {"timing_ip", "agc1_ip", "agc2_ip"};
-
 GroupRead ReadProtocol(TarnDataLog& s) {
     if (GetProtocolSettings(s) != 0) return Failed("the protocol settings query");
     const ProtocolSettings p = s.Store<ProtocolSettings>().Get();
     Json f = Json::object();
-    for (size_t i = 0; i < p.switches.size(); ++i) f[kSwitchNames[i]] = p.switches[i] != 0;
-    for (size_t i = 0; i < p.values.size(); ++i) f[kValueNames[i]] = p.values[i];
+    for (size_t i = 0; i < p.switches.size(); ++i) f[field::kProtocolSwitches[i].name] = p.switches[i] != 0;
+    for (size_t i = 0; i < p.values.size(); ++i) f[field::kProtocolValues[i].name] = p.values[i];
     for (size_t i = 0; i < p.addresses.size(); ++i) {
         const auto& a = p.addresses[i];
-        f[kAddressNames[i]] = FormatText("%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
+        f[field::kProtocolAddresses[i].name] = FormatText("%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
     }
     return Ok(std::move(f));
 }
 
 WriteResult WriteProtocol(TarnDataLog& s, const Json& f, const EventSink& log) {
     ProtocolSettings p;
-    for (size_t i = 0; i < p.switches.size(); ++i) p.switches[i] = Switch(f, kSwitchNames[i]) ? 1 : 0;
-    for (size_t i = 0; i < p.values.size(); ++i) p.values[i] = static_cast<uint16_t>(Whole(f, kValueNames[i]));
+    for (size_t i = 0; i < p.switches.size(); ++i) p.switches[i] = Switch(f, field::kProtocolSwitches[i]) ? 1 : 0;
+    for (size_t i = 0; i < p.values.size(); ++i)
+        p.values[i] = static_cast<uint16_t>(Whole(f, field::kProtocolValues[i]));
     for (size_t i = 0; i < p.addresses.size(); ++i)
-        if (!ParseDottedQuad(Text(f, kAddressNames[i]), p.addresses[i]))
-            return WriteResult::Refuse("", std::string(kAddressNames[i]) + " is no address a.b.c.d");
+        if (!ParseDottedQuad(Text(f, field::kProtocolAddresses[i]), p.addresses[i]))
+            return WriteResult::Refuse("", std::string(field::kProtocolAddresses[i].name) + " is no address a.b.c.d");
     s.Store<ProtocolSettings>().Set(p);
     return Logged(log, WriteResult::Sent(SetProtocolSettings(s)), page_events::kSetProtocol);
 }
@@ -548,8 +643,8 @@ GroupRead ReadApn(TarnDataLog& s) {
     if (s.GetApnSettings() != 0) return Failed("the APN query");
     const CoreData core = s.Core();
     Json f = Json::object();
-    f["apn"] = core.apnTexts[0];
-    f["user"] = core.apnTexts[1];
+    f[field::kApn.name] = core.apnTexts[0];
+    f[field::kApnUser.name] = core.apnTexts[1];
     return Ok(std::move(f));
 }
 
@@ -560,12 +655,13 @@ GroupRead ReadMeter(TarnDataLog& s) {
     const MeterData d = s.Store<MeterData>().Get();
     Json addresses = Json::array(), precisions = Json::array();
     for (int i = 0; i < meter::kQuantities; ++i) {
-        addresses.push_back(Number(d.addressTexts[static_cast<size_t>(i)]));
-        precisions.push_back(Number(d.precisionTexts[static_cast<size_t>(i)]));
+        addresses.push_back(WholeValue(d.addresses[static_cast<size_t>(i)]));
+        // Thousandths: over 1000, the same double the three-decimal text reads as.
+        precisions.push_back(DecimalValue(d.precisionThousandths[static_cast<size_t>(i)] / 1000.0));
     }
     Json f = Json::object();
-    f["addresses"] = std::move(addresses);
-    f["precisions"] = std::move(precisions);
+    f[field::kMeterAddresses.name] = std::move(addresses);
+    f[field::kMeterPrecisions.name] = std::move(precisions);
     return Ok(std::move(f));
 }
 
@@ -573,27 +669,26 @@ WriteResult WriteMeter(TarnDataLog& s, const Json& f, const EventSink& log) {
     meter::Addresses addresses{};
     meter::PrecisionBlock block{};
     for (size_t i = 0; i < addresses.size(); ++i) {
-        addresses[i] = static_cast<uint16_t>(f.at("addresses").at(i).get<int64_t>());
-        PutPrecision(block, static_cast<int>(i), static_cast<float>(f.at("precisions").at(i).get<double>()));
+        addresses[i] = static_cast<uint16_t>(f.at(field::kMeterAddresses.name).at(i).get<int64_t>());
+        PutPrecision(block, static_cast<int>(i),
+                     static_cast<float>(f.at(field::kMeterPrecisions.name).at(i).get<double>()));
     }
     return Logged(log, WriteResult::Sent(SetMeterConfig(s, addresses, block)), page_events::kSetMeter);
 }
 
 // ---------------------------------------------------------------- inverter addresses and acquisition
 
-constexpr const char* kOptionNames[4] = {"fast_acquisition", "timed_upgrade", "point_table_104", "time_sync_ip"};
-
 GroupRead ReadAcquisition(TarnDataLog& s) {
     if (GetAcquisitionOptions(s) != 0) return Failed("the acquisition options query");
     const auto options = s.Store<AddressData>().Get().acquisitionOptions;
     Json f = Json::object();
-    for (size_t i = 0; i < options.size(); ++i) f[kOptionNames[i]] = options[i] != 0;
+    for (size_t i = 0; i < options.size(); ++i) f[field::kAcquisitionOptions[i].name] = options[i] != 0;
     return Ok(std::move(f));
 }
 
 WriteResult WriteAcquisition(TarnDataLog& s, const Json& f, const EventSink& log) {
     std::array<uint8_t, 4> options{};
-    for (size_t i = 0; i < options.size(); ++i) options[i] = Switch(f, kOptionNames[i]) ? 1 : 0;
+    for (size_t i = 0; i < options.size(); ++i) options[i] = Switch(f, field::kAcquisitionOptions[i]) ? 1 : 0;
     s.Store<AddressData>().Update([&](AddressData& d) { d.acquisitionOptions = options; });
     return Logged(log, WriteResult::Sent(SetAcquisitionOptions(s, options)), page_events::kSetAcquisition);
 }
@@ -605,14 +700,14 @@ GroupRead ReadInverters(TarnDataLog& s) {
     for (const InverterAddressRecord& r : d.addressList)
         list.push_back(Json{{"serial_number", r.serialNumber}, {"modbus_address", r.modbusAddress}});
     Json f = Json::object();
-    f["box_number"] = d.addressList.empty() ? 0 : d.addressList.front().boxNumber;
-    f["inverters"] = std::move(list);
+    f[field::kBoxNumber.name] = d.addressList.empty() ? 0 : d.addressList.front().boxNumber;
+    f[field::kInverters.name] = std::move(list);
     return Ok(std::move(f));
 }
 
 WriteResult WriteInverters(TarnDataLog& s, const Json& f, const EventSink& log) {
     std::vector<InverterAddressRecord> list;
-    for (const Json& row : f.at("inverters")) {
+    for (const Json& row : f.at(field::kInverters.name)) {
         InverterAddressRecord r;
         r.serialNumber = TextBytes(row.at("serial_number")).value_or("");
         r.modbusAddress = static_cast<uint8_t>(row.at("modbus_address").get<int64_t>());
@@ -623,7 +718,7 @@ WriteResult WriteInverters(TarnDataLog& s, const Json& f, const EventSink& log) 
     }
     if (address_rules::HasDuplicateAddress(list))
         return WriteResult::Refuse("", "two inverters share a Modbus address");
-    address_rules::SetBoxNumber(list, static_cast<uint8_t>(Whole(f, "box_number")));
+    address_rules::SetBoxNumber(list, static_cast<uint8_t>(Whole(f, field::kBoxNumber)));
     WriteResult written =
         Logged(log, WriteResult::Sent(SetInverterAddressList(s, list)), page_events::kConfigureAddresses);
     if (written.Ok()) s.Store<AddressData>().Update([&](AddressData& d) { d.addressList = list; });
@@ -632,14 +727,14 @@ WriteResult WriteInverters(TarnDataLog& s, const Json& f, const EventSink& log) 
 
 // ---------------------------------------------------------------- remote control
 
-constexpr const char* kRemoteNames[5] = {"sub_array_switch", "active_power", "active_power_percent", "power_factor",
-                                         "reactive_power"};
-
 GroupRead ReadRemote(TarnDataLog& s) {
     if (GetRemoteControlValues(s) != 0) return Failed("the remote control query");
     const RemoteControlData d = s.Store<RemoteControlData>().Get();
     Json f = Json::object();
-    for (size_t i = 0; i < 5; ++i) f[kRemoteNames[i]] = Number(d.remoteControlTexts[i]);
+    for (size_t i = 0; i < 5; ++i)
+        f[field::kRemoteValues[i].name] = i < field::kRemoteWholeValues
+                                              ? WholeValue(static_cast<int64_t>(d.remoteControlValues[i]))
+                                              : DecimalValue(d.remoteControlValues[i]);
     return Ok(std::move(f));
 }
 
@@ -662,143 +757,96 @@ WriteResult WriteRemote(TarnDataLog& s, const Json& f, const EventSink& log) {
         return WriteResult::Refuse("", "the logger's remote control values could not be read first: " + now.error);
     std::vector<size_t> differing;
     for (size_t i = 0; i < 5; ++i) {
-        const Json& v = f.at(kRemoteNames[i]);
-        if (SameValue(now.fields.at(kRemoteNames[i]), v)) continue;
-        const double d = v.get<double>();
+        const FieldSpec& field = field::kRemoteValues[i];
+        if (!Differs(now.fields, f, field)) continue;
+        const double d = Decimal(f, field);
         if (d != std::trunc(d) || std::fabs(d) >= remote_writes::kReactivePowerLimit)
-            return WriteResult::Refuse("", std::string(kRemoteNames[i]) + " must be a whole number");
+            return WriteResult::Refuse("", std::string(field.name) + " must be a whole number");
         differing.push_back(i);
     }
     Steps steps;
     for (size_t i : differing) {
+        const char* name = field::kRemoteValues[i].name;
         WriteResult written =
-            Logged(log, items[i].write(s, static_cast<int64_t>(f.at(kRemoteNames[i]).get<double>())), items[i].events);
-        if (!written.Ok()) return steps.Stop(Named(kRemoteNames[i], std::move(written)), kRemoteNames[i]);
-        steps.done.push_back(kRemoteNames[i]);
+            Logged(log, items[i].write(s, static_cast<int64_t>(Decimal(f, field::kRemoteValues[i]))), items[i].events);
+        if (!written.Ok()) return steps.Stop(Named(name, std::move(written)), name);
+        steps.done.push_back(name);
     }
     return steps.Finished();
 }
 
+// Lists of the field table's rows.
+template <size_t N>
+std::vector<FieldSpec> Fields(const FieldSpec (&rows)[N]) {
+    return {std::begin(rows), std::end(rows)};
+}
+
 std::vector<GroupSpec> MakeGroups() {
-    const double ip = 0;  // the min/max of a text field are not used
+    using namespace field;
     std::vector<GroupSpec> g;
     g.push_back({"identity",
                  "Logger identity",
                  "数据采集器标识",
-                 {{"serial_number", "", K::kText, ip, ip},
-                  {"firmware_version", "", K::kText, ip, ip},
-                  {"protocol_version", "", K::kWhole, 0, 255}},
+                 {kSerialNumber, kFirmwareVersion, kProtocolVersion},
                  ReadIdentity,
                  {}});
-    g.push_back({"lan",
-                 "Network (LAN)",
-                 "网络 (LAN)",
-                 {{"ip_address", "", K::kText},
-                  {"subnet_mask", "", K::kText},
-                  {"gateway", "", K::kText},
-                  {"dns", "", K::kText},
-                  {"dhcp", "", K::kSwitch}},
-                 ReadLan,
-                 WriteLan,
-                 true});
+    GroupSpec lan{"lan", "Network (LAN)", "网络 (LAN)", Fields(kLanAddresses), ReadLan, WriteLan, true};
+    lan.fields.push_back(kDhcp);
+    g.push_back(std::move(lan));
     g.push_back({"export_control",
                  "Export limitation",
                  "防逆流",
-                 {{"arcb", "", K::kSwitch},
-                  {"dred", "", K::kSwitch},
-                  {"rcr", "", K::kSwitch},
-                  {"hv_export_limit", "", K::kSwitch},
-                  {"power_compensation", "", K::kSwitch},
-                  {"pt_ratio", "", K::kWhole, -2147483648.0, 2147483647.0},
-                  {"installed_capacity", "kW", K::kDecimal, 0, 4294967.295},
-                  {"ct_ratio", "", K::kWhole, 0, 4294967295.0},
-                  {"upper_power_limit", "kW", K::kDecimal, -2147483.648, 2147483.647}},
+                 {kArcb, kDred, kRcr, kHvExportLimit, kPowerCompensation, kPtRatio, kExportCapacity, kExportCtRatio,
+                  kUpperPowerLimit},
                  ReadExportControl,
                  WriteExportControl});
     g.push_back({"compensation",
                  "Reactive power compensation",
                  "无功补偿",
-                 {{"ct_ratio", "", K::kWhole, power_writes::kMinCt, power_writes::kMaxCt},
-                  {"power_factor", "", K::kDecimal, -1, 1}},
+                 {kCompensationCt, kPowerFactor},
                  ReadCompensation,
                  WriteCompensation});
     g.push_back({"uk_safety",
                  "UK safety regulations",
                  "英国安规",
-                 {{"installed_capacity", "kW", K::kWhole, 0, power_writes::kMaxCapacityKw},
-                  {"limit_current", "A", K::kDecimal, -3.4028234663852886e38, 3.4028234663852886e38},
-                  {"environment", "1 low-voltage, 2 high-voltage", K::kWhole, 1, 2}},
+                 {kUkCapacity, kLimitCurrent, kEnvironment},
                  ReadUkSafety,
                  WriteUkSafety});
-    g.push_back({"meter_wiring",
-                 "Meter wiring",
-                 "电表接线方式",
-                 {{"mode", "0 single-phase, 1 three-wire three-phase, 2 three-wire four-phase", K::kWhole, 0,
-                   power_writes::kMaxWiring}},
-                 ReadWiring,
-                 WriteWiring});
+    g.push_back({"meter_wiring", "Meter wiring", "电表接线方式", {kWiringMode}, ReadWiring, WriteWiring});
     g.push_back({"comm_timeout",
                  "Export control communication timeout",
                  "通讯超时",
-                 {{"enabled", "", K::kSwitch},
-                  {"seconds", "s", K::kWhole, power_writes::kMinTimeout, power_writes::kMaxTimeout}},
+                 {kTimeoutEnabled, kTimeoutSeconds},
                  ReadTimeout,
                  WriteTimeout});
-    g.push_back({"scb",
-                 "SCB (PLC) settings",
-                 "SCB (PLC) 参数",
-                 {{"count", "", K::kWhole, 0, 255},
-                  {"box", "", K::kWhole, 0, 255},
-                  {"protocol", "1 inverter protocol, 2 Modbus; null: not reported (loggers of versions other than 5)",
-                   K::kWhole, 1, 2, 0, true}},
-                 ReadScb,
-                 WriteScb});
+    g.push_back({"scb", "SCB (PLC) settings", "SCB (PLC) 参数", {kScbCount, kScbBox, kScbProtocol}, ReadScb, WriteScb});
     g.push_back({"relays",
                  "OVGR and RPR relays",
                  "OVGR 和 RPR 继电器",
-                 {{"ovgr_on", "", K::kSwitch},
-                  {"ovgr_contact", "0 default, 1 normally open, 2 normally closed", K::kWhole, 0, 2},
-                  {"ovgr_recovery", "0.5 s", K::kWhole, kMinRecoverySteps, kMaxRecoverySteps},
-                  {"rpr_on", "", K::kSwitch},
-                  {"rpr_contact", "0 default, 1 normally open, 2 normally closed", K::kWhole, 0, 2},
-                  {"rpr_recovery", "0.5 s", K::kWhole, kMinRecoverySteps, kMaxRecoverySteps}},
+                 {kOvgr.on, kOvgr.contact, kOvgr.recovery, kRpr.on, kRpr.contact, kRpr.recovery},
                  ReadRelays,
                  WriteRelays});
-    GroupSpec protocolGroup{"protocol", "Protocol settings", "协议设置", {}, ReadProtocol, WriteProtocol};
-    for (const char* name : kSwitchNames) protocolGroup.fields.push_back({name, "", K::kSwitch});
-    for (const char* name : kValueNames) protocolGroup.fields.push_back({name, "", K::kWhole, 0, 65535});
-    for (const char* name : kAddressNames) protocolGroup.fields.push_back({name, "", K::kText});
+    GroupSpec protocolGroup{"protocol",   "Protocol settings", "协议设置", Fields(kProtocolSwitches),
+                            ReadProtocol, WriteProtocol};
+    for (const FieldSpec& f : kProtocolValues) protocolGroup.fields.push_back(f);
+    for (const FieldSpec& f : kProtocolAddresses) protocolGroup.fields.push_back(f);
     g.push_back(std::move(protocolGroup));
     // Only loggers of version 2 report their APN.
-    g.push_back({"apn",
-                 "GPRS APN",
-                 "GPRS APN",
-                 {{"apn", "", K::kText}, {"user", "", K::kText}},
-                 ReadApn,
-                 {},
-                 false,
-                 [](TarnDataLog& s) { return s.LoggerVersion() == 2; }});
-    g.push_back(
-        {"meter",
-         "Meter table",
-         "电表配置",
-         {{"addresses", "", K::kWholeList, 0, 65535, meter::kQuantities},
-          {"precisions", "", K::kDecimalList, -3.4028234663852886e38, 3.4028234663852886e38, meter::kQuantities}},
-         ReadMeter,
-         WriteMeter});
-    GroupSpec acquisition{"acquisition", "Acquisition options", "采集选项", {}, ReadAcquisition, WriteAcquisition};
-    for (const char* name : kOptionNames) acquisition.fields.push_back({name, "", K::kSwitch});
-    g.push_back(std::move(acquisition));
+    g.push_back({"apn", "GPRS APN", "GPRS APN", {kApn, kApnUser}, ReadApn, {}, false, [](TarnDataLog& s) {
+                     return s.LoggerVersion() == 2;
+                 }});
+    g.push_back({"meter", "Meter table", "电表配置", {kMeterAddresses, kMeterPrecisions}, ReadMeter, WriteMeter});
+    g.push_back({"acquisition", "Acquisition options", "采集选项", Fields(kAcquisitionOptions), ReadAcquisition,
+                 WriteAcquisition});
     g.push_back({"inverters",
                  "Inverter address table",
                  "逆变器地址表",
-                 {{"box_number", "", K::kWhole, 0, 255}, {"inverters", "", K::kInverters}},
+                 {kBoxNumber, kInverters},
                  ReadInverters,
                  WriteInverters,
                  true});
-    GroupSpec remote{"remote_control", "Remote control values", "远程控制值", {}, ReadRemote, WriteRemote};
-    for (const char* name : kRemoteNames) remote.fields.push_back({name, "", K::kDecimal, -3.4e38, 3.4e38});
-    g.push_back(std::move(remote));
+    g.push_back(
+        {"remote_control", "Remote control values", "远程控制值", Fields(kRemoteValues), ReadRemote, WriteRemote});
     return g;
 }
 
@@ -888,8 +936,7 @@ GroupSpec ModbusSlaveGroup(uint8_t slave) {
             if (ReadModbusRegisters(s, slave, block.start, block.count) != 0)
                 return Failed(FormatText("the register read at %u", unsigned{block.start}));
             Json values = Json::array();
-            std::istringstream in(s.Store<ModbusData>().Get().registerText);
-            for (int64_t v; in >> v;) values.push_back(v);
+            for (uint16_t v : s.Store<ModbusData>().Get().registers) values.push_back(int64_t{v});
             if (values.size() != block.count)
                 return Failed(FormatText("the register read at %u (short answer)", unsigned{block.start}));
             f[block.name] = std::move(values);

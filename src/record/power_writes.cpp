@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "link/requests_power.h"
+#include "record/NumberReader.h"
 #include "record/power_factor.h"
 
 namespace kelvora::power_writes {
@@ -35,7 +36,7 @@ WriteResult WriteCompensationTarget(TarnDataLog& session, int64_t ct, double fac
 WriteResult WriteUkSafety(TarnDataLog& session, int64_t capacityKw, double limitCurrent, uint8_t environment) {
     if (!Within(capacityKw, 0, kMaxCapacityKw))
         return WriteResult::Refuse("", "installed capacity must be 0 to 4294967295 kW");
-    if (!std::isfinite(limitCurrent) || std::fabs(limitCurrent) > 3.4028234663852886e38)
+    if (!std::isfinite(limitCurrent) || std::fabs(limitCurrent) > kSingleLimit)
         return WriteResult::Refuse("", "limit current does not fit a single-precision number");
     if (environment != power::kEnvironmentLow && environment != power::kEnvironmentHigh)
         return WriteResult::Refuse("", "environment must be 1 (low-voltage) or 2 (high-voltage)");

@@ -22,9 +22,14 @@ LoggerSimulator::LoggerSimulator() : handlers_(BuildHandlerTable()) {}
 
 LoggerSimulator::~LoggerSimulator() { Stop(); }
 
-int LoggerSimulator::Start(uint16_t port) {
+int LoggerSimulator::Start(uint16_t port) { return Start(port, "127.0.0.1"); }
+
+int LoggerSimulator::Start(uint16_t port, const std::string& address) {
     std::lock_guard life(lifeMutex_);
     if (thread_.joinable()) return -1;
+    uint32_t listenAddress = 0;
+    if (!platform::ParseIpv4(address.c_str(), &listenAddress)) return -1;
+    listenAddress_ = listenAddress;
     if (!waker_.Open()) return -1;
     const uint16_t bound = Listen(port);
     if (bound == 0) {
@@ -40,10 +45,8 @@ int LoggerSimulator::Start(uint16_t port) {
 }
 
 uint16_t LoggerSimulator::Listen(uint16_t port) {
-    uint32_t loopback = 0;
-    platform::ParseIpv4("127.0.0.1", &loopback);
     uint16_t bound = 0;
-    const int fd = platform::TcpListen(loopback, port, 4, &bound);
+    const int fd = platform::TcpListen(listenAddress_, port, 4, &bound);
     if (fd < 0) return 0;
     listenFd_ = fd;
     return bound;

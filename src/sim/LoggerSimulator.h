@@ -111,6 +111,9 @@ public:
     // Listens on 127.0.0.1:port (0: the system picks) and starts serving.
     // 0 on success, -1 when the socket cannot be set up or it already runs.
     int Start(uint16_t port = 0);
+    // The same on another local IPv4 address ("127.0.0.2", or a test
+    // namespace's own); -1 also when the address is no dotted IPv4 address.
+    int Start(uint16_t port, const std::string& address);
     // Stops serving and joins the thread; safe to call twice.
     void Stop();
     bool Running() const;
@@ -197,7 +200,8 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> dropRequest_{0};  // 0 none, 1 close, 2 reset
     std::atomic<uint16_t> port_{0};
-    int listenFd_ = -1;  // -1 while a restart keeps the logger away
+    uint32_t listenAddress_ = 0;  // network order; set by Start
+    int listenFd_ = -1;           // -1 while a restart keeps the logger away
     std::atomic<bool> restarting_{false};
     std::chrono::steady_clock::time_point restartEnds_;  // serving thread only
     platform::SocketWaker waker_;                        // stops a wait of the serving thread

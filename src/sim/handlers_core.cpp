@@ -3,6 +3,7 @@
 // real-time data, capacity, export state, clock, start-up and restart.
 #include <algorithm>
 
+#include "link/function_codes.h"
 #include "sim/handler_table.h"
 #include "sim/live_values.h"
 
@@ -111,25 +112,25 @@ void Restart(HandlerContext& ctx) {
 
 void RegisterCoreHandlers(HandlerTable& table) {
     const auto original = VersionSet::Only(kOriginalCodeVersions);
-    table.Add(0x00, AnswerIdentify, original);
-    table.Add(0x61, AnswerIdentify, VersionSet::AllBut(kOriginalCodeVersions));
-    table.Add(0x05, SetClock, original);
-    table.Add(0x68, SetClock, VersionSet::Only({1}));
-    table.Add(0x08, AnswerPowerUnit);
-    table.Add(0x09, AnswerVersion);
-    table.Add(0x0B, AnswerRealTime);
-    table.Add(0x0F, AnswerApn, VersionSet::Only({2}));
-    table.Add(0x10, AnswerInverterList, VersionSet::AllBut({1}));
-    table.Add(0x64, AnswerInverterList, VersionSet::Only({1}));
-    table.Add(0x12, AnswerFirmware, original);
-    table.Add(0x63, AnswerFirmware, VersionSet::Only({1}));
-    table.Add(0x17, StartupRequest);
-    table.Add(0x18, AnswerFunctionSwitches);
-    table.Add(0x1E, AnswerScaledCounter);
-    table.Add(0x1F, AnswerNetworkSettings);
-    table.Add(0x34, AnswerExportState);
-    table.Add(0x43, AnswerInstalledCapacity);
-    table.Add(0x99, Restart);
+    table.Add(fn::kIdentify, AnswerIdentify, original);
+    table.Add(fn::kIdentifyOther, AnswerIdentify, VersionSet::AllBut(kOriginalCodeVersions));
+    table.Add(fn::kSetLoggerClock, SetClock, original);
+    table.Add(fn::kSetLoggerClockV1, SetClock, VersionSet::Only({1}));
+    table.Add(fn::kGetPowerUnitInfo, AnswerPowerUnit);
+    table.Add(fn::kGetLoggerVersion, AnswerVersion);
+    table.Add(fn::kGetRealTimeData, AnswerRealTime);
+    table.Add(fn::kGetApnSettings, AnswerApn, VersionSet::Only({2}));
+    table.Add(fn::kGetInverterList, AnswerInverterList, VersionSet::AllBut({1}));
+    table.Add(fn::kGetInverterListV1, AnswerInverterList, VersionSet::Only({1}));
+    table.Add(fn::kGetFirmwareVersion, AnswerFirmware, original);
+    table.Add(fn::kGetFirmwareVersionV1, AnswerFirmware, VersionSet::Only({1}));
+    table.Add(fn::kSendStartupRequest, StartupRequest);
+    table.Add(fn::kGetFunctionSwitches, AnswerFunctionSwitches);
+    table.Add(fn::kGetScaledCounter, AnswerScaledCounter);
+    table.Add(fn::kGetNetworkSettings, AnswerNetworkSettings);
+    table.Add(fn::kGetExportFunctionState, AnswerExportState);
+    table.Add(fn::kGetInstalledCapacity, AnswerInstalledCapacity);
+    table.Add(fn::kRestartLogger, Restart);
 }
 
 }  // namespace kelvora::sim

@@ -3,6 +3,7 @@
 // and reads the six live values (3).
 #include "sim/handlers_environment.h"
 
+#include "link/function_codes.h"
 #include "sim/handler_table.h"
 #include "sim/live_values.h"
 
@@ -71,6 +72,6 @@ void Environment(HandlerContext& ctx) {
 
 }  // namespace
 
-void RegisterEnvironmentHandlers(HandlerTable& table) { table.Add(0x49, Environment); }
+void RegisterEnvironmentHandlers(HandlerTable& table) { table.Add(fn::kEnvironment, Environment); }
 
 }  // namespace kelvora::sim

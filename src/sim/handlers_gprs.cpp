@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "link/function_codes.h"
 #include "sim/handler_table.h"
 
 namespace kelvora::sim {
@@ -49,8 +50,8 @@ void AnswerSignal(HandlerContext& ctx) {
 
 void RegisterGprsHandlers(HandlerTable& table) {
     const auto gprsLogger = VersionSet::Only({2});
-    table.Add(0x35, SetApn, gprsLogger);
-    table.Add(0x36, AnswerSignal, gprsLogger);
+    table.Add(fn::kSetApn, SetApn, gprsLogger);
+    table.Add(fn::kGetSignalIntensity, AnswerSignal, gprsLogger);
 }
 
 }  // namespace kelvora::sim

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "link/function_codes.h"
 #include "sim/handler_table.h"
 
 namespace kelvora::sim {
@@ -222,27 +223,27 @@ void AnswerRelay(HandlerContext& ctx, const std::array<uint8_t, 8>& record) {
 
 void RegisterLanHandlers(HandlerTable& table) {
     const auto v5 = VersionSet::Only({5});
-    table.Add(0x02, SetLanAddresses);
-    table.Add(0x16, SetDhcp);
-    table.Add(0x1D, SetCtRatio);
-    table.Add(0x21, SetPortAmountsOrScb);
-    table.Add(0x24, AnswerScbConfig);
-    table.Add(0x25, SetScbParameters, v5);
-    table.Add(0x28, SetRcr);
-    table.Add(0x33, SetDred);
-    table.Add(0x40, SetArcb);
-    table.Add(0x42, SetCapacityAndPowerLimit);
-    table.Add(0x44, SetFunction68);
-    table.Add(0x82, SetProtocolV5, v5);
-    table.Add(0x83, AnswerProtocolV5, v5);
-    table.Add(0xA6, SetHvExportLimit);
-    table.Add(0xA7, AnswerHvExportLimit);
-    table.Add(0xA8, SetPtRatio);
-    table.Add(0xA9, AnswerPtRatio);
-    table.Add(0xAA, [](HandlerContext& ctx) { SetRelay(ctx, ctx.State<LanState>().ovgr); });
-    table.Add(0xAB, [](HandlerContext& ctx) { AnswerRelay(ctx, ctx.State<LanState>().ovgr); });
-    table.Add(0xAC, [](HandlerContext& ctx) { SetRelay(ctx, ctx.State<LanState>().rpr); });
-    table.Add(0xAD, [](HandlerContext& ctx) { AnswerRelay(ctx, ctx.State<LanState>().rpr); });
+    table.Add(fn::kSetLanAddresses, SetLanAddresses);
+    table.Add(fn::kSetDhcpMode, SetDhcp);
+    table.Add(fn::kSetCtRatio, SetCtRatio);
+    table.Add(fn::kSetPortDeviceCounts, SetPortAmountsOrScb);
+    table.Add(fn::kGetScbConfig, AnswerScbConfig);
+    table.Add(fn::kSetScbConfigV5, SetScbParameters, v5);
+    table.Add(fn::kSetRcrMode, SetRcr);
+    table.Add(fn::kSetDredMode, SetDred);
+    table.Add(fn::kSetArcbMode, SetArcb);
+    table.Add(fn::kSetCapacityAndPowerLimit, SetCapacityAndPowerLimit);
+    table.Add(fn::kSetActivePower, SetFunction68);
+    table.Add(fn::kSetScbProtocolV5, SetProtocolV5, v5);
+    table.Add(fn::kGetScbProtocolV5, AnswerProtocolV5, v5);
+    table.Add(fn::kSetHvExportLimit, SetHvExportLimit);
+    table.Add(fn::kGetHvExportLimit, AnswerHvExportLimit);
+    table.Add(fn::kSetPtRatio, SetPtRatio);
+    table.Add(fn::kGetPtRatio, AnswerPtRatio);
+    table.Add(fn::kSetOvgrConfig, [](HandlerContext& ctx) { SetRelay(ctx, ctx.State<LanState>().ovgr); });
+    table.Add(fn::kGetOvgrConfig, [](HandlerContext& ctx) { AnswerRelay(ctx, ctx.State<LanState>().ovgr); });
+    table.Add(fn::kSetRprConfig, [](HandlerContext& ctx) { SetRelay(ctx, ctx.State<LanState>().rpr); });
+    table.Add(fn::kGetRprConfig, [](HandlerContext& ctx) { AnswerRelay(ctx, ctx.State<LanState>().rpr); });
 }
 
 }  // namespace kelvora::sim

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "link/function_codes.h"
 #include "sim/handler_table.h"
 #include "sim/live_values.h"
 
@@ -101,6 +102,6 @@ void MeterConfig(HandlerContext& ctx) {
 
 }  // namespace
 
-void RegisterMeterHandlers(HandlerTable& table) { table.Add(0xBB, MeterConfig); }
+void RegisterMeterHandlers(HandlerTable& table) { table.Add(fn::kMeterConfig, MeterConfig); }
 
 }  // namespace kelvora::sim

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "link/function_codes.h"
 #include "sim/handler_table.h"
 
 namespace kelvora::sim {
@@ -179,12 +180,12 @@ RegisterBank* ModbusState::BankAt(uint8_t address) {
 }
 
 void RegisterModbusHandlers(HandlerTable& table) {
-    table.Add(0x80, SetAddressList);
-    table.Add(0x81, AnswerAddressList);
-    table.Add(0xB2, WriteRegisters);
-    table.Add(0xB3, ReadRegisters);
-    table.Add(0xB4, SetOptions);
-    table.Add(0xB5, AnswerOptions);
+    table.Add(fn::kSetInverterAddressList, SetAddressList);
+    table.Add(fn::kGetInverterAddressList, AnswerAddressList);
+    table.Add(fn::kWriteModbusRegisters, WriteRegisters);
+    table.Add(fn::kReadModbusRegisters, ReadRegisters);
+    table.Add(fn::kSetAcquisitionOptions, SetOptions);
+    table.Add(fn::kGetAcquisitionOptions, AnswerOptions);
 }
 
 }  // namespace kelvora::sim

@@ -5,6 +5,7 @@
 // handler, which shares the code with its protocol set.
 #include <cstring>
 
+#include "link/function_codes.h"
 #include "sim/handler_table.h"
 
 namespace kelvora::sim {
@@ -134,17 +135,17 @@ void AnswerTimeout(HandlerContext& ctx) {
 }  // namespace
 
 void RegisterPowerHandlers(HandlerTable& table) {
-    table.Add(0x45, SetPfOutput);
-    table.Add(0x46, CtAndPowerFactor);
-    table.Add(0x47, SetCompensation);
-    table.Add(0x48, AnswerFeedback);
-    table.Add(0xBC, SetUkSafety);
-    table.Add(0xBD, ResetCls);
-    table.Add(0xBE, AnswerUkSafety);
-    table.Add(0xBF, SetWiring);
-    table.Add(0xC0, AnswerWiring);
-    table.Add(0xC1, SetTimeout);
-    table.Add(0xC2, AnswerTimeout);
+    table.Add(fn::kSetPowerFactorOutput, SetPfOutput);
+    table.Add(fn::kCtAndPowerFactor, CtAndPowerFactor);
+    table.Add(fn::kSetPowerCompensation, SetCompensation);
+    table.Add(fn::kGetPowerFactorFeedback, AnswerFeedback);
+    table.Add(fn::kSetUkSafety, SetUkSafety);
+    table.Add(fn::kResetCls, ResetCls);
+    table.Add(fn::kGetUkSafety, AnswerUkSafety);
+    table.Add(fn::kSetMeterWiring, SetWiring);
+    table.Add(fn::kGetMeterWiring, AnswerWiring);
+    table.Add(fn::kSetCommTimeout, SetTimeout);
+    table.Add(fn::kGetCommTimeout, AnswerTimeout);
 }
 
 }  // namespace kelvora::sim

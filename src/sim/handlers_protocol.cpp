@@ -3,6 +3,7 @@
 // instead and refuses 83.
 #include "sim/handlers_protocol.h"
 
+#include "link/function_codes.h"
 #include "sim/handler_table.h"
 
 namespace kelvora::sim {
@@ -42,8 +43,8 @@ void AnswerProtocolSettings(HandlerContext& ctx) {
 }  // namespace
 
 void RegisterProtocolHandlers(HandlerTable& table) {
-    table.Add(0x52, SetProtocolSettings);
-    table.Add(0x53, AnswerProtocolSettings, VersionSet::AllBut({5}));
+    table.Add(fn::kSetProtocolSettings, SetProtocolSettings);
+    table.Add(fn::kGetProtocolSettings, AnswerProtocolSettings, VersionSet::AllBut({5}));
 }
 
 }  // namespace kelvora::sim

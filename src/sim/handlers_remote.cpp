@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "link/function_codes.h"
 #include "sim/handler_table.h"
 
 namespace kelvora::sim {
@@ -85,8 +86,8 @@ void AnswerRemoteControlValues(HandlerContext& ctx) {
 }  // namespace
 
 void RegisterRemoteHandlers(HandlerTable& table) {
-    table.Add(0xB0, SetRemoteControlItem);
-    table.Add(0xB1, AnswerRemoteControlValues);
+    table.Add(fn::kSetRemoteControlItem, SetRemoteControlItem);
+    table.Add(fn::kGetRemoteControlValues, AnswerRemoteControlValues);
 }
 
 }  // namespace kelvora::sim

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "link/function_codes.h"
+
 // The logger's side of the frame format, written independently of the
-// client's code: the simulator shares only Checksum16 with it.
+// client's code: the simulator shares only Checksum16 and the function-code
+// table with it.
 namespace kelvora::sim {
 
 using Bytes = std::vector<uint8_t>;
@@ -20,8 +23,8 @@ constexpr uint8_t kClockAccepted = 0x01;
 constexpr uint16_t kMaxBody = 2056;
 // address, control, function and the two checksum bytes.
 constexpr uint16_t kMinBody = 5;
-constexpr uint8_t kIdentifyFunction = 0x00;
-constexpr uint8_t kIdentifyFunctionAlt = 0x61;
+constexpr uint8_t kIdentifyFunction = fn::kIdentify;
+constexpr uint8_t kIdentifyFunctionAlt = fn::kIdentifyOther;
 constexpr size_t kSerialSize = 16;
 constexpr size_t kFirmwareSize = 12;
 

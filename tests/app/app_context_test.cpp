@@ -12,6 +12,7 @@
 #include "support/file_opens.h"
 #include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 
 namespace kelvora {
 namespace {
@@ -190,6 +191,7 @@ TEST_F(AppContextTest, LookupStringExpandsLineBreaksAndCutsAt999Characters) {
 }
 
 TEST_F(AppContextTest, EachLanguageFileIsReadOncePerSelection) {
+    if (test::RunningUnderWine()) GTEST_SKIP() << "counting file opens needs inotify (FileOpens is Linux-only)";
     const std::string chinese = AddLanguage("Chinese.ini", "Chinese", "A=甲\nB=乙\n");
     const std::string english = AddLanguage("English.ini", "English", "A=a\nB=b\n");
     test::FileOpens opens({chinese, english});
@@ -216,6 +218,8 @@ TEST_F(AppContextTest, EachLanguageFileIsReadOncePerSelection) {
 }
 
 TEST_F(AppContextTest, SettingsFileIsWrittenOnlyWhenItsContentChanges) {
+    if (test::RunningUnderWine())
+        GTEST_SKIP() << "a write is seen by the file's new inode number, which Wine's stat does not give";
     AddLanguage("English.ini", "English", "");
     AddLanguage("Chinese.ini", "Chinese", "");
     const std::string settings = program.File("setting.ini");
@@ -240,6 +244,7 @@ TEST_F(AppContextTest, SettingsFileIsWrittenOnlyWhenItsContentChanges) {
 }
 
 TEST_F(AppContextTest, ReadOnlyProgramDirectoryKeepsTheChoiceInTheUsersDirectory) {
+    if (test::RunningUnderWine()) GTEST_SKIP() << "Wine runs as root here, and root writes through any file mode";
     test::ScopedFileModesApply modes;
     std::string english = AddLanguage("English.ini", "English", "K=English text\n");
     chmod(program.path().c_str(), 0555);
@@ -260,6 +265,7 @@ TEST_F(AppContextTest, ReadOnlyProgramDirectoryKeepsTheChoiceInTheUsersDirectory
 }
 
 TEST_F(AppContextTest, ReadOnlySettingsBesideTheProgramSeedTheUsersCopy) {
+    if (test::RunningUnderWine()) GTEST_SKIP() << "Wine runs as root here, and root writes through any file mode";
     test::ScopedFileModesApply modes;
     WriteFile(program.File("setting.ini"), "[Setting]\nLanguage=English\n");
     chmod(program.File("setting.ini").c_str(), 0444);
@@ -275,6 +281,7 @@ TEST_F(AppContextTest, ReadOnlySettingsBesideTheProgramSeedTheUsersCopy) {
 // Readable by nobody but writable: every start would read "English" and
 // every choice would be lost, so the user's copy takes over.
 TEST_F(AppContextTest, UnreadableSettingsBesideTheProgramKeepTheChoiceInTheUsersCopy) {
+    if (test::RunningUnderWine()) GTEST_SKIP() << "Wine runs as root here, and root writes through any file mode";
     test::ScopedFileModesApply modes;
     for (mode_t mode : {0200, 0000}) {
         SCOPED_TRACE(mode);
@@ -304,6 +311,7 @@ TEST_F(AppContextTest, UnreadableSettingsBesideTheProgramKeepTheChoiceInTheUsers
 // On a full disk the choice holds until exit, setting.ini keeps every byte,
 // and one diagnostic line tells why.
 TEST(AppContextFullDisk, FailedWriteKeepsTheFileAndTheChoiceInMemory) {
+    if (test::RunningUnderWine()) GTEST_SKIP() << "a full disk needs a small tmpfs in a mount namespace of Linux";
     test::SmallTmpfs disk(64 * 1024);
     if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
     TempDir logDir;
@@ -333,6 +341,7 @@ TEST(AppContextFullDisk, FailedWriteKeepsTheFileAndTheChoiceInMemory) {
 }
 
 TEST_F(AppContextTest, WithoutAnywhereToWriteTheLanguageReadsAsEnglish) {
+    if (test::RunningUnderWine()) GTEST_SKIP() << "Wine runs as root here, and root writes through any file mode";
     test::ScopedFileModesApply modes;
     chmod(program.path().c_str(), 0555);
     AppContext ctx;

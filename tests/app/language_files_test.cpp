@@ -1,16 +1,21 @@
 // The shipped language files, read from the source tree: both define the same
-// keys, every key the code looks up, and every key the main window and its
-// dialogs relabel with.
+// keys, every key the code looks up, every key a layout carries and every key
+// the main window's system menu, small dialogs and status texts use.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "i18n/language.h"
+#include "pages/main/COstrelDlg.h"
+#include "pages/main/PageCatalogue.h"
+#include "pages/plant/CAddInverterDlg.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
 
@@ -78,7 +83,24 @@ std::set<std::string> KeysLookedUpInSources() {
     return keys;
 }
 
-// The keys of the main window, its small dialogs and the status texts.
+// Every language key a layout carries beside a control's id: the main
+// window's, each hosted page's and the inverter dialog's.
+std::set<std::string> KeysTheLayoutsCarry() {
+    PageContext context;
+    std::vector<std::unique_ptr<Page>> pages;
+    pages.push_back(std::make_unique<COstrelDlg>(context));
+    for (const PageEntry& entry : PageCatalogue()) pages.push_back(CreateCataloguePage(entry, context));
+    pages.push_back(std::make_unique<CAddInverterDlg>(context, CAddInverterDlg::Mode::Add));
+    std::set<std::string> keys;
+    for (const auto& page : pages) {
+        const PageLayout layout = page->Layout();
+        for (const ControlSpec* control : layout.AllControls())
+            if (!control->languageKey.empty()) keys.insert(control->languageKey);
+    }
+    return keys;
+}
+
+// The keys of the main window's system menu, its small dialogs and the status texts.
 const char* const kMainWindowKeys[] = {
     "IDC_ABOUTBOX",
     "IDC_CLOSE",
@@ -88,19 +110,6 @@ const char* const kMainWindowKeys[] = {
     "IDC_ENGLISH",
     "IDC_CHINESE",
     "IDC_LANGUAGE_SETTING",
-    "IDC_STATIC_MAIN_PAGE_CONFIG",
-    "IDC_BUTTON_MAIN_PAGE_CLEAR",
-    "IDC_STATIC_LOGINFO",
-    "IDC_STATIC_HRVINFO",
-    "IDC_STATIC_INVERTERLIST",
-    "IDC_STATIC_GPRS_HARVO_CONNECT_STATUS",
-    "IDC_STATIC_GPRS_DATALOG_SN",
-    "IDC_STATIC_GPRS_DATALOG_SOFTWARE_VERSION",
-    "IDC_BUTTON_PARA_SET",
-    "IDC_BUTTON_SYNC_TIME",
-    "IDC_BUTTON_INVERTER_STATUS_FOR_GPRS_GET",
-    "IDC_DATALOGGER_RESET",
-    "IDC_STATIC_ONLINE_NUMBER",
     "IDC_CONNECT_FAIL_STATUS1",
     "IDC_CONNECT_SUCCESS_STATUS1",
     "IDC_ONLINE",
@@ -158,6 +167,10 @@ TEST_F(LanguageFiles, BothDefineTheSameKeysEachWithAText) {
 TEST_F(LanguageFiles, EveryKeyTheProgramUsesIsInBoth) {
     std::set<std::string> keys = KeysLookedUpInSources();
     keys.insert(std::begin(kMainWindowKeys), std::end(kMainWindowKeys));
+    const std::set<std::string> relabelled = KeysTheLayoutsCarry();
+    // The main window's own labels come from its layout too.
+    EXPECT_TRUE(relabelled.count("IDC_STATIC_LOGINFO"));
+    keys.insert(relabelled.begin(), relabelled.end());
     for (const auto& key : keys) {
         EXPECT_NE(i18n::LookupString(chinese, key), "Not found") << key << " in Chinese.ini";
         EXPECT_NE(i18n::LookupString(english, key), "Not found") << key << " in English.ini";

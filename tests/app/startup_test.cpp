@@ -11,6 +11,7 @@
 #include "sim/LoggerSimulator.h"
 #include "support/fast_link.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 
 namespace kelvora {
 namespace {
@@ -155,6 +156,9 @@ TEST_F(Startup, SecondCopyEndsAtOnceAndSilently) {
 }
 
 TEST_F(Startup, UnusableLockFileStopsTheStart) {
+    if (test::RunningUnderWine())
+        GTEST_SKIP() << "the Windows single-instance guard is a named mutex, not a lock file: a lock file in a missing "
+                        "directory cannot stop the start";
     StartupOptions o = Options(program.path());
     o.instanceLockPath = runtime.File("missing/kelvora.lock");
     bool ran = false;

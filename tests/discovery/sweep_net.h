@@ -104,6 +104,9 @@ public:
         return {};
     }
 
+    // The network namespace of peer i (its name under /var/run/netns).
+    const std::string& PeerNamespaceName(size_t i) const { return namespaces_.at(i); }
+
     std::string Address(int hostNumber) const {
         char text[32];
         snprintf(text, sizeof text, "10.77.%d.%d", subnet_, hostNumber);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "link/Decoders.h"
@@ -12,21 +11,14 @@
 #include "link/checksum/checksum.h"
 #include "sim/handlers_modbus.h"
 #include "support/fast_link.h"
+#include "support/hex.h"
 
 namespace kelvora {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string Hex(const Bytes& b) {
-    std::string out;
-    char t[4];
-    for (size_t i = 0; i < b.size(); ++i) {
-        snprintf(t, sizeof t, i ? " %02X" : "%02X", b[i]);
-        out += t;
-    }
-    return out;
-}
+using test::Hex;
 
 InverterAddressRecord Record(std::string serial, uint8_t address, uint8_t box = 0,
                              std::optional<uint16_t> arm = std::nullopt) {

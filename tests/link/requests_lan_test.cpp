@@ -2,30 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "link/Decoders.h"
 #include "link/TarnDataLog.h"
 #include "support/fast_link.h"
+#include "support/hex.h"
 
 namespace kelvora {
 namespace {
 
 using test::SimSession;
 
-std::string HexOf(const Bytes& bytes) {
-    std::string out;
-    char b[4];
-    for (uint8_t v : bytes) {
-        snprintf(b, sizeof b, "%02X ", v);
-        out += b;
-    }
-    if (!out.empty()) out.pop_back();
-    return out;
-}
+using test::Hex;
 
 // The whole frame the logger received, rebuilt from its parsed parts.
-std::string ReceivedFrame(const sim::SimRequest& r) { return HexOf(BuildRequest(r.function, r.payload)); }
+std::string ReceivedFrame(const sim::SimRequest& r) { return Hex(BuildRequest(r.function, r.payload)); }
 
 struct FrameCase {
     const char* name;

@@ -3,26 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "link/Decoders.h"
 #include "link/TarnDataLog.h"
 #include "link/checksum/checksum.h"
+#include "support/hex.h"
 
 namespace kelvora {
 namespace {
 
-std::string Hex(const Bytes& b) {
-    std::string out;
-    char t[4];
-    for (size_t i = 0; i < b.size(); ++i) {
-        snprintf(t, sizeof t, i ? " %02X" : "%02X", b[i]);
-        out += t;
-    }
-    return out;
-}
+using test::Hex;
 
 // The same precision slot over and over: 88 zero bytes.
 std::string Zeros(int n) {

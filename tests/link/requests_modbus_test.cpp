@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "link/Decoders.h"
@@ -13,19 +12,12 @@
 #include "link/checksum/checksum.h"
 #include "sim/handlers_modbus.h"
 #include "support/fast_link.h"
+#include "support/hex.h"
 
 namespace kelvora {
 namespace {
 
-std::string Hex(const Bytes& b) {
-    std::string out;
-    char t[4];
-    for (size_t i = 0; i < b.size(); ++i) {
-        snprintf(t, sizeof t, i ? " %02X" : "%02X", b[i]);
-        out += t;
-    }
-    return out;
-}
+using test::Hex;
 
 TEST(ModbusRequests, FramesAreByteExact) {
     struct Case {

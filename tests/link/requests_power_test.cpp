@@ -2,25 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "link/Decoders.h"
 #include "link/TarnDataLog.h"
 #include "link/checksum/checksum.h"
+#include "support/hex.h"
 
 namespace kelvora {
 namespace {
 
-std::string Hex(const Bytes& b) {
-    std::string out;
-    char t[4];
-    for (size_t i = 0; i < b.size(); ++i) {
-        snprintf(t, sizeof t, i ? " %02X" : "%02X", b[i]);
-        out += t;
-    }
-    return out;
-}
+using test::Hex;
 
 TEST(PowerRequests, FramesAreByteExact) {
     struct Case {

@@ -2,7 +2,6 @@
 // the decoders of their answers, and a round trip through the simulator.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -16,19 +15,12 @@
 #include "sim/handlers_protocol.h"
 #include "sim/handlers_remote.h"
 #include "support/fast_link.h"
+#include "support/hex.h"
 
 namespace kelvora {
 namespace {
 
-std::string Hex(const Bytes& b) {
-    std::string out;
-    char t[4];
-    for (size_t i = 0; i < b.size(); ++i) {
-        snprintf(t, sizeof t, i ? " %02X" : "%02X", b[i]);
-        out += t;
-    }
-    return out;
-}
+using test::Hex;
 
 ProtocolSettings SampleSettings() {
     ProtocolSettings s;

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+
+#include "app/AppContext.h"
 #include "link/TarnDataLog.h"
 #include "pages/contract/Page.h"
 #include "pages/main/PageCatalogue.h"
 #include "support/FakePageView.h"
+#include "support/temp_dir.h"
 
 namespace kelvora {
 namespace {
@@ -226,6 +231,57 @@ TEST(PageHostTest, APageHostedOnATabIsOnScreenOnlyWithItsHostAndTab) {
     SamplePage lost(context);
     host.CreatePageView(lost, &tabs, 99);
     EXPECT_EQ(tabsView->UnknownIds(), std::set<ControlId>{99});
+}
+
+// A page whose layout carries language keys beside some of its ids: a frame,
+// a title, a label twice over (two ids, one key) and a button, but neither
+// the edit nor the fixed label.
+class KeyedPage : public Page {
+public:
+    explicit KeyedPage(PageContext& c) : Page(c, 701) {}
+    PageLayout Layout() const override {
+        PageLayout l;
+        l.templateId = 701;
+        l.Group(GroupBox(30, "Frame").Key("K_FRAME"), TitleLabel(31, "Title").Key("K_TITLE"))
+            .Row({Label(9, "Name").Key("K_NAME"), Edit(10), Label(13, "kW")})
+            .Row({Label(14, "Name").Key("K_NAME")});
+        l.buttonRow = {Button(20, "Apply").Key("K_APPLY")};
+        return l;
+    }
+    void ApplyLanguage() override { RelabelControls(); }
+};
+
+TEST(RelabelControlsTest, KeyedControlsTakeTheTextsOfTheChosenLanguageAndTheOthersKeepTheirs) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.path() + "/Language");
+    test::WriteFile(dir.path() + "/Language/English.ini",
+                    "[Setting]\nLanguage=English\n[String]\nK_FRAME=Frame en\nK_TITLE=Title en\nK_NAME=Name en\n"
+                    "K_APPLY=Apply en\n");
+    test::WriteFile(dir.path() + "/Language/Chinese.ini",
+                    "[Setting]\nLanguage=Chinese\n[String]\nK_FRAME=框\nK_TITLE=标题\nK_NAME=名称\nK_APPLY=应用\n");
+    AppContext app;
+    app.SetProgramDirectory(dir.path());
+    PageContext context{&app, nullptr, nullptr, nullptr, nullptr, nullptr};
+    KeyedPage page(context);
+    FakePageView view(page);
+    view.SetText(10, "typed");
+
+    struct Case {
+        const char* language;
+        std::map<ControlId, std::string> texts;
+    };
+    const Case cases[] = {
+        {"English", {{30, "Frame en"}, {31, "Title en"}, {9, "Name en"}, {14, "Name en"}, {20, "Apply en"}}},
+        {"Chinese", {{30, "框"}, {31, "标题"}, {9, "名称"}, {14, "名称"}, {20, "应用"}}},
+    };
+    for (const Case& c : cases) {
+        app.SelectLanguage(c.language);
+        page.ApplyLanguage();
+        for (const auto& [id, text] : c.texts) EXPECT_EQ(view.GetText(id), text) << c.language << " " << id;
+        EXPECT_EQ(view.GetText(10), "typed") << c.language;
+        EXPECT_EQ(view.GetText(13), "kW") << c.language;
+    }
+    EXPECT_TRUE(view.UnknownIds().empty());
 }
 
 TEST(PageCatalogueTest, EveryRowMakesThePageOfItsTemplate) {

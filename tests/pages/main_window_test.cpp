@@ -18,6 +18,7 @@
 #include "support/fast_link.h"
 #include "support/file_opens.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 
 namespace kelvora {
 namespace {
@@ -306,6 +307,7 @@ TEST_F(MainWindowTest, FlagSwitchRedrawsImagesButMenuSwitchLeavesThem) {
 }
 
 TEST_F(MainWindowTest, TheLanguageFileIsReadOncePerSelection) {
+    if (test::RunningUnderWine()) GTEST_SKIP() << "counting file opens needs inotify (FileOpens is Linux-only)";
     const std::string chinese = dir.path() + "/Language/Chinese.ini", english = dir.path() + "/Language/English.ini";
     test::FileOpens opens({chinese, english});
     ASSERT_TRUE(opens.Watching());

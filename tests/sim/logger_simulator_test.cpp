@@ -7,6 +7,7 @@
 #include "sim/LoggerSimulator.h"
 #include "sim/demo_logger.h"
 #include "sim/raw_client.h"
+#include "support/wine.h"
 
 namespace kelvora::simtest {
 namespace {
@@ -287,6 +288,9 @@ TEST_F(SimulatorTest, CloseGivesEndOfStreamThenAcceptsAgain) {
 }
 
 TEST_F(SimulatorTest, ResetGivesConnectionReset) {
+    if (test::RunningUnderWine())
+        GTEST_SKIP() << "Wine ends a socket closed with a zero linger time with an orderly close (FIN), not the reset "
+                        "Windows sends";
     sim.InjectFault(0x0B, Fault::Reset());
     auto client = Connect();
     ASSERT_TRUE(client->Send(Request(0x0B)));

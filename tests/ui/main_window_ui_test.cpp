@@ -31,6 +31,7 @@
 namespace kelvora {
 namespace {
 
+using test::PumpUntil;
 using namespace mainwin;
 
 // Every control of the main window's template.
@@ -38,53 +39,19 @@ const ControlId kNamedControls[] = {1188, 1189, 1193, 1194, 1196, 1197, 1429, 12
                                     1045, 1195, 1192, 1190, 2002, 1067, 1092, 1205, 1206, 1207, 3001,
                                     1223, 1186, 1083, 1041, 2000, 1259, 1038, 1046, 1008, 3000};
 
-// Processes events until the condition holds (the session connects on its own thread).
-bool PumpUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-struct MainWindowUiTest : ::testing::Test {
-    QApplication& qapp = test::App();
-    test::TempDir dir;
-    AppContext app;
-    QtUiDispatcher dispatcher;
-    std::unique_ptr<TarnDataLog> session;
-    sim::LoggerSimulator logger;
-    QtModalRunner modals;
-    PageContext context;
-    std::unique_ptr<MainWindow> window;
-
+struct MainWindowUiTest : test::MainWindowFixture {
     void SetUp() override {
         test::App();
-        test::CopyProgramFiles(dir);
-        Skin::Load(test::App(), QString::fromStdString(dir.path()));
-        app.SetProgramDirectory(dir.path());
-        app.SelectLanguage("English");
-        session = std::make_unique<TarnDataLog>(test::FastTiming(), &dispatcher);
-        context = PageContext{&app, session.get(), &modals, &dispatcher, nullptr, nullptr};
-    }
-    void TearDown() override {
-        window.reset();
-        session->Shutdown();
-        logger.Stop();
-        QApplication::processEvents();
+        PrepareProgram(test::FastTiming());
     }
     void Open() {
-        window = std::make_unique<MainWindow>(context);
-        window->show();
+        OpenWindow();
         QApplication::processEvents();
     }
     template <class W>
     W* Widget(ControlId id) const {
         return qobject_cast<W*>(window->View().Control(id));
     }
-    QString Text(const char* key) const { return QString::fromStdString(app.LookupString(key)); }
     int VisiblePages() const {
         int visible = 0;
         for (auto* area : window->ClientArea()->findChildren<QScrollArea*>(QStringLiteral("pageArea")))
@@ -93,17 +60,11 @@ struct MainWindowUiTest : ::testing::Test {
     }
     void ConnectToSimulator() {
         ASSERT_EQ(logger.Start(0), 0);
-        session->SetIpAddress("127.0.0.1");
-        session->SetPort(logger.Port());
+        AimAtLogger();
         session->StartScanThread();
         ASSERT_TRUE(PumpUntil([&] { return session->GetConnectionState() == kConnected; }));
         window->Presenter().OnTimer(kPanelTimer);
         QApplication::processEvents();
-    }
-    void Screenshot(const std::string& name) {
-        QApplication::processEvents();
-        const std::string path = test::ScreenshotDirectory() + "/" + name;
-        EXPECT_TRUE(window->grab().save(QString::fromStdString(path))) << path;
     }
 };
 

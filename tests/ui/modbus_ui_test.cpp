@@ -29,57 +29,25 @@
 namespace kelvora {
 namespace {
 
+using test::PumpUntil;
 using namespace mainwin;
 
 constexpr ControlId kModbusButton = 1241, kAddressButton = 1197;
 
-bool PumpUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-struct ModbusUiTest : ::testing::Test {
-    QApplication& qapp = test::App();
-    test::TempDir dir;
-    AppContext app;
-    QtUiDispatcher dispatcher;
-    std::unique_ptr<TarnDataLog> session;
-    sim::LoggerSimulator logger;
-    QtModalRunner modals;
-    PageContext context;
-    std::unique_ptr<MainWindow> window;
-
+struct ModbusUiTest : test::MainWindowFixture {
     void SetUp() override {
-        test::CopyProgramFiles(dir);
-        Skin::Load(test::App(), QString::fromStdString(dir.path()));
-        app.SetProgramDirectory(dir.path());
-        app.SelectLanguage("English");
         LinkTiming timing;
         timing.scanRetryMs = 30;
         timing.discardWaitMs = 5;
         timing.pollPeriodMs = 100;
         timing.exchangeWaitMs = 1000;
-        session = std::make_unique<TarnDataLog>(timing, &dispatcher);
-        context = PageContext{&app, session.get(), &modals, &dispatcher, nullptr, nullptr};
+        PrepareProgram(timing);
         ASSERT_EQ(logger.Start(0), 0);
-        session->SetIpAddress("127.0.0.1");
-        session->SetPort(logger.Port());
+        AimAtLogger();
         session->StartScanThread();
-        window = std::make_unique<MainWindow>(context);
-        window->show();
-        ASSERT_TRUE(PumpUntil([&] { return session->GetConnectionState() == kConnected; }));
+        OpenWindow();
+        ASSERT_TRUE(test::PumpUntil([&] { return session->GetConnectionState() == kConnected; }));
         window->Presenter().OnTimer(kPanelTimer);
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        window.reset();
-        session->Shutdown();
-        logger.Stop();
         QApplication::processEvents();
     }
 
@@ -96,15 +64,9 @@ struct ModbusUiTest : ::testing::Test {
     W* MainWidget(ControlId id) const {
         return qobject_cast<W*>(window->View().Control(id));
     }
-    QString Text(const char* key) const { return QString::fromStdString(app.LookupString(key)); }
     // Whether the register page's widgets are on screen.
     bool PartOnScreen(int index) const {
         return PartWidget<QLineEdit>(index, Host().Part(index).Map().addressEdit)->isVisible();
-    }
-    void Screenshot(const std::string& name) {
-        QApplication::processEvents();
-        const std::string path = test::ScreenshotDirectory() + "/" + name;
-        EXPECT_TRUE(window->grab().save(QString::fromStdString(path))) << path;
     }
 };
 

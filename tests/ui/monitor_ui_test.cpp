@@ -36,50 +36,19 @@ namespace kelvora {
 namespace {
 
 using monitor::Monitor;
+using test::PumpUntil;
 
-bool PumpUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-struct MonitorUiTest : ::testing::Test {
-    QApplication& qapp = test::App();
-    test::TempDir dir;
-    AppContext app;
-    QtUiDispatcher dispatcher;
-    std::unique_ptr<TarnDataLog> session;
-    sim::LoggerSimulator logger;
-    QtModalRunner modals;
-    PageContext context;
-    std::unique_ptr<MainWindow> window;
+struct MonitorUiTest : test::MainWindowFixture {
     std::atomic<int64_t> fakeNow{0};
 
     void SetUp() override {
-        test::CopyProgramFiles(dir);
-        Skin::Load(qapp, QString::fromStdString(dir.path()));
-        app.SetProgramDirectory(dir.path());
-        app.SelectLanguage("English");
-        session = std::make_unique<TarnDataLog>(test::FastTiming(), &dispatcher);
-        context = PageContext{&app, session.get(), &modals, &dispatcher, nullptr, nullptr};
+        PrepareProgram(test::FastTiming());
         logger.SetLiveClock([] { return monitor::SystemClockMs(); });
         ASSERT_EQ(logger.Start(0), 0);
-        session->SetIpAddress("127.0.0.1");
-        session->SetPort(logger.Port());
-        window = std::make_unique<MainWindow>(context);
-        window->show();
+        AimAtLogger();
+        OpenWindow();
         session->StartScanThread();
         ASSERT_TRUE(PumpUntil([&] { return session->GetConnectionState() == kConnected; }));
-    }
-    void TearDown() override {
-        window.reset();
-        session->Shutdown();
-        logger.Stop();
-        QApplication::processEvents();
     }
     MonitorPage* Page() const {
         return dynamic_cast<MonitorPage*>(window->Presenter().PageByTemplate(MonitorPage::kTemplateId));

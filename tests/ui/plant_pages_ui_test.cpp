@@ -31,53 +31,21 @@
 namespace kelvora {
 namespace {
 
+using test::PumpUntil;
 using namespace mainwin;
 
 constexpr ControlId kMeterButton = 1240, kEnvironmentButton = 1194;
 constexpr int kLanConnectionTimer = 3;
 
-bool PumpUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-struct PlantPagesUiTest : ::testing::Test {
-    QApplication& qapp = test::App();
-    test::TempDir dir;
-    AppContext app;
-    QtUiDispatcher dispatcher;
-    std::unique_ptr<TarnDataLog> session;
-    sim::LoggerSimulator logger;
-    QtModalRunner modals;
-    PageContext context;
-    std::unique_ptr<MainWindow> window;
-
+struct PlantPagesUiTest : test::MainWindowFixture {
     void SetUp() override {
-        test::CopyProgramFiles(dir);
-        Skin::Load(test::App(), QString::fromStdString(dir.path()));
-        app.SetProgramDirectory(dir.path());
-        app.SelectLanguage("English");
-        session = std::make_unique<TarnDataLog>(test::FastTiming(), &dispatcher);
-        context = PageContext{&app, session.get(), &modals, &dispatcher, nullptr, nullptr};
-        window = std::make_unique<MainWindow>(context);
-        window->show();
+        PrepareProgram(test::FastTiming());
+        OpenWindow();
         ASSERT_EQ(logger.Start(0), 0);
-        session->SetIpAddress("127.0.0.1");
-        session->SetPort(logger.Port());
+        AimAtLogger();
         session->StartScanThread();
         ASSERT_TRUE(PumpUntil([&] { return session->GetConnectionState() == kConnected; }));
         window->Presenter().OnTimer(kPanelTimer);
-    }
-    void TearDown() override {
-        window.reset();
-        session->Shutdown();
-        logger.Stop();
-        QApplication::processEvents();
     }
     Page& PageOf(int templateId) const { return *window->Presenter().PageByTemplate(templateId); }
     template <class W>
@@ -88,7 +56,6 @@ struct PlantPagesUiTest : ::testing::Test {
     W* MainWidget(ControlId id) const {
         return qobject_cast<W*>(window->View().Control(id));
     }
-    QString Text(const char* key) const { return QString::fromStdString(app.LookupString(key)); }
     // The LAN page's connection watch, which enables the environment pages.
     void WatchConnection() {
         window->Presenter().PageByTemplate(130)->OnTimer(kLanConnectionTimer);

@@ -34,51 +34,17 @@
 namespace kelvora {
 namespace {
 
+using test::PumpUntil;
 using namespace mainwin;
 
-bool PumpUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-struct ProtocolPagesUiTest : ::testing::Test {
-    QApplication& qapp = test::App();
-    test::TempDir dir;
-    AppContext app;
-    QtUiDispatcher dispatcher;
-    std::unique_ptr<TarnDataLog> session;
-    sim::LoggerSimulator logger;
-    QtModalRunner modals;
-    PageContext context;
-    std::unique_ptr<MainWindow> window;
-
-    void SetUp() override {
-        test::CopyProgramFiles(dir);
-        Skin::Load(test::App(), QString::fromStdString(dir.path()));
-        app.SetProgramDirectory(dir.path());
-        app.SelectLanguage("English");
-        session = std::make_unique<TarnDataLog>(test::FastTiming(), &dispatcher);
-        context = PageContext{&app, session.get(), &modals, &dispatcher, nullptr, nullptr};
-    }
-    void TearDown() override {
-        window.reset();
-        session->Shutdown();
-        logger.Stop();
-        QApplication::processEvents();
-    }
+struct ProtocolPagesUiTest : test::MainWindowFixture {
+    void SetUp() override { PrepareProgram(test::FastTiming()); }
     // The window connected to a simulated logger of `version`.
     void OpenConnected(int version) {
-        window = std::make_unique<MainWindow>(context);
-        window->show();
+        OpenWindow();
         logger.SetVersion(version);
         ASSERT_EQ(logger.Start(0), 0);
-        session->SetIpAddress("127.0.0.1");
-        session->SetPort(logger.Port());
+        AimAtLogger();
         session->StartScanThread();
         ASSERT_TRUE(PumpUntil([&] { return session->GetConnectionState() == kConnected; }));
         window->Presenter().OnTimer(kPanelTimer);
@@ -107,13 +73,7 @@ struct ProtocolPagesUiTest : ::testing::Test {
         edit->setText(text);
         Q_EMIT edit->textEdited(text);
     }
-    QString Text(const char* key) const { return QString::fromStdString(app.LookupString(key)); }
     std::string LastEvent() const { return app.englishEvents().empty() ? "" : app.englishEvents().back().text; }
-    void Screenshot(const std::string& name) {
-        QApplication::processEvents();
-        const std::string path = test::ScreenshotDirectory() + "/" + name;
-        EXPECT_TRUE(window->grab().save(QString::fromStdString(path))) << path;
-    }
 };
 
 TEST_F(ProtocolPagesUiTest, ProtocolPageReadsAndSetsInBothLanguages) {

@@ -20,12 +20,6 @@
 
 namespace kelvora {
 
-// One row of a page's relabel table: the control gets the text of the key.
-struct Relabel {
-    const char* key;
-    ControlId id;
-};
-
 // A number field the user types into, for Page::ReadTypedWhole and
 // ReadTypedDecimal: the range of what the value travels in (or the page's
 // own narrower range), and how a refusal names the field.
@@ -121,8 +115,9 @@ protected:
     const PageWindows& Windows() const { return context_.windows; }
 
     // --- the page kit
-    // Sets each control of the table to the text of its key, in table order.
-    void RelabelControls(std::span<const Relabel> table);
+    // Sets each control of the page's layout that carries a language key to
+    // the text of that key, in layout order.
+    void RelabelControls();
     // A message box with OK and the application title: the text of a
     // language key, or a fixed text.
     void ShowMessageByKey(const std::string& key);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pages/contract/PageView.h"
@@ -44,6 +45,7 @@ struct ControlSpec {
     ControlId id = 0;  // 0: decoration nobody addresses
     ControlKind kind = ControlKind::Label;
     std::string caption;               // the template's caption
+    std::string languageKey;           // the language file's text for it; empty: not relabelled
     std::optional<DluRect> at;         // absolute placement; flow layouts leave it empty
     int image = 0;                     // resource number of a Picture or ImageButton
     std::vector<std::string> entries;  // initial combo entries
@@ -67,6 +69,11 @@ struct ControlSpec {
     uint32_t textColor = 0;    // 0xRRGGBB + 0x1000000 when set
     bool transparent = false;  // drawn without a background of its own
 
+    // Relabelled with the text of `key` (Page::RelabelControls).
+    ControlSpec& Key(std::string key) {
+        languageKey = std::move(key);
+        return *this;
+    }
     ControlSpec& At(int x, int y, int width, int height) {
         at = DluRect{x, y, width, height};
         return *this;

@@ -28,8 +28,11 @@ bool Page::LogOutcome(int result, const EventPair& success, const EventPair& fai
     return result == 0;
 }
 
-void Page::RelabelControls(std::span<const Relabel> table) {
-    for (const Relabel& r : table) View().SetText(r.id, Text(r.key));
+void Page::RelabelControls() {
+    // The layout is a value: it lives while its controls are walked.
+    const PageLayout layout = Layout();
+    for (const ControlSpec* c : layout.AllControls())
+        if (!c->languageKey.empty()) View().SetText(c->id, Text(c->languageKey));
 }
 
 void Page::ShowMessageByKey(const std::string& key) { ShowMessageText(Text(key)); }

@@ -271,23 +271,7 @@ void COstrelDlg::ApplyLanguage() {
 }
 
 void COstrelDlg::RelabelMainWindow() {
-    static constexpr Relabel kLabels[] = {
-        {"IDC_STATIC_MAIN_PAGE_CONFIG", kFrame},
-        {"IDC_BUTTON_MAIN_PAGE_CLEAR", kClearLog},
-        {"IDC_STATIC_LOGINFO", kLogTitle},
-        {"IDC_STATIC_HRVINFO", kLoggerTitle},
-        {"IDC_STATIC_INVERTERLIST", kInverterTitle},
-        {"IDC_STATIC_GPRS_HARVO_CONNECT_STATUS", kStatusLabel},
-        {"IDC_STATIC_GPRS_DATALOG_SN", kSerialLabel},
-        {"IDC_STATIC_GPRS_DATALOG_SOFTWARE_VERSION", kVersionLabel},
-        {"IDC_BUTTON_PARA_SET", kParaSet},
-        {"IDC_BUTTON_SYNC_TIME", kSetTime},
-        {"IDC_LINK_HEALTH", kLinkHealth},
-        {"IDC_BUTTON_INVERTER_STATUS_FOR_GPRS_GET", kGet},
-        {"IDC_DATALOGGER_RESET", kLoggerReset},
-        {"IDC_STATIC_ONLINE_NUMBER", kCountsLabel},
-    };
-    RelabelControls(kLabels);
+    RelabelControls();
 
     if (TarnDataLog* session = Context().session) {
         const int state = session->GetConnectionState();

@@ -9,7 +9,6 @@
 #include "link/TarnDataLog.h"
 #include "link/requests_environment.h"
 #include "link/requests_meter.h"
-#include "record/NumberReader.h"
 
 namespace kelvora::monitor {
 
@@ -24,11 +23,6 @@ namespace {
 // At 1 s over 24 h: a day of samples, and room for the gaps between them.
 constexpr size_t kMaxRecords = 24 * 60 * 60 + 1024;
 constexpr size_t kMaxMarkers = 10000;
-
-double ValueOf(const std::string& text) {
-    const auto v = ReadDecimalNumber(text);
-    return v ? *v : std::numeric_limits<double>::quiet_NaN();
-}
 }  // namespace
 
 Monitor::Monitor(TarnDataLog& session, Clock clock) : session_(session), clock_(clock ? clock : Clock(SystemClockMs)) {}
@@ -149,8 +143,11 @@ Monitor::Tick Monitor::RunOnce() {
         if (lock.Waiting() != 0 || !lock.TryEnterFor(0)) {
             result = Tick::kBusy;
         } else {
-            const bool ok = Exchange(source, values);
+            const bool ok = Exchange(source);
             lock.Leave();
+            // The decoded numbers are copied out of their store under the
+            // store's own lock: no transaction lock is needed to read them.
+            if (ok) ReadValues(source, values);
             result = ok ? Tick::kSampled : Tick::kFailed;
             // Only a period that asked moves the turn on: a busy one leaves
             // the same source for the next period rather than skipping it.
@@ -191,31 +188,43 @@ void Monitor::OpenGap(int64_t now) {
     Changed();
 }
 
-// Runs under the transaction lock: the store's texts read are this exchange's.
-bool Monitor::Exchange(Source source, std::vector<double>& values) {
+// Runs under the transaction lock, held so that the request goes out at once.
+bool Monitor::Exchange(Source source) {
+    switch (source) {
+        case Source::kRealTime:
+            return session_.GetRealTimeData() == 0;
+        case Source::kMeter:
+            return GetMeterConfig(session_) == 0;
+        case Source::kEnvironment:
+            return GetEnvironmentData(session_) == 0;
+    }
+    return false;
+}
+
+// The numbers the decoders keep beside their texts, each store copied whole
+// under its own lock (a decoder updates a store in one step, so the copy is
+// one answer's). Another thread's answer to the same query between the
+// exchange and the copy is read instead: as recent a reading of the logger.
+void Monitor::ReadValues(Source source, std::vector<double>& values) const {
     const auto series = SeriesOf(source);
     values.assign(series.size(), std::numeric_limits<double>::quiet_NaN());
     switch (source) {
         case Source::kRealTime: {
-            if (session_.GetRealTimeData() != 0) return false;
             const CoreData core = session_.Core();
-            for (size_t i = 0; i < series.size(); ++i) values[i] = ValueOf(core.realTimeTexts[series[i].index]);
-            return true;
+            for (size_t i = 0; i < series.size(); ++i) values[i] = core.realTimeValues[series[i].index];
+            return;
         }
         case Source::kMeter: {
-            if (GetMeterConfig(session_) != 0) return false;
             const MeterData meter = session_.Store<MeterData>().Get();
-            for (size_t i = 0; i < series.size(); ++i) values[i] = ValueOf(meter.valueTexts[series[i].index]);
-            return true;
+            for (size_t i = 0; i < series.size(); ++i) values[i] = meter.values[series[i].index];
+            return;
         }
         case Source::kEnvironment: {
-            if (GetEnvironmentData(session_) != 0) return false;
             const EnvironmentData env = session_.Store<EnvironmentData>().Get();
-            for (size_t i = 0; i < series.size(); ++i) values[i] = ValueOf(env.environmentTexts[series[i].index]);
-            return true;
+            for (size_t i = 0; i < series.size(); ++i) values[i] = env.environmentValues[series[i].index];
+            return;
         }
     }
-    return false;
 }
 
 void Monitor::AddMarker(const Marker& marker) {

@@ -108,7 +108,8 @@ public:
 private:
     void Worker();
     bool NextSource(Source& source);
-    bool Exchange(Source source, std::vector<double>& values);
+    bool Exchange(Source source);
+    void ReadValues(Source source, std::vector<double>& values) const;
     void OpenGap(int64_t now);
     void Prune(int64_t now);
     void Changed();

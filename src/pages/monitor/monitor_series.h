@@ -14,7 +14,7 @@ inline constexpr int kSourceCount = 3;
 struct SeriesDef {
     const char* id;  // stable, for code and tests: "rt.V1", "meter.3", "env.4"
     Source source;
-    int index;            // position in the source's decoded texts
+    int index;            // position in the source's decoded values (and texts)
     const char* nameKey;  // language key, or nullptr
     const char* name;     // when nameKey is null
     const char* unit;     // "" for none

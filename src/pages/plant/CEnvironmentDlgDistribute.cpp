@@ -9,40 +9,6 @@ namespace {
 
 using environment_layout::Caption;
 
-constexpr Relabel kRelabels[] = {
-    {"IDC_STATIC_MODE_CHOOSE", 1326},
-    {"IDC_STATIC_ENVIRONMENT_TITLE", 1325},
-    {"IDC_STATIC_NUMBER_OF_REGISTER", 1328},
-    {"IDC_STATIC_READ_FUNTION_CODE", 1381},
-    {"IDC_STATIC_NOTE_ADDRESS", 1363},
-    {"IDC_STATIC_NOTE_RTU_ADDRESS", 1362},
-    {"IDC_STATIC_ADDRESS", 1332},
-    {"IDC_STATIC_ADDRESS", 1335},
-    {"IDC_STATIC_RESOLUTION", 1333},
-    {"IDC_STATIC_RESOLUTION", 1336},
-    {"IDC_STATIC_ENABLE", 1330},
-    {"IDC_STATIC_ENABLE", 1334},
-    {"IDC_STATIC_RTU_ADDRESS_DIS", 1331},
-    {"IDC_STATIC_RTU_ADDRESS_DIS", 2002},
-    {"IDC_STATIC_WIND_SPEED", 1337},
-    {"IDC_STATIC_WIND_SPEED", 1366},
-    {"IDC_STATIC_WIND_DIRECTION", 1395},
-    {"IDC_STATIC_WIND_DIRECTION", 1370},
-    {"IDC_STATIC_TEMPERATURE", 1353},
-    {"IDC_STATIC_TEMPERATURE", 1374},
-    {"IDC_STATIC_ASSE_TEMPER", 1341},
-    {"IDC_STATIC_ASSE_TEMPER", 1368},
-    {"IDC_STATIC_RADIATION", 1348},
-    {"IDC_STATIC_RADIATION", 1372},
-    {"IDC_STATIC_ONEDAY_RADIATION", 1356},
-    {"IDC_STATIC_ONEDAY_RADIATION", 1376},
-    {"IDC_BUTTON_SET", 1360},
-    {"IDC_BUTTON_CANCEL", 1361},
-    {"IDC_STATIC_nOTE_FOR_USER", 1364},
-    {"IDC_STATIC_ENVIRONMENT_REALTIME_TITLE", 1365},
-    {"IDC_BUTTON_READ_REALTIME_DATA", 1378},
-};
-
 constexpr ControlId kPageControls[] = {
     1325, 1365, 1326, 1327, 1328, 1329, 1381, 1382, 1330, 1331, 1332, 1333, 1334, 2002, 1335, 1336, 1337, 1395,
     1353, 1341, 1348, 1356, 1338, 1345, 1352, 1342, 1349, 1357, 1362, 1363, 1364, 1360, 1361, 1366, 1370, 1374,
@@ -68,14 +34,20 @@ constexpr EnvironmentTemplate kTemplate{
     1361,
     1378,
     0,
-    kRelabels,
     kPageControls,
 };
 
-constexpr Caption kFirstHeadings[] = {{1330, "使能"}, {1331, "RTU地址"}, {1332, "地址"}, {1333, "分辨率"}};
-constexpr Caption kSecondHeadings[] = {{1334, "使能"}, {2002, "RTU地址"}, {1335, "地址"}, {1336, "分辨率"}};
-constexpr Caption kNotes[] = {
-    {1362, "RTU地址范围：1~255"}, {1363, "环境参数地址范围：0~65535"}, {1364, "注：我司兼容协议类型为Modbus_RTU。"}};
+constexpr Caption kFirstHeadings[] = {{1330, "使能", "IDC_STATIC_ENABLE"},
+                                      {1331, "RTU地址", "IDC_STATIC_RTU_ADDRESS_DIS"},
+                                      {1332, "地址", "IDC_STATIC_ADDRESS"},
+                                      {1333, "分辨率", "IDC_STATIC_RESOLUTION"}};
+constexpr Caption kSecondHeadings[] = {{1334, "使能", "IDC_STATIC_ENABLE"},
+                                       {2002, "RTU地址", "IDC_STATIC_RTU_ADDRESS_DIS"},
+                                       {1335, "地址", "IDC_STATIC_ADDRESS"},
+                                       {1336, "分辨率", "IDC_STATIC_RESOLUTION"}};
+constexpr Caption kNotes[] = {{1362, "RTU地址范围：1~255", "IDC_STATIC_NOTE_RTU_ADDRESS"},
+                              {1363, "环境参数地址范围：0~65535", "IDC_STATIC_NOTE_ADDRESS"},
+                              {1364, "注：我司兼容协议类型为Modbus_RTU。", "IDC_STATIC_nOTE_FOR_USER"}};
 
 }  // namespace
 
@@ -89,12 +61,12 @@ void CEnvironmentDlgDistribute::OnInitDialog() {
 PageLayout CEnvironmentDlgDistribute::Layout() const {
     return environment_layout::Build(kTemplate, {416,
                                                  259,
-                                                 {1326, "模式选择："},
-                                                 {1328, "环境寄存器地址个数："},
-                                                 {1381, "读取功能码："},
+                                                 {1326, "模式选择：", "IDC_STATIC_MODE_CHOOSE"},
+                                                 {1328, "环境寄存器地址个数：", "IDC_STATIC_NUMBER_OF_REGISTER"},
+                                                 {1381, "读取功能码：", "IDC_STATIC_READ_FUNTION_CODE"},
                                                  {0, ""},
-                                                 {1325, "环境参数设置"},
-                                                 {1365, "实时环境参数"},
+                                                 {1325, "环境参数设置", "IDC_STATIC_ENVIRONMENT_TITLE"},
+                                                 {1365, "实时环境参数", "IDC_STATIC_ENVIRONMENT_REALTIME_TITLE"},
                                                  kFirstHeadings,
                                                  kSecondHeadings,
                                                  kNotes});

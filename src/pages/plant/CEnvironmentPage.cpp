@@ -109,7 +109,7 @@ void CEnvironmentPage::OnInitDialog() {
 }
 
 void CEnvironmentPage::ApplyLanguage() {
-    RelabelControls(template_.relabels);
+    RelabelControls();
     View().ResetCombo(template_.modeCombo);
     View().AddComboEntry(template_.modeCombo, Text("IDC_COMBOX_MODE_CHOOSE_1"));
     View().AddComboEntry(template_.modeCombo, Text("IDC_COMBOX_MODE_CHOOSE_2"));

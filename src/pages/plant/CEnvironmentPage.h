@@ -35,7 +35,6 @@ struct EnvironmentTemplate {
     std::array<EnvironmentRow, environment::kSensors> rows;
     ControlId modeCombo, registerCount, readFunction, set, cancel, read;
     ControlId commonRtu;  // 0 where every row has its own
-    std::span<const Relabel> relabels;
     // What EnableEnvironmentPage enables together (the rows' address,
     // resolution and unit controls follow their enable boxes instead).
     std::span<const ControlId> pageControls;

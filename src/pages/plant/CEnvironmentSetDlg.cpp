@@ -8,39 +8,6 @@ namespace {
 
 using environment_layout::Caption;
 
-constexpr Relabel kRelabels[] = {
-    {"IDC_STATIC_MODE_CHOOSE", 1313},
-    {"IDC_STATIC_ENVIRONMENT_TITLE", 1300},
-    {"IDC_STATIC_MONITOR_ADRESS", 1286},
-    {"IDC_STATIC_NUMBER_OF_REGISTER", 1318},
-    {"IDC_STATIC_READ_FUNTION_CODE", 1380},
-    {"IDC_STATIC_NOTE_ADDRESS", 1296},
-    {"IDC_STATIC_NOTE_RTU_ADDRESS", 1303},
-    {"IDC_STATIC_ADDRESS", 1293},
-    {"IDC_STATIC_ADDRESS", 1294},
-    {"IDC_STATIC_RESOLUTION", 1292},
-    {"IDC_STATIC_RESOLUTION", 1295},
-    {"IDC_STATIC_ENABLE", 1317},
-    {"IDC_STATIC_ENABLE", 1316},
-    {"IDC_STATIC_WIND_SPEED", 1299},
-    {"IDC_STATIC_WIND_DIRECTION", 1287},
-    {"IDC_STATIC_TEMPERATURE", 1288},
-    {"IDC_STATIC_ASSE_TEMPER", 1289},
-    {"IDC_STATIC_RADIATION", 1290},
-    {"IDC_STATIC_ONEDAY_RADIATION", 1291},
-    {"IDC_STATIC_WIND_SPEED", 1309},
-    {"IDC_STATIC_WIND_DIRECTION", 1310},
-    {"IDC_STATIC_TEMPERATURE", 1311},
-    {"IDC_STATIC_ASSE_TEMPER", 1297},
-    {"IDC_STATIC_RADIATION", 1314},
-    {"IDC_STATIC_ONEDAY_RADIATION", 1315},
-    {"IDC_BUTTON_SET", 1000},
-    {"IDC_BUTTON_CANCEL", 1001},
-    {"IDC_STATIC_nOTE_FOR_USER", 1298},
-    {"IDC_STATIC_ENVIRONMENT_REALTIME_TITLE", 1308},
-    {"IDC_BUTTON_READ_REALTIME_DATA", 1186},
-};
-
 // The unit labels have no ids of their own in the original template: these
 // are ours, after the template's highest.
 enum : ControlId { kFirstUnit = 1401, kFirstValueUnit = 1407 };
@@ -75,14 +42,18 @@ constexpr EnvironmentTemplate kTemplate{
     1001,
     1186,
     1205,
-    kRelabels,
     kPageControls,
 };
 
-constexpr Caption kFirstHeadings[] = {{1317, "使能"}, {1293, "地址"}, {1292, "分辨率"}};
-constexpr Caption kSecondHeadings[] = {{1316, "使能"}, {1294, "地址"}, {1295, "分辨率"}};
-constexpr Caption kNotes[] = {
-    {1303, "RTU地址范围：1~255"}, {1296, "环境参数地址范围：0~65535"}, {1298, "注：我司兼容协议类型为Modbus_RTU。"}};
+constexpr Caption kFirstHeadings[] = {{1317, "使能", "IDC_STATIC_ENABLE"},
+                                      {1293, "地址", "IDC_STATIC_ADDRESS"},
+                                      {1292, "分辨率", "IDC_STATIC_RESOLUTION"}};
+constexpr Caption kSecondHeadings[] = {{1316, "使能", "IDC_STATIC_ENABLE"},
+                                       {1294, "地址", "IDC_STATIC_ADDRESS"},
+                                       {1295, "分辨率", "IDC_STATIC_RESOLUTION"}};
+constexpr Caption kNotes[] = {{1303, "RTU地址范围：1~255", "IDC_STATIC_NOTE_RTU_ADDRESS"},
+                              {1296, "环境参数地址范围：0~65535", "IDC_STATIC_NOTE_ADDRESS"},
+                              {1298, "注：我司兼容协议类型为Modbus_RTU。", "IDC_STATIC_nOTE_FOR_USER"}};
 
 }  // namespace
 
@@ -91,12 +62,12 @@ CEnvironmentSetDlg::CEnvironmentSetDlg(PageContext& context) : CEnvironmentPage(
 PageLayout CEnvironmentSetDlg::Layout() const {
     return environment_layout::Build(kTemplate, {415,
                                                  256,
-                                                 {1313, "模式选择："},
-                                                 {1318, "环境寄存器地址个数："},
-                                                 {1380, "读取功能码："},
-                                                 {1286, "环境检测仪RTU地址："},
-                                                 {1300, "环境参数设置"},
-                                                 {1308, "实时环境参数"},
+                                                 {1313, "模式选择：", "IDC_STATIC_MODE_CHOOSE"},
+                                                 {1318, "环境寄存器地址个数：", "IDC_STATIC_NUMBER_OF_REGISTER"},
+                                                 {1380, "读取功能码：", "IDC_STATIC_READ_FUNTION_CODE"},
+                                                 {1286, "环境检测仪RTU地址：", "IDC_STATIC_MONITOR_ADRESS"},
+                                                 {1300, "环境参数设置", "IDC_STATIC_ENVIRONMENT_TITLE"},
+                                                 {1308, "实时环境参数", "IDC_STATIC_ENVIRONMENT_REALTIME_TITLE"},
                                                  kFirstHeadings,
                                                  kSecondHeadings,
                                                  kNotes});

@@ -6,10 +6,12 @@
 
 namespace kelvora::environment_layout {
 
-// A control the presenter leaves alone but the template captions.
+// A control the presenter leaves alone but the template captions and the
+// language relabels.
 struct Caption {
     ControlId id;
     const char* text;
+    const char* key = "";  // language key; empty: keeps its caption
 };
 
 // What the two environment templates add to their rows: labels, headings

@@ -12,35 +12,6 @@ namespace kelvora {
 
 namespace {
 
-// In the order the page relabels them.
-constexpr Relabel kRelabels[] = {
-    {"IDC_STATIC_SCB_TIP", CModbusAddressSet::kTip},
-    {"IDC_STATIC_MANUAL", CModbusAddressSet::kManualGroup},
-    {"IDC_BUTTON_MANUAL_ADD", CModbusAddressSet::kAdd},
-    {"IDC_BUTTON_MANUAL_EDIT", CModbusAddressSet::kEdit},
-    {"IDC_BUTTON_MANUAL_DELETE", CModbusAddressSet::kDelete},
-    {"IDC_BUTTON_SUMMIT", CModbusAddressSet::kManualConfig},
-    {"IDC_BUTTON_GET_MODBUS_ADDRESS2", CModbusAddressSet::kGet},
-    {"IDC_BUTTON_ONE_KEY_CONFIG", CModbusAddressSet::kOneKey},
-    {"IDC_STATIC_GROUP_MODBUS", CModbusAddressSet::kModbusGroup},
-    {"IDC_STATIC_START_ADRR", CModbusAddressSet::kWriteStartLabel},
-    {"IDC_STATIC_REG_LENG", CModbusAddressSet::kWriteCountLabel},
-    {"IDC_STATIC_SET_DATA", CModbusAddressSet::kWriteDataLabel},
-    {"IDC_STATIC_VANTA_ADDR", CModbusAddressSet::kSlaveLabel},
-    {"IDC_STATIC_START_ADRR2", CModbusAddressSet::kReadStartLabel},
-    {"IDC_STATIC_REG_LENG2", CModbusAddressSet::kReadCountLabel},
-    {"IDC_STATIC_READ_DATA", CModbusAddressSet::kReadDataLabel},
-    {"IDC_BUTTON_SETTING", CModbusAddressSet::kWrite},
-    {"IDC_BUTTON_READ", CModbusAddressSet::kRead},
-    {"IDC_CHECK_Rout_Fast_Acq", CModbusAddressSet::kFastAcquisition},
-    {"IDC_CHECK_Timely_Regular_Upgrade", CModbusAddressSet::kTimedUpgrade},
-    {"IDC_CHECK_POINTTABLE", CModbusAddressSet::kPointTable},
-    {"IDC_CHECK_TimingIp", CModbusAddressSet::kTimeSyncIp},
-    {"IDC_BUTTON_Aqu_Upgra_Set", CModbusAddressSet::kSetOptions},
-    {"IDC_BUTTON_Aqu_Upgra_Read", CModbusAddressSet::kReadOptions},
-    {"IDC_BUTTON_RESTART_LOGGER", CModbusAddressSet::kRestart},
-};
-
 constexpr const char* kHeaderKeys[] = {
     "IDC_STATIC_GPRS_INVERTER_LIST_ORDER",       "IDC_STATIC_GPRS_INVERTER_LIST_SN",
     "IDC_STATIC_GPRS_INVERTER_LIST_BOX_NUMBER",  "IDC_STATIC_GPRS_INVERTER_LIST_ADDRESS",
@@ -94,7 +65,7 @@ void CModbusAddressSet::OnInitDialog() {
 }
 
 void CModbusAddressSet::ApplyLanguage() {
-    RelabelControls(kRelabels);
+    RelabelControls();
     SetHeaders();
     View().Repaint();
 }
@@ -284,26 +255,39 @@ PageLayout CModbusAddressSet::Layout() const {
     // One column; no row holds more than two edits, so that the page fits
     // beside the logger panel.
     l.Column();
-    l.Group(GroupBox(kManualGroup, "手动"))
+    l.Group(GroupBox(kManualGroup, "手动").Key("IDC_STATIC_MANUAL"))
         .Row({ListControl(kList).MinWidth(280)})
-        .Row({Label(kTip, "注意：只要一台设备的ARM版本小于4，“一键配置”、“增加”、“编辑”功能不可用").MinWidth(280)});
+        .Row({Label(kTip, "注意：只要一台设备的ARM版本小于4，“一键配置”、“增加”、“编辑”功能不可用")
+                  .Key("IDC_STATIC_SCB_TIP")
+                  .MinWidth(280)});
     l.Group(GroupBox(0))
-        .Row({Button(kOneKey, "一键配置"), Button(kAdd, "增加"), Button(kEdit, "编辑"), Button(kDelete, "删除"),
-              Button(kManualConfig, "手动配置"), Button(kGet, "获取")});
-    l.Group(GroupBox(kModbusGroup, "Modus读写"))
-        .Row({Label(kWriteStartLabel, "起始地址").AlignRight(), Edit(kWriteStartEdit).AlignRight(),
-              Label(kWriteCountLabel, "寄存器数").AlignRight(), Edit(kWriteCountEdit).AlignRight()})
-        .Row({Label(kWriteDataLabel, "数据").AlignRight(), Edit(kWriteDataEdit), Button(kWrite, "设置")});
+        .Row({Button(kOneKey, "一键配置").Key("IDC_BUTTON_ONE_KEY_CONFIG"),
+              Button(kAdd, "增加").Key("IDC_BUTTON_MANUAL_ADD"), Button(kEdit, "编辑").Key("IDC_BUTTON_MANUAL_EDIT"),
+              Button(kDelete, "删除").Key("IDC_BUTTON_MANUAL_DELETE"),
+              Button(kManualConfig, "手动配置").Key("IDC_BUTTON_SUMMIT"),
+              Button(kGet, "获取").Key("IDC_BUTTON_GET_MODBUS_ADDRESS2")});
+    l.Group(GroupBox(kModbusGroup, "Modus读写").Key("IDC_STATIC_GROUP_MODBUS"))
+        .Row({Label(kWriteStartLabel, "起始地址").Key("IDC_STATIC_START_ADRR").AlignRight(),
+              Edit(kWriteStartEdit).AlignRight(),
+              Label(kWriteCountLabel, "寄存器数").Key("IDC_STATIC_REG_LENG").AlignRight(),
+              Edit(kWriteCountEdit).AlignRight()})
+        .Row({Label(kWriteDataLabel, "数据").Key("IDC_STATIC_SET_DATA").AlignRight(), Edit(kWriteDataEdit),
+              Button(kWrite, "设置").Key("IDC_BUTTON_SETTING")});
     l.Group(GroupBox(0))
-        .Row({Label(kSlaveLabel, "VANTA地址").AlignRight(), Edit(kSlaveEdit).AlignRight(),
-              Label(kReadStartLabel, "起始地址").AlignRight(), Edit(kReadStartEdit).AlignRight()})
-        .Row(
-            {Label(kReadCountLabel, "寄存器数").AlignRight(), Edit(kReadCountEdit).AlignRight(), Button(kRead, "读取")})
-        .Row({Label(kReadDataLabel, "数据").AlignRight(), Edit(kReadDataEdit)});
+        .Row({Label(kSlaveLabel, "VANTA地址").Key("IDC_STATIC_VANTA_ADDR").AlignRight(), Edit(kSlaveEdit).AlignRight(),
+              Label(kReadStartLabel, "起始地址").Key("IDC_STATIC_START_ADRR2").AlignRight(),
+              Edit(kReadStartEdit).AlignRight()})
+        .Row({Label(kReadCountLabel, "寄存器数").Key("IDC_STATIC_REG_LENG2").AlignRight(),
+              Edit(kReadCountEdit).AlignRight(), Button(kRead, "读取").Key("IDC_BUTTON_READ")})
+        .Row({Label(kReadDataLabel, "数据").Key("IDC_STATIC_READ_DATA").AlignRight(), Edit(kReadDataEdit)});
     l.Group(GroupBox(0))
-        .Row({Check(kFastAcquisition, "常规/快速采集"), Check(kTimedUpgrade, "及时/定时升级"),
-              Button(kSetOptions, "设置"), Button(kReadOptions, "读取")})
-        .Row({Check(kPointTable, "104点表"), Check(kTimeSyncIp, "校时ip"), Button(kRestart, "Restart")});
+        .Row({Check(kFastAcquisition, "常规/快速采集").Key("IDC_CHECK_Rout_Fast_Acq"),
+              Check(kTimedUpgrade, "及时/定时升级").Key("IDC_CHECK_Timely_Regular_Upgrade"),
+              Button(kSetOptions, "设置").Key("IDC_BUTTON_Aqu_Upgra_Set"),
+              Button(kReadOptions, "读取").Key("IDC_BUTTON_Aqu_Upgra_Read")})
+        .Row({Check(kPointTable, "104点表").Key("IDC_CHECK_POINTTABLE"),
+              Check(kTimeSyncIp, "校时ip").Key("IDC_CHECK_TimingIp"),
+              Button(kRestart, "Restart").Key("IDC_BUTTON_RESTART_LOGGER")});
     return l;
 }
 

@@ -15,46 +15,6 @@ namespace kelvora {
 
 namespace {
 
-// In the order the page relabels them.
-constexpr Relabel kRelabels[] = {
-    {"IDC_STATIC_REAL_POWER1", 1279},
-    {"IDC_STATIC_REAL_POWER2", 1281},
-    {"IDC_BUTTON_SET_REAL_POWER", 1000},
-    {"IDC_STATIC_PF_OUT1", 1278},
-    {"IDC_STATIC_PF_OUT2", 1282},
-    {"IDC_BUTTON_SET_PF_OUTPUT", 1001},
-    {"IDC_STATIC_REACTIVE_POWER1", 1280},
-    {"IDC_CHECK_POWER_FEEDBACK", 1251},
-    {"IDC_STATIC_CT_POWER", 1284},
-    {"IDC_STATIC_POWER_FACTOR", 1285},
-    {"IDC_BUTTON_REACTIVE_POWER", 1002},
-    {"IDC_BUTTON_REACTIVE_POWER_READ", 1003},
-    {"IDC_STATIC_REBACK_NUM", 1283},
-    {"IDC_BUTTON_REBACK_NUM", 1004},
-    {"IDC_STATIC_NOTE_RANGE1", 1276},
-    {"IDC_STATIC_NOTE_RANGE2", 1273},
-    {"IDC_STATIC_NOTE_RANGE3", 1275},
-    {"IDC_STATIC_NOTE_RATE4", 1286},
-    {"IDC_STATIC_UK_Safety_Regulations", 1287},
-    {"IDC_STATIC_Installed_capacity", 1288},
-    {"IDC_STATIC_Limit_Current", 1289},
-    {"IDC_STATIC_LowVolt_Environment", 1290},
-    {"IDC_STATIC_HighVolt_Environment", 1291},
-    {"IDC_BUTTON_SAFTY_REGULATION_SET", 1591},
-    {"IDC_BUTTON_SAFTY_REGULATION_READ", 1011},
-    {"IDC_BUTTON_CLSReSet", 1240},
-    {"IDC_STATIC_SinglePhase_Mode", 1292},
-    {"IDC_STATIC_ThreeWire_ThreePhase", 1293},
-    {"IDC_STATIC_ThreeWire_fourPhase", 1294},
-    {"IDC_BUTTON_SEGMENT_MODE_SET", 1597},
-    {"IDC_BUTTON_SEGMENT_MODE_READ", 1012},
-    {"IDC_CHECK_Timeout_Enable", 1600},
-    {"IDC_STATIC_Timeout_Time", 1296},
-    {"IDC_BUTTON_TIMEOUT_ENABLE_SET", 1598},
-    {"IDC_BUTTON_TIMEOUT_READ", 1013},
-    {"IDC_STATIC_PSNote", 1297},
-};
-
 // Active power, PF output and the whole compensation section.
 constexpr ControlId kCompensationGroup[] = {1281, 1205, 1272, 1276, 1000, 1282, 1206, 1273, 1001, 1251, 1284,
                                             1207, 1285, 1208, 1275, 1002, 1003, 1283, 1209, 1004, 1286};
@@ -72,7 +32,7 @@ constexpr NumberField kTimeoutField{"IDC_STATIC_Timeout_Time", power_writes::kMi
 // No range of the page's own: the logger judges these values, which travel
 // as an unsigned 32-bit number and a single-precision float.
 constexpr NumberField kCapacityField{"IDC_STATIC_Installed_capacity", 0, power_writes::kMaxCapacityKw};
-constexpr NumberField kLimitCurrentField{"IDC_STATIC_Limit_Current", -3.4028234663852886e38, 3.4028234663852886e38};
+constexpr NumberField kLimitCurrentField{"IDC_STATIC_Limit_Current", -kSingleLimit, kSingleLimit};
 
 }  // namespace
 
@@ -113,7 +73,7 @@ void CPowerSetting::OnInitDialog() {
     UpdateData(false);
 }
 
-void CPowerSetting::ApplyLanguage() { RelabelControls(kRelabels); }
+void CPowerSetting::ApplyLanguage() { RelabelControls(); }
 
 // What a restore wrote is read again, as the page's own Read buttons read it.
 void CPowerSetting::OnGroupsRestored(const std::vector<std::string>& groups) {

@@ -10,21 +10,6 @@ namespace kelvora {
 
 namespace {
 
-constexpr Relabel kRelabels[] = {
-    {"IDC_STATIC_GROUP", 1434},
-    {"IDC_STATIC_SUB_ARRAY_SWICH", 1435},
-    {"IDC_STATIC_ACTIVE_POWER", 1436},
-    {"IDC_STATIC_ACTIVE_POWER_PERC", 1437},
-    {"IDC_STATIC_ACTIVE_POWER_FACTOR", 1438},
-    {"IDC_STATI_CREACTIVE_POWER", 1439},
-    {"IDC_BUTTON_REMOTE_SET", CTarnRemoteControlSetDlg::kSetSubArray},
-    {"IDC_BUTTON_REMOTE_SET", CTarnRemoteControlSetDlg::kSetActivePower},
-    {"IDC_BUTTON_REMOTE_SET", CTarnRemoteControlSetDlg::kSetPercent},
-    {"IDC_BUTTON_REMOTE_SET", CTarnRemoteControlSetDlg::kSetPowerFactor},
-    {"IDC_BUTTON_REMOTE_SET", CTarnRemoteControlSetDlg::kSetReactivePower},
-    {"IDC_BUTTON_REMOTE_READ", CTarnRemoteControlSetDlg::kReadButton},
-};
-
 constexpr const char* kRowNameKeyPrefix = "IDC_LIST_REMOTER_CONTROL_ADJUST_ITEAM";
 constexpr int kRows = 5;
 constexpr int kNameWidth = 200, kValueWidth = 100;
@@ -70,7 +55,7 @@ void CTarnRemoteControlSetDlg::OnInitDialog() {
 }
 
 void CTarnRemoteControlSetDlg::ApplyLanguage() {
-    RelabelControls(kRelabels);
+    RelabelControls();
     View().SetListColumnText(kValueList, 0, Text("IDC_LIST_REMOTE_NAME"));
     View().SetListColumnText(kValueList, 1, Text("IDC_LIST_REMOTE_VALUE"));
     RefreshRemoteList();

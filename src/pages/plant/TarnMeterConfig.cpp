@@ -36,24 +36,9 @@ constexpr TarnMeterConfig::Quantity kQuantityTable[kQuantities] = {
     {"IDC_STATIC_TOTAL_POWER_FACTOR", 1508, 1511, 1204, 1515, 0, "总功率因数:", ""},
 };
 
-constexpr Relabel kHeadings[] = {
-    {"IDC_STATIC_METER_ADDRESS_HEADING", TarnMeterConfig::kAddressHeading},
-    {"IDC_STATIC_METER_PRECISION_HEADING", TarnMeterConfig::kPrecisionHeading},
-    {"IDC_STATIC_METER_VALUE_HEADING", TarnMeterConfig::kValueHeading},
-};
-
 constexpr const char* kItems[TarnMeterConfig::kPrecisionItems] = {"1.000",  "0.001",   "0.010",   "0.100",
                                                                   "10.000", "100.000", "1000.000"};
 constexpr float kFactors[TarnMeterConfig::kPrecisionItems] = {1.0f, 0.001f, 0.01f, 0.1f, 10.0f, 100.0f, 1000.0f};
-
-// The labels of the quantities with a unit, then the buttons, then the
-// power factors: the order the page relabels in.
-constexpr int kFirstPowerFactor = 18;
-constexpr Relabel kButtons[] = {
-    {"IDC_BUTTON_METERCONFIG_SET", TarnMeterConfig::kSet},
-    {"IDC_BUTTON_METERCONFIG_READ", TarnMeterConfig::kReadValues},
-    {"IDC_BUTTON_REGISTERCONFIG_READ", TarnMeterConfig::kReadRegisters},
-};
 
 // The index of the item whose text is exactly `text`; nothing for any other text.
 std::optional<int> ItemOf(const std::string& text) {
@@ -92,13 +77,9 @@ void TarnMeterConfig::FillPrecisionCombo(ControlId combo, const std::optional<st
     if (unlisted) View().AddComboEntry(combo, *unlisted);
 }
 
-void TarnMeterConfig::ApplyLanguage() {
-    for (int i = 0; i < kFirstPowerFactor; ++i) View().SetText(kQuantityTable[i].label, Text(kQuantityTable[i].key));
-    RelabelControls(kButtons);
-    for (int i = kFirstPowerFactor; i < kQuantities; ++i)
-        View().SetText(kQuantityTable[i].label, Text(kQuantityTable[i].key));
-    RelabelControls(kHeadings);
-}
+// The quantities' labels carry their keys in the layout, as do the buttons
+// and the headings.
+void TarnMeterConfig::ApplyLanguage() { RelabelControls(); }
 
 // A restored meter table is read again, as the page's own button reads it.
 void TarnMeterConfig::OnGroupsRestored(const std::vector<std::string>& groups) {

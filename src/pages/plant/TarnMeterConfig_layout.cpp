@@ -12,11 +12,14 @@ PageLayout TarnMeterConfig::Layout() const {
     l.widthDlu = 352;
     l.heightDlu = 261;
     LayoutGroup& table = l.Group(GroupBox(0));
-    table.Row({Button(kReadRegisters, "读取寄存器地址"), Label(kAddressHeading, "Address").Centered(),
-               Label(kPrecisionHeading, "Precision").Centered(), Label(kValueHeading, "Value").Centered(), Label(0, ""),
-               Button(kSet, "设置"), Button(kReadValues, "读取")});
+    table.Row({Button(kReadRegisters, "读取寄存器地址").Key("IDC_BUTTON_REGISTERCONFIG_READ"),
+               Label(kAddressHeading, "Address").Key("IDC_STATIC_METER_ADDRESS_HEADING").Centered(),
+               Label(kPrecisionHeading, "Precision").Key("IDC_STATIC_METER_PRECISION_HEADING").Centered(),
+               Label(kValueHeading, "Value").Key("IDC_STATIC_METER_VALUE_HEADING").Centered(), Label(0, ""),
+               Button(kSet, "设置").Key("IDC_BUTTON_METERCONFIG_SET"),
+               Button(kReadValues, "读取").Key("IDC_BUTTON_METERCONFIG_READ")});
     for (const Quantity& q : Quantities()) {
-        table.Row({Label(q.label, q.caption).AlignRight(), Edit(q.address).AlignRight().MinWidth(40),
+        table.Row({Label(q.label, q.caption).AlignRight().Key(q.key), Edit(q.address).AlignRight().MinWidth(40),
                    EditableCombo(q.precision).MinWidth(56), Edit(q.value).ReadOnly().AlignRight().MinWidth(56),
                    Label(q.unit, q.unitCaption)});
     }

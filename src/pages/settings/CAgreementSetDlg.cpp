@@ -12,17 +12,6 @@ using namespace protocol;
 
 namespace {
 
-constexpr Relabel kRelabels[] = {
-    {"IDC_STATIC_IEC_START", 1313},
-    {"IDC_STATIC_IEC_CLOSE", 1314},
-    {"IDC_STATIC_IEC_PORT1", 1304},
-    {"IDC_STATIC_IEC_PORT2", 1305},
-    {"IDC_BUTTON_PROTOCOL_SET", 1000},
-    {"IDC_BUTTON_PROTOCOL_GET", 1001},
-    {"IDC_STATIC_PROTOCOL_SETTING", CAgreementSetDlg::kProtocolGroup},
-    {"IDC_STATIC_OUTPUT_CONTROL", CAgreementSetDlg::kOutputControlLabel},
-};
-
 // The on and off buttons of each switch, in the order of protocol::Switch.
 struct SwitchButtons {
     ControlId on, off;
@@ -73,7 +62,7 @@ void CAgreementSetDlg::OnInitDialog() {
     UpdateData(false);
 }
 
-void CAgreementSetDlg::ApplyLanguage() { RelabelControls(kRelabels); }
+void CAgreementSetDlg::ApplyLanguage() { RelabelControls(); }
 
 void CAgreementSetDlg::OnGroupsRestored(const std::vector<std::string>& groups) {
     if (Restored(groups, "protocol")) OnGet();

@@ -13,17 +13,6 @@ namespace kelvora {
 
 namespace {
 
-constexpr Relabel kRelabels[] = {
-    {"IDC_BUTTON_SMS_SET", 1031},
-    {"IDC_BUTTON_BASE_STATION_GET", 1002},
-    {"IDC_STATIC_GPRA_APN", 1050},
-    {"IDC_STATIC_GPRS_USER", 1051},
-    {"IDC_STATIC_GPRS_PASSWORD", 1052},
-    {"IDC_STATIC_GPRS_BASESTATION_CONNECT_STATUS", 1047},
-    {"IDC_STATIC_TEXT_APNCONFIG_GPRS", 1204},
-    {"IDC_CHECK_GPRS_SHOW_PASSWORD", CGPRSDialog::kShowPassword},
-};
-
 constexpr ControlId kTextEdits[3] = {CGPRSDialog::kApnEdit, CGPRSDialog::kUserEdit, CGPRSDialog::kPasswordEdit};
 constexpr const char* kTextLabelKeys[3] = {"IDC_STATIC_GPRA_APN", "IDC_STATIC_GPRS_USER", "IDC_STATIC_GPRS_PASSWORD"};
 
@@ -65,7 +54,7 @@ void CGPRSDialog::OnInitDialog() {
     View().SetTimer(kPollTimer, kPollPeriodMs);
 }
 
-void CGPRSDialog::ApplyLanguage() { RelabelControls(kRelabels); }
+void CGPRSDialog::ApplyLanguage() { RelabelControls(); }
 
 void CGPRSDialog::OnShowWindow(bool show) {
     if (!show) return;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/socket.h"
 #include "platform/stop_signal.h"
 #include "sim/LoggerSimulator.h"
 #include "sim/demo_logger.h"
@@ -29,6 +30,8 @@ const char kUsage[] =
     "usage: harvo-sim [options]\n"
     "Plays a Harvo data logger on 127.0.0.1 until SIGINT or SIGTERM.\n"
     "  --port N          TCP port, 0 lets the system pick (default 1234)\n"
+    "  --listen A        local IPv4 address to listen on (default 127.0.0.1), so that\n"
+    "                    several simulated loggers share one port (127.0.0.2, ...)\n"
     "  --version V       logger protocol version 0-255 (default 0)\n"
     "  --serial S        serial number, at most 16 characters\n"
     "  --firmware F      firmware version text, at most 12 characters\n"
@@ -91,6 +94,7 @@ struct FaultWindow {
 
 struct Options {
     long port = 1234;
+    std::string listen = "127.0.0.1";
     long version = 0;
     std::string serial;
     std::string firmware;
@@ -249,7 +253,7 @@ int Parse(int argc, char** argv, Options* options) {
         const bool known = option == "--port" || option == "--version" || option == "--serial" ||
                            option == "--firmware" || option == "--inverters" || option == "--greeting" ||
                            option == "--unsupported" || option == "--restart-delay" || option == "--fault" ||
-                           option == "--fault-window" || option == "--values";
+                           option == "--fault-window" || option == "--values" || option == "--listen";
         if (!known) return fail(std::string("unknown option ") + argv[i]);
         if (i + 1 >= argc) return fail(option + " needs a value");
         const char* value = argv[++i];
@@ -259,6 +263,11 @@ int Parse(int argc, char** argv, Options* options) {
         } else if (option == "--version") {
             if (!ParseNumber(value, 0, 255, &options->version))
                 return fail(std::string("--version wants a number 0-255, not '") + value + "'");
+        } else if (option == "--listen") {
+            uint32_t address = 0;
+            if (!kelvora::platform::ParseIpv4(value, &address))
+                return fail(std::string("--listen wants a dotted IPv4 address, not '") + value + "'");
+            options->listen = value;
         } else if (option == "--serial") {
             options->serial = value;
             if (options->serial.empty() || options->serial.size() > 16 || !PrintableAscii(options->serial))
@@ -403,11 +412,12 @@ int main(int argc, char** argv) {
 
     LoggerSimulator sim;
     Configure(sim, options);
-    if (sim.Start(static_cast<uint16_t>(options.port)) != 0) {
-        std::fprintf(stderr, "harvo-sim: cannot listen on 127.0.0.1:%ld: %s\n", options.port, std::strerror(errno));
+    if (sim.Start(static_cast<uint16_t>(options.port), options.listen) != 0) {
+        std::fprintf(stderr, "harvo-sim: cannot listen on %s:%ld: %s\n", options.listen.c_str(), options.port,
+                     std::strerror(errno));
         return 1;
     }
-    std::printf("listening on 127.0.0.1:%u\n", static_cast<unsigned>(sim.Port()));
+    std::printf("listening on %s:%u\n", options.listen.c_str(), static_cast<unsigned>(sim.Port()));
     std::fflush(stdout);
 
     kelvora::platform::WaitForStopSignal();

@@ -29,16 +29,6 @@
 namespace kelvora {
 namespace {
 
-bool Pump(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 struct LinkHealthUiTest : ::testing::Test {
     test::TempDir dir;
     AppContext app;
@@ -62,7 +52,7 @@ struct LinkHealthUiTest : ::testing::Test {
         session->SetIpAddress("127.0.0.1");
         session->SetPort(logger.Port());
         session->StartScanThread();
-        ASSERT_TRUE(Pump([&] { return session->GetConnectionState() == kConnected; }));
+        ASSERT_TRUE(test::PumpUntil([&] { return session->GetConnectionState() == kConnected; }));
     }
     void TearDown() override {
         session->Shutdown();
@@ -107,7 +97,7 @@ TEST_F(LinkHealthUiTest, TestShowsProgressFiguresAndCounters) {
     dialog.CountBox()->setValue(5);
     dialog.SpacingBox()->setValue(0);
     dialog.StartButton()->click();
-    ASSERT_TRUE(Pump([&] { return !dialog.TestRunning() && !dialog.TestResult()->text().isEmpty(); }));
+    ASSERT_TRUE(test::PumpUntil([&] { return !dialog.TestRunning() && !dialog.TestResult()->text().isEmpty(); }));
     EXPECT_EQ(dialog.Progress()->maximum(), 5);
     EXPECT_EQ(dialog.Progress()->value(), 5);
     EXPECT_TRUE(dialog.TestResult()->text().startsWith(QStringLiteral("5 of 5 answered (1 refused), 0 lost (0.0 %)")))
@@ -162,7 +152,8 @@ TEST_F(LinkHealthUiTest, ABundleAfterAReconnectHoldsTheEventsFromBeforeIt) {
     const uint16_t port = static_cast<uint16_t>(session->Port());
     logger.Stop();
     session->ResetConnection();
-    ASSERT_TRUE(Pump([&] { return session->GetConnectionState() != kConnected && session->ConnectAttempt() >= 2; }));
+    ASSERT_TRUE(
+        test::PumpUntil([&] { return session->GetConnectionState() != kConnected && session->ConnectAttempt() >= 2; }));
     lan->OnTimer(CLANDialog::kPollTimer);
     // The advice about the PC's address.
     ASSERT_FALSE(app.englishEvents().empty());
@@ -172,9 +163,9 @@ TEST_F(LinkHealthUiTest, ABundleAfterAReconnectHoldsTheEventsFromBeforeIt) {
 
     // Back: the watch's tick empties the list.
     ASSERT_EQ(logger.Start(port), 0);
-    ASSERT_TRUE(Pump([&] { return session->GetConnectionState() == kConnected; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return session->GetConnectionState() == kConnected; }));
     lan->OnTimer(CLANDialog::kPollTimer);
-    ASSERT_TRUE(Pump([&] {
+    ASSERT_TRUE(test::PumpUntil([&] {
         for (const EventEntry& e : app.englishEvents())
             if (e.text == "Set CT Successfully!") return false;
         return true;

@@ -30,6 +30,7 @@
 #include "sim/handlers_protocol.h"
 #include "sim/handlers_remote.h"
 #include "support/fast_link.h"
+#include "support/widest_values.h"
 #include "ui/contract/ButtonTexts.h"
 #include "ui/contract/QtModalRunner.h"
 #include "ui/contract/QtUiDispatcher.h"
@@ -205,7 +206,7 @@ struct ReadPageGalleryUiTest : PageGalleryUiTest {
 
     void SetUp() override {
         link = std::make_unique<test::SimSession>(0, &dispatcher);
-        WidestValues(link->sim);
+        test::WidestValues(link->sim);
         ASSERT_TRUE(link->Connect());
         test::App();
         test::CopyProgramFiles(dir);
@@ -220,36 +221,6 @@ struct ReadPageGalleryUiTest : PageGalleryUiTest {
     void TearDown() override {
         PageGalleryUiTest::TearDown();
         link.reset();
-    }
-
-    // The widest texts each value can take.
-    static void WidestValues(sim::LoggerSimulator& sim) {
-        sim.WithState<sim::CoreState>([](sim::CoreState& s) {
-            s.serial = "HV24012345678901";  // all sixteen characters
-            s.firmware = "V12.345.678-20240131";
-            s.ip = {255, 255, 255, 255};
-            s.subnetMask = {255, 255, 255, 255};
-            s.gateway = {255, 255, 255, 254};
-            s.dns = {255, 255, 255, 253};
-            s.realTime = {65535,       65535,       65535,       65535,       65535,     65535,
-                          -2147483647, -2147483647, -2147483647, -2147483647, 2147483647};
-            s.capacityW = 4294967295u;
-            s.ctRatio = 4294967295u;
-            s.powerLimitW = -2147483647;
-            s.inverters = {{"HVI2301A00000001", 1}, {"HVI2301A00000002", 0}};
-            return 0;
-        });
-        sim.WithState<sim::ProtocolState>([](sim::ProtocolState& s) {
-            s.values.fill(65535);
-            return 0;
-        });
-        sim.WithState<sim::RemoteState>([](sim::RemoteState& s) {
-            s.activePower = 65535;
-            s.activePowerPercentX10 = -1100;
-            s.powerFactor = -0.99f;
-            s.reactivePower = -32767.5f;
-            return 0;
-        });
     }
 
     QWidget* Control(int id) const {

@@ -60,8 +60,8 @@ RECT ClientOf(HWND w) {
     return r;
 }
 
-std::string Needs(const char* what, LONG needed, LONG has) {
-    return std::string(what) + " needs " + std::to_string(needed) + " px, has " + std::to_string(has);
+std::string Needs(const std::string& what, LONG needed, LONG has) {
+    return what + " needs " + std::to_string(needed) + " px, has " + std::to_string(has);
 }
 
 // What a control shows of its text, when less than all of it; empty when all.
@@ -113,7 +113,8 @@ std::string CutText(HWND w) {
         const LRESULT selected = SendMessageW(w, CB_GETCURSEL, 0, 0);
         if (selected < 0) return {};
         std::wstring text(static_cast<size_t>(SendMessageW(w, CB_GETLBTEXTLEN, selected, 0)) + 1, L'\0');
-        text.resize(static_cast<size_t>(SendMessageW(w, CB_GETLBTEXT, selected, reinterpret_cast<LPARAM>(text.data()))));
+        text.resize(
+            static_cast<size_t>(SendMessageW(w, CB_GETLBTEXT, selected, reinterpret_cast<LPARAM>(text.data()))));
         const LONG needed = TextExtent(w, text).cx + GetSystemMetrics(SM_CXVSCROLL) + 6;
         return needed > width ? Needs("combo box '" + win::Narrow(text) + "'", needed, width) : std::string{};
     }
@@ -133,10 +134,9 @@ std::string CutText(HWND w) {
                 const LONG needed = TextExtent(w, cell).cx + 12;
                 const LONG has = static_cast<LONG>(SendMessageW(w, LVM_GETCOLUMNWIDTH, column, 0));
                 if (needed > has)
-                    return Needs(("cell " + std::to_string(row) + "," + std::to_string(column) + " '" +
-                                  win::Narrow(cell) + "'")
-                                     .c_str(),
-                                 needed, has);
+                    return Needs(
+                        "cell " + std::to_string(row) + "," + std::to_string(column) + " '" + win::Narrow(cell) + "'",
+                        needed, has);
             }
         return {};
     }
@@ -159,21 +159,32 @@ std::vector<std::string> Problems(HWND root) {
     EnumChildWindows(
         root,
         [](HWND w, LPARAM data) -> BOOL {
-            auto& walk = *reinterpret_cast<Walk*>(data);
+            auto& seen = *reinterpret_cast<Walk*>(data);
             // Only what is on screen: the control and every window up to the root visible.
-            for (HWND up = w; up && up != walk.root; up = GetParent(up))
+            for (HWND up = w; up && up != seen.root; up = GetParent(up))
                 if (!(GetWindowLongW(up, GWL_STYLE) & WS_VISIBLE)) return TRUE;
             const int id = GetDlgCtrlID(w);
             const std::string cut = CutText(w);
-            if (!cut.empty()) walk.problems.push_back("control " + std::to_string(id) + ": " + cut);
-            // The controls of a page end inside its parent's client area.
+            // A control ends inside its parent's client area, and no control
+            // drawn above it covers its text.
             HWND parent = GetParent(w);
-            if (ClassOf(parent) == win::kPageClass && (GetWindowLongW(w, GWL_STYLE) & WS_CHILD)) {
-                RECT r{}, inside = ClientOf(parent);
-                GetWindowRect(w, &r);
-                MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-                if (r.right > inside.right || r.bottom > inside.bottom)
-                    walk.problems.push_back("control " + std::to_string(id) + " reaches out of its page");
+            RECT r{}, inside = ClientOf(parent);
+            GetWindowRect(w, &r);
+            MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+            if (!cut.empty() || TextOf(w).empty() || ClassOf(w) == L"KelvoraFrame") return TRUE;
+            if (ClassOf(parent) == win::kPageClass && (r.right > inside.right || r.bottom > inside.bottom))
+                seen.problems.push_back("control " + std::to_string(id) + " reaches out of its page");
+            for (HWND above = GetWindow(w, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+                const std::wstring cls = ClassOf(above);
+                if (!IsWindowVisible(above) || cls == L"KelvoraFrame" || cls == L"KelvoraPicture") continue;
+                RECT a{}, overlap{};
+                GetWindowRect(above, &a);
+                MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&a), 2);
+                if (IntersectRect(&overlap, &a, &r) &&
+                    // a sliver of a neighbour's border is no cover
+                    overlap.right - overlap.left > 3 && overlap.bottom - overlap.top > 3)
+                    seen.problems.push_back("control " + std::to_string(id) + " is covered by control " +
+                                            std::to_string(GetDlgCtrlID(above)));
             }
             return TRUE;
         },

@@ -37,7 +37,7 @@ PageLayout COstrelDlg::Layout() const {
 
     l.Add(TitleLabel(kLoggerTitle, "DataLogger").Key("IDC_STATIC_HRVINFO")).At(509, 8, 59, 8);
     l.Add(TitleLabel(kInverterTitle, "Inverter List").Key("IDC_STATIC_INVERTERLIST")).At(507, 111, 59, 8);
-    l.Add(TitleLabel(kLogTitle, "LOG INFO").Key("IDC_STATIC_LOGINFO")).At(161, 340, 33, 8);
+    l.Add(TitleLabel(kLogTitle, "LOG INFO").Key("IDC_STATIC_LOGINFO")).At(161, 340, 45, 8);
 
     // Logger panel.
     // The status edit takes the room of the reset button beside it, which is
@@ -56,8 +56,8 @@ PageLayout COstrelDlg::Layout() const {
 
     // Inverter status list.
     l.Add(ListControl(kInverterList)).At(505, 133, 150, 169);
-    l.Add(Label(kCountsLabel, "OnLine/Offline Amount").Key("IDC_STATIC_ONLINE_NUMBER")).At(509, 308, 74, 8);
-    l.Add(Edit(kCounts).ReadOnly()).At(591, 306, 55, 12);
+    l.Add(Label(kCountsLabel, "OnLine/Offline Amount").Key("IDC_STATIC_ONLINE_NUMBER")).At(509, 308, 83, 8);
+    l.Add(Edit(kCounts).ReadOnly()).At(594, 306, 52, 12);
     l.Add(Button(kGet, "Get").Key("IDC_BUTTON_INVERTER_STATUS_FOR_GPRS_GET")).At(506, 321, 141, 15);
 
     // Event list.

@@ -31,11 +31,12 @@ PageLayout CAddInverterDlg::Layout() const {
     l.heightDlu = 100;
     l.caption = "增加";
     l.absolute = true;
-    l.Add(Label(kSerialLabel, "逆变器序列号：").Key("IDC_STATIC_DEVICE_SN").AlignRight()).At(7, 12, 58, 8);
+    // The labels start near the edge: "Modbus Address:" is their widest text.
+    l.Add(Label(kSerialLabel, "逆变器序列号：").Key("IDC_STATIC_DEVICE_SN").AlignRight()).At(2, 12, 63, 8);
     l.Add(Edit(kSerialEdit)).At(68, 10, 80, 12);
-    l.Add(Label(kBoxLabel, "箱变号：").Key("IDC_STATIC_XIANGBIAN").AlignRight()).At(7, 32, 58, 8);
+    l.Add(Label(kBoxLabel, "箱变号：").Key("IDC_STATIC_XIANGBIAN").AlignRight()).At(2, 32, 63, 8);
     l.Add(Edit(kBoxEdit).AlignRight()).At(68, 30, 80, 12);
-    l.Add(Label(kAddressLabel, "Modbus地址：").Key("IDC_STATIC_MODBUS_ADDRESS").AlignRight()).At(7, 52, 58, 8);
+    l.Add(Label(kAddressLabel, "Modbus地址：").Key("IDC_STATIC_MODBUS_ADDRESS").AlignRight()).At(2, 52, 63, 8);
     l.Add(Edit(kAddressEdit).AlignRight()).At(68, 50, 80, 12);
     l.Add(Button(kIdOk, "确定").Key("IDOK").Default()).At(22, 76, 50, 14);
     l.Add(Button(kIdCancel, "取消").Key("IDCANCEL")).At(86, 76, 50, 14);

@@ -314,9 +314,6 @@ private:
 
 // --- flow layouts
 
-constexpr int kMargin = 4, kBandSpacing = 5, kColumnSpacing = 6, kGroupSpacing = 5;
-constexpr int kGroupSide = 6, kGroupBottom = 5, kGridH = 5, kGridV = 3;
-
 // The height of a label's text broken into lines `width` pixels wide.
 int WrappedHeight(const BuiltControl& c, int width) {
     const std::wstring text = WindowText(c.hwnd);
@@ -327,6 +324,26 @@ int WrappedHeight(const BuiltControl& c, int width) {
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return r.bottom - r.top;
+}
+
+// The width of a label's longest run of text without a space.
+int LongestWord(const BuiltControl& c) {
+    const std::wstring text = WindowText(c.hwnd);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, FontOf(c.hwnd));
+    int widest = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of(L" \t\n", start);
+        if (end == std::wstring::npos) end = text.size();
+        SIZE s{};
+        if (end > start) GetTextExtentPoint32W(dc, text.data() + start, static_cast<int>(end - start), &s);
+        widest = std::max<int>(widest, s.cx);
+        start = end + 1;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return widest;
 }
 
 // `labelCap`: labels wider than this wrap onto more lines (0: none wraps),
@@ -340,7 +357,8 @@ SIZE PreferredSize(const BuiltControl& c, const DialogFont& font, int labelCap =
             s = text();
             s.cx += 2;
             if (labelCap > 0 && s.cx > labelCap && s.cx > c.minWidthPx) {
-                const int width = std::max(labelCap, c.minWidthPx);
+                // A word cannot break: the label keeps its longest.
+                const int width = std::max({labelCap, c.minWidthPx, LongestWord(c) + 2});
                 s = {width, std::max(line, WrappedHeight(c, width - 2))};
             }
             break;
@@ -420,68 +438,6 @@ void Move(const BuiltControl& c, int x, int y, int w, int h) {
     SetWindowPos(c.hwnd, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE | keepSize);
 }
 
-struct GroupMeasure {
-    std::vector<int> columns;  // widths of the grid's columns
-    std::vector<int> rowHeights;
-    int width = 0, height = 0, top = 0;
-};
-
-// A label alone on its row: a note that wraps across the whole group.
-bool IsNote(const Built& built, const std::vector<size_t>& row) {
-    return row.size() == 1 && built.controls[row[0]]->kind == ControlKind::Label;
-}
-
-constexpr int kNoteWidth = 160;  // what a note asks of its group's width at most
-
-GroupMeasure MeasureGroup(const Built& built, const FlowGroup& g, const DialogFont& font, int labelCap) {
-    GroupMeasure m;
-    const BuiltControl& frame = *built.controls[g.frame];
-    const bool caption = GetWindowTextLengthW(frame.hwnd) > 0;
-    m.top = (g.title ? 3 : 6) + (caption ? font.LineHeight() : 0);
-    int inner = 0;
-    int height = m.top;
-    if (g.title && Visible(*built.controls[*g.title])) {
-        const SIZE t = PreferredSize(*built.controls[*g.title], font);
-        inner = std::max<int>(inner, t.cx);
-        height += t.cy + 4;
-    }
-    int spanning = 0;
-    for (const auto& row : g.rows) {
-        for (size_t k = 0; k < row.size(); ++k) {
-            const BuiltControl& c = *built.controls[row[k]];
-            if (!Visible(c)) continue;
-            const SIZE s = PreferredSize(c, font, labelCap);
-            if (IsNote(built, row)) {
-                spanning = std::max<int>(spanning, std::min<int>(s.cx, kNoteWidth));
-            } else if (row.size() == 1) {
-                spanning = std::max<int>(spanning, s.cx);
-            } else {
-                if (m.columns.size() <= k) m.columns.resize(k + 1, 0);
-                m.columns[k] = std::max<int>(m.columns[k], s.cx);
-            }
-        }
-    }
-    int grid = 0;
-    for (size_t k = 0; k < m.columns.size(); ++k) grid += m.columns[k] + (k ? kGridH : 0);
-    inner = std::max({inner, grid, spanning});
-    int rows = 0;
-    for (const auto& row : g.rows) {
-        int rowHeight = 0;
-        for (size_t cell : row) {
-            const BuiltControl& c = *built.controls[cell];
-            if (!Visible(c)) continue;
-            const int h = IsNote(built, row) ? std::max(font.LineHeight(), WrappedHeight(c, inner - 2))
-                                             : static_cast<int>(PreferredSize(c, font, labelCap).cy);
-            rowHeight = std::max(rowHeight, h);
-        }
-        m.rowHeights.push_back(rowHeight);
-        if (rowHeight > 0) rows += (rows ? kGridV : 0) + rowHeight;
-    }
-    m.width = inner + 2 * kGroupSide;
-    m.height = height + rows + kGroupBottom;
-    return m;
-}
-
 // A label of one line is centred on its row; one of several lines starts at its top.
 void SetLabelLines(const BuiltControl& c, int height, int line) {
     if (c.kind != ControlKind::Label) return;
@@ -490,38 +446,30 @@ void SetLabelLines(const BuiltControl& c, int height, int line) {
     if (wanted != style) SetWindowLongW(c.hwnd, GWL_STYLE, wanted);
 }
 
-void PlaceGroup(const Built& built, const FlowGroup& g, const GroupMeasure& m, const DialogFont& font, int x, int y,
-                int width, int labelCap) {
-    Move(*built.controls[g.frame], x, y, width, m.height);
-    int top = y + m.top;
-    const int left = x + kGroupSide, inner = width - 2 * kGroupSide;
-    if (g.title && Visible(*built.controls[*g.title])) {
-        const SIZE t = PreferredSize(*built.controls[*g.title], font);
-        Move(*built.controls[*g.title], left, top, inner, t.cy);
-        top += t.cy + 4;
+// The flow's questions answered from the controls as made.
+class BuiltMeasure : public flow::Measure {
+public:
+    BuiltMeasure(const Built& built, const DialogFont& font) : built_(built), font_(font) {}
+    ControlKind Kind(size_t control) const override { return At(control).kind; }
+    bool Visible(size_t control) const override { return win::Visible(At(control)); }
+    flow::Size Preferred(size_t control, int labelCap) const override {
+        const SIZE s = PreferredSize(At(control), font_, labelCap);
+        return {static_cast<int>(s.cx), static_cast<int>(s.cy)};
     }
-    bool first = true;
-    for (size_t r = 0; r < g.rows.size(); ++r) {
-        const int height = m.rowHeights[r];
-        if (height == 0) continue;
-        if (!first) top += kGridV;
-        first = false;
-        const auto& row = g.rows[r];
-        int cellX = left;
-        for (size_t k = 0; k < row.size(); ++k) {
-            const BuiltControl& c = *built.controls[row[k]];
-            const SIZE s = PreferredSize(c, font, labelCap);
-            const int w = row.size() == 1 ? (c.kind == ControlKind::Label ? inner : s.cx) : m.columns[k];
-            const int h = c.kind == ControlKind::List || c.kind == ControlKind::Label ? height : s.cy;
-            if (Visible(c)) {
-                SetLabelLines(c, h, font.LineHeight());
-                Move(c, cellX, top + (height - h) / 2, w, h);
-            }
-            if (row.size() > 1) cellX += m.columns[k] + kGridH;
-        }
-        top += height;
+    int WrappedHeight(size_t control, int width) const override { return win::WrappedHeight(At(control), width); }
+    bool HasCaption(size_t frame) const override { return GetWindowTextLengthW(At(frame).hwnd) > 0; }
+    int LineHeight() const override { return font_.LineHeight(); }
+    void Place(size_t control, const flow::Rect& r) override {
+        const BuiltControl& c = At(control);
+        SetLabelLines(c, r.height, font_.LineHeight());
+        Move(c, r.x, r.y, r.width, r.height);
     }
-}
+
+private:
+    const BuiltControl& At(size_t control) const { return *built_.controls[control]; }
+    const Built& built_;
+    const DialogFont& font_;
+};
 
 }  // namespace
 
@@ -575,10 +523,10 @@ Built BuildControls(const PageLayout& layout, HWND root, const DialogFont& font)
     } else {
         built.flow = true;
         for (const LayoutColumn& column : layout.columns) {
-            FlowColumn fc;
+            flow::Column fc;
             fc.wide = column.wide;
             for (const LayoutGroup& group : column.groups) {
-                FlowGroup fg;
+                flow::Group fg;
                 fg.frame = maker.Create(group.frame, nullptr);
                 if (group.title) {
                     fg.title = maker.Create(*group.title, nullptr);
@@ -591,9 +539,9 @@ Built BuildControls(const PageLayout& layout, HWND root, const DialogFont& font)
                 }
                 fc.groups.push_back(std::move(fg));
             }
-            built.columns.push_back(std::move(fc));
+            built.layout.columns.push_back(std::move(fc));
         }
-        for (const ControlSpec& c : layout.buttonRow) built.buttonRow.push_back(maker.Create(c, nullptr));
+        for (const ControlSpec& c : layout.buttonRow) built.layout.buttonRow.push_back(maker.Create(c, nullptr));
     }
     // Z order: the controls in template order (their tab order) above the
     // decorations, and later decorations above earlier ones.
@@ -606,96 +554,9 @@ Built BuildControls(const PageLayout& layout, HWND root, const DialogFont& font)
 }
 
 SIZE PlaceFlow(const Built& built, const DialogFont& font, int availableWidth) {
-    // Bands of columns: a wide column takes a band of its own.
-    std::vector<std::vector<const FlowColumn*>> bands;
-    for (size_t i = 0; i < built.columns.size(); ++i) {
-        const FlowColumn& column = built.columns[i];
-        if (bands.empty() || column.wide || (i > 0 && built.columns[i - 1].wide)) bands.emplace_back();
-        bands.back().push_back(&column);
-    }
-    struct ColumnMeasure {
-        std::vector<GroupMeasure> groups;
-        int width = 0, height = 0;
-    };
-    std::vector<std::vector<ColumnMeasure>> measures;
-    int widest = 0;
-    // Long labels wrap, a step narrower each time, until the page fits the
-    // room it has (or cannot be narrowed further).
-    const int room = availableWidth - 2 * kMargin;
-    int labelCap = 0;
-    for (int cap : {0, 220, 180, 150, 120, 100, 80, 60}) {
-        labelCap = cap;
-        measures.clear();
-        widest = 0;
-        for (const auto& band : bands) {
-            std::vector<ColumnMeasure> columns;
-            int bandWidth = 0;
-            for (const FlowColumn* column : band) {
-                ColumnMeasure cm;
-                for (const FlowGroup& g : column->groups) {
-                    GroupMeasure m = MeasureGroup(built, g, font, labelCap);
-                    if (Visible(*built.controls[g.frame])) {
-                        cm.width = std::max(cm.width, m.width);
-                        cm.height += (cm.height ? kGroupSpacing : 0) + m.height;
-                    }
-                    cm.groups.push_back(std::move(m));
-                }
-                bandWidth += (columns.empty() ? 0 : kColumnSpacing) + cm.width;
-                columns.push_back(std::move(cm));
-            }
-            widest = std::max(widest, bandWidth);
-            measures.push_back(std::move(columns));
-        }
-        if (availableWidth <= 0 || widest <= room) break;
-    }
-    int buttonsWidth = 0, buttonsHeight = 0;
-    for (size_t index : built.buttonRow) {
-        const BuiltControl& c = *built.controls[index];
-        if (!Visible(c)) continue;
-        const SIZE s = PreferredSize(c, font);
-        buttonsWidth += (buttonsWidth ? kColumnSpacing : 0) + s.cx;
-        buttonsHeight = std::max<int>(buttonsHeight, s.cy);
-    }
-    widest = std::max(widest, buttonsWidth);
-    const int width = std::max(widest, room);
-
-    int y = kMargin;
-    for (size_t b = 0; b < bands.size(); ++b) {
-        auto& columns = measures[b];
-        int natural = 0;
-        for (const auto& cm : columns) natural += cm.width;
-        natural += kColumnSpacing * static_cast<int>(columns.empty() ? 0 : columns.size() - 1);
-        // The columns share the room left over.
-        const int extra = std::max(0, width - natural);
-        int x = kMargin, bandHeight = 0;
-        for (size_t k = 0; k < columns.size(); ++k) {
-            const int share = extra / static_cast<int>(columns.size()) +
-                              (k + 1 == columns.size() ? extra % static_cast<int>(columns.size()) : 0);
-            const int columnWidth = columns[k].width + share;
-            int gy = y;
-            const FlowColumn& column = *bands[b][k];
-            for (size_t g = 0; g < column.groups.size(); ++g) {
-                if (!Visible(*built.controls[column.groups[g].frame])) continue;
-                PlaceGroup(built, column.groups[g], columns[k].groups[g], font, x, gy, columnWidth, labelCap);
-                gy += columns[k].groups[g].height + kGroupSpacing;
-            }
-            bandHeight = std::max(bandHeight, columns[k].height);
-            x += columnWidth + kColumnSpacing;
-        }
-        y += bandHeight + kBandSpacing;
-    }
-    if (buttonsWidth > 0) {
-        int x = kMargin + width - buttonsWidth;
-        for (size_t index : built.buttonRow) {
-            const BuiltControl& c = *built.controls[index];
-            if (!Visible(c)) continue;
-            const SIZE s = PreferredSize(c, font);
-            Move(c, x, y, s.cx, s.cy);
-            x += s.cx + kColumnSpacing;
-        }
-        y += buttonsHeight + kBandSpacing;
-    }
-    return SIZE{width + 2 * kMargin, y - kBandSpacing + kMargin};
+    BuiltMeasure measure(built, font);
+    const flow::Size size = flow::Place(built.layout, measure, availableWidth);
+    return SIZE{size.width, size.height};
 }
 
 COLORREF BackgroundOf(const Built& built, const BuiltControl& control) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/contract/FlowPlacement.h"
 #include "pages/contract/PageLayout.h"
 #include "ui_win32/contract/DialogFont.h"
 #include "ui_win32/support/Win32.h"
@@ -30,22 +31,10 @@ struct BuiltControl {
     int frame = 0;
 };
 
-// A flow layout as made: indexes into Built::controls.
-struct FlowGroup {
-    size_t frame = 0;
-    std::optional<size_t> title;
-    std::vector<std::vector<size_t>> rows;
-};
-struct FlowColumn {
-    std::vector<FlowGroup> groups;
-    bool wide = false;
-};
-
 struct Built {
     std::vector<std::unique_ptr<BuiltControl>> controls;  // template order
     bool flow = false;
-    std::vector<FlowColumn> columns;
-    std::vector<size_t> buttonRow;
+    flow::Flow layout;        // a flow layout as made: indexes into `controls`
     SIZE templateSize{0, 0};  // placed layouts: the template's size in pixels
 };
 
@@ -57,8 +46,8 @@ struct Built {
 Built BuildControls(const PageLayout& layout, HWND root, const DialogFont& font);
 
 // Places a flow layout's controls for a root `availableWidth` wide (0: as
-// narrow as they fit): hidden controls take no room, columns share what is
-// left over. Returns the size the controls take.
+// narrow as they fit; flow::Place has the rules), measured in their fonts.
+// Returns the size the controls take.
 SIZE PlaceFlow(const Built& built, const DialogFont& font, int availableWidth);
 
 // Registers the window classes of our own controls (frames, pictures).

@@ -22,6 +22,7 @@
 #include "ui_win32/contract/Win32UiDispatcher.h"
 #include "ui_win32/main/MainWindow.h"
 #include "ui_win32/monitor/MonitorView.h"
+#include "ui_win32/support/Text.h"
 #include "win32_support.h"
 
 namespace kelvora {

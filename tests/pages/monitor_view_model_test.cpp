@@ -92,9 +92,9 @@ TEST(MonitorViewModelTest, TheRangeEndsNowOrAtTheNewestRecordAndTicksSitOnRoundC
         size_t labelLength;
     };
     const Case cases[] = {
-        {5 * 60'000, 6, 60'000, 8},          // five minutes: a tick a minute, with seconds
-        {15 * 60'000, 6, 5 * 60'000, 8},     // a quarter of an hour: every five minutes
-        {24 * 3600'000, 6, 6 * 3600'000, 5}, // a day: every six hours, no seconds
+        {5 * 60'000, 6, 60'000, 8},           // five minutes: a tick a minute, with seconds
+        {15 * 60'000, 6, 5 * 60'000, 8},      // a quarter of an hour: every five minutes
+        {24 * 3600'000, 6, 6 * 3600'000, 5},  // a day: every six hours, no seconds
         {60'000, 3, 30'000, 8},
     };
     for (const Case& c : cases) {

@@ -212,6 +212,20 @@ TEST_F(MonitorWin32Test, TwoSeriesAcrossAGapWithALabelledMarkerAndTheExports) {
     ASSERT_TRUE(view->ExportPng(test::ScreenshotDirectory() + "/win32-monitor-export.png"));
     EXPECT_FALSE(view->ExportPng(dir.path() + "/no/such/folder/monitor.png"));
 
+    // A larger window gives the page more room, and the chart takes it.
+    RECT small{}, large{};
+    GetClientRect(view->ChartWindow(), &small);
+    window->ToggleMaximised();
+    test::Pump();
+    GetClientRect(view->ChartWindow(), &large);
+    if (IsZoomed(window->Handle())) {
+        EXPECT_GT(large.right, small.right + 100);
+        EXPECT_GT(large.bottom, small.bottom + 100);
+        Shot("monitor-maximised");
+        window->ToggleMaximised();
+        test::Pump();
+    }
+
     // Pause holds the picture; the texts follow the language.
     view->SetPaused(true);
     wchar_t text[64] = {};

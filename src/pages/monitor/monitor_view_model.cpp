@@ -55,9 +55,7 @@ std::string MarkerTime(int64_t ms) { return ClockText(ms); }
 
 }  // namespace
 
-Colour SeriesColour(size_t index) {
-    return FromHsv(static_cast<int>((index * 137) % 360), 220, index % 2 ? 150 : 200);
-}
+Colour SeriesColour(size_t index) { return FromHsv(static_cast<int>((index * 137) % 360), 220, index % 2 ? 150 : 200); }
 
 Colour MarkerColour(bool success) { return success ? Colour{230, 120, 0} : Colour{200, 0, 0}; }
 
@@ -65,7 +63,8 @@ std::string ClockText(int64_t ms, bool seconds) {
     constexpr int64_t kDay = 24 * 60 * 60;
     const int64_t local = ms / 1000 - (ms % 1000 < 0 ? 1 : 0) + int64_t{LocalOffsetMinutes(ms)} * 60;
     const int64_t inDay = (local % kDay + kDay) % kDay;
-    const int h = static_cast<int>(inDay / 3600), m = static_cast<int>(inDay / 60 % 60), s = static_cast<int>(inDay % 60);
+    const int h = static_cast<int>(inDay / 3600), m = static_cast<int>(inDay / 60 % 60),
+              s = static_cast<int>(inDay % 60);
     return seconds ? FormatText("%02d:%02d:%02d", h, m, s) : FormatText("%02d:%02d", h, m);
 }
 
@@ -78,7 +77,8 @@ std::string WithArgument(const std::string& text, const std::string& argument) {
 
 std::vector<std::string> PeriodChoiceTexts(const MonitorTexts& texts) {
     std::vector<std::string> out;
-    for (unsigned s : kPeriodChoicesS) out.push_back(WithArgument(texts.label("IDC_MONITOR_SECONDS"), std::to_string(s)));
+    for (unsigned s : kPeriodChoicesS)
+        out.push_back(WithArgument(texts.label("IDC_MONITOR_SECONDS"), std::to_string(s)));
     return out;
 }
 
@@ -110,8 +110,8 @@ TimeRange VisibleRange(const Recording& recording, int64_t windowMs, int64_t now
 }
 
 std::vector<TimeTick> TimeTicks(const TimeRange& range, int most) {
-    static constexpr int64_t kStepsS[] = {1,   2,    5,    10,   15,   30,    60,    120,   300,
-                                          600, 900,  1800, 3600, 7200, 10800, 21600, 43200, 86400};
+    static constexpr int64_t kStepsS[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
+                                          600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
     const int64_t span = range.endMs - range.startMs;
     std::vector<TimeTick> out;
     if (span <= 0 || most < 1) return out;

@@ -30,6 +30,7 @@ constexpr UINT_PTR kRedrawTimer = 1;
 constexpr UINT kRedrawCheckMs = 500;
 constexpr int kPeriodId = 1, kWindowId = 2, kPauseId = 3, kCsvId = 4, kPngId = 5, kLegendId = 6;
 constexpr int kSwatch = 12;
+constexpr UINT_PTR kAreaSubclass = 0x4D4F;
 
 COLORREF Ref(const Colour& c) { return RGB(c.red, c.green, c.blue); }
 COLORREF Darker(const Colour& c) { return RGB(c.red * 5 / 6, c.green * 5 / 6, c.blue * 5 / 6); }
@@ -345,25 +346,22 @@ void RegisterClasses() {
 MonitorView::MonitorView(MonitorPage& page, Win32PageView& view, const DialogFont& font)
     : page_(page), lifetime_(page.LifetimeToken()), font_(font) {
     RegisterClasses();
-    HWND root = view.Root();
+    root_ = view.Root();
+    scrollArea_ = view.Window() != root_ ? view.Window() : nullptr;
+    least_ = view.ContentSize();
     frame_ = view.Control(MonitorPage::kFrame);
-    RECT frame{};
-    GetWindowRect(frame_, &frame);
-    MapWindowPoints(HWND_DESKTOP, root, reinterpret_cast<POINT*>(&frame), 2);
-    // Inside the frame, below its caption.
-    const int top = font_.LineHeight() + 4;
-    window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kMonitorClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
-                              frame.left + 6, frame.top + top, std::max<int>(0, frame.right - frame.left - 12),
-                              std::max<int>(0, frame.bottom - frame.top - top - 6), root, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+    GetWindowRect(frame_, &designedFrame_);
+    MapWindowPoints(HWND_DESKTOP, root_, reinterpret_cast<POINT*>(&designedFrame_), 2);
+    window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kMonitorClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                              10, 10, root_, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MonitorView::Proc));
     SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     const auto make = [&](const wchar_t* cls, DWORD style, int id, DWORD exStyle = 0) {
-        HWND hwnd = CreateWindowExW(exStyle, cls, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, window_,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                    nullptr);
+        HWND hwnd =
+            CreateWindowExW(exStyle, cls, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, window_,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Font()), FALSE);
         return hwnd;
     };
@@ -408,12 +406,43 @@ MonitorView::MonitorView(MonitorPage& page, Win32PageView& view, const DialogFon
     page_.SetLanguageListener([this] { Relabel(); });
     Relabel();
     PlottedChanged();
+    // The page grows with its area (a maximised window), the chart with it.
+    if (scrollArea_) SetWindowSubclass(scrollArea_, AreaProc, kAreaSubclass, reinterpret_cast<DWORD_PTR>(this));
+    FitToPage();
     SetTimer(window_, kRedrawTimer, kRedrawCheckMs, nullptr);
 }
 
 MonitorView::~MonitorView() {
+    if (scrollArea_) RemoveWindowSubclass(scrollArea_, AreaProc, kAreaSubclass);
     if (!lifetime_.expired()) page_.SetLanguageListener(nullptr);
     if (swatches_) ImageList_Destroy(swatches_);
+}
+
+LRESULT CALLBACK MonitorView::AreaProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR self) {
+    // The page first: the area's own handler sizes its scroll bars after it.
+    if (message == WM_SIZE) reinterpret_cast<MonitorView*>(self)->FitToPage();
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+void MonitorView::FitToPage() {
+    RECT room{};
+    if (scrollArea_) GetClientRect(scrollArea_, &room);
+    // The designed size is the least; beyond it the frame takes the room.
+    const int width = std::max<int>(least_.cx, room.right), height = std::max<int>(least_.cy, room.bottom);
+    RECT root{};
+    GetClientRect(root_, &root);
+    if (scrollArea_ && (root.right != width || root.bottom != height))
+        SetWindowPos(root_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT frame = designedFrame_;
+    frame.right += std::max<int>(0, width - least_.cx);
+    frame.bottom += std::max<int>(0, height - least_.cy);
+    SetWindowPos(frame_, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    // Inside the frame, below its caption.
+    const int top = font_.LineHeight() + 4;
+    SetWindowPos(window_, nullptr, frame.left + 6, frame.top + top, std::max<int>(0, frame.right - frame.left - 12),
+                 std::max<int>(0, frame.bottom - frame.top - top - 6), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 MonitorView* MonitorView::InPage(HWND root) {
@@ -578,8 +607,6 @@ void MonitorView::Place() {
         ListView_GetItemText(legend_, i, 0, text, 256);
         legendWidth = std::max<int>(legendWidth, TextSize(dc, text).cx);
     }
-    SelectObject(dc, old);
-    ReleaseDC(window_, dc);
     legendWidth += kSwatch + 16 + 24 + GetSystemMetrics(SM_CXVSCROLL) + 8;
     legendWidth = std::min(legendWidth, width * 2 / 5);
 
@@ -612,6 +639,8 @@ void MonitorView::Place() {
     ListView_SetColumnWidth(legend_, 0, legendWidth - GetSystemMetrics(SM_CXVSCROLL) - 6);
     place(chart_, legendWidth + 4, top, width - legendWidth - 4, readOutTop - 4 - top);
     place(readOut_, 0, readOutTop, width, line + 2);
+    SelectObject(dc, old);
+    ReleaseDC(window_, dc);
 }
 
 void MonitorView::Relabel() {

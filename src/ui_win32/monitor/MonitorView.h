@@ -63,6 +63,9 @@ public:
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ChartProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK AreaProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR self);
+    void FitToPage();
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Place();
     void Relabel();
@@ -78,6 +81,10 @@ private:
     MonitorPage& page_;
     std::weak_ptr<const int> lifetime_;
     const DialogFont& font_;
+    HWND root_ = nullptr;
+    HWND scrollArea_ = nullptr;  // the page area that scrolls the page; null in a dialog
+    SIZE least_{0, 0};           // the page's designed size
+    RECT designedFrame_{};
     HWND frame_ = nullptr;
     HWND window_ = nullptr;
     HWND periodLabel_ = nullptr, period_ = nullptr, windowLabel_ = nullptr, windowBox_ = nullptr;

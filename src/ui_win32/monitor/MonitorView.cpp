@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "link/TarnDataLog.h"
+#include "pages/contract/ModalRunner.h"
+#include "pages/monitor/MonitorPictureSize.h"
 #include "pages/monitor/monitor_csv.h"
 #include "platform/files.h"
 #include "ui_win32/skin/Skin.h"
@@ -743,10 +745,10 @@ void MonitorView::Refresh() {
 void MonitorView::OnTimer() {
     Monitor* sampler = Sampler();
     if (!sampler) return;
-    // Minimised, the monitor is not looked at: the sampler rests until the
-    // window is back (the page stops it when another page is chosen).
+    // Minimised or closed, the monitor is not looked at: the sampler rests
+    // until the window is back (the page stops it when another page is chosen).
     HWND top = GetAncestor(window_, GA_ROOT);
-    const bool minimised = top && IsIconic(top);
+    const bool minimised = top && (IsIconic(top) || !IsWindowVisible(top));
     if (minimised && sampler->Running()) {
         sampler->Stop();
         stoppedWhileMinimised_ = true;
@@ -851,13 +853,19 @@ void MonitorView::ExportCsvAsked() {
 }
 
 void MonitorView::ExportPngAsked() {
+    // The picture's size first, then where it goes.
+    if (!page_.Context().modals) return;
+    MonitorPictureSize ask(page_.Context(), pngWidth_, pngHeight_);
+    if (page_.Context().modals->RunModal(ask) != kIdOk) return;
+    pngWidth_ = ask.Width();
+    pngHeight_ = ask.Height();
     std::string stamp = LocalDateTime(SystemClockMs());
     stamp.erase(std::remove_if(stamp.begin(), stamp.end(), [](char c) { return c == '-' || c == ':'; }), stamp.end());
     std::replace(stamp.begin(), stamp.end(), ' ', '-');
     const std::string path = AskSavePath(window_, page_.Label("IDC_MONITOR_EXPORT_PNG"),
                                          "kelvora-monitor-" + stamp + ".png", L"PNG (*.png)\0*.png\0", L"png");
     if (path.empty()) return;
-    if (!ExportPng(path))
+    if (!ExportPng(path, pngWidth_, pngHeight_))
         page_.View().MessageBox(WithArgument(page_.Label("MSG_MONITOR_SAVE_FAILED"), path), kApplicationTitle,
                                 MessageButtons::Ok, MessageIcon::Warning);
 }

@@ -100,6 +100,7 @@ private:
     std::vector<DrawnLabel> labels_;
     std::string readOutText_;
     uint64_t drawnGeneration_ = ~uint64_t{0};
+    int pngWidth_ = kPngWidth, pngHeight_ = kPngHeight;
     bool paused_ = false;
     bool filling_ = false;
     bool stoppedWhileMinimised_ = false;

@@ -1,12 +1,11 @@
 // The size of the monitor's exported picture: typed, checked, refused by
 // name when it is no number or out of range.
-#include "pages/monitor/MonitorPictureSize.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "app/AppContext.h"
+#include "pages/monitor/MonitorPictureSize.h"
 #include "support/FakePageView.h"
 #include "support/temp_dir.h"
 
@@ -31,13 +30,8 @@ TEST(MonitorPictureSizeTest, TypedSizesAreTakenOrRefusedNamingTheField) {
         const char* refused;  // the field named, or null: taken
     };
     const Case cases[] = {
-        {"1920", " 1080 ", nullptr},
-        {"320", "200", nullptr},
-        {"319", "900", "Width"},
-        {"1600", "8001", "Height"},
-        {"16OO", "900", "Width"},
-        {"1600", "9e2", "Height"},
-        {"", "900", "Width"},
+        {"1920", " 1080 ", nullptr}, {"320", "200", nullptr},   {"319", "900", "Width"}, {"1600", "8001", "Height"},
+        {"16OO", "900", "Width"},    {"1600", "9e2", "Height"}, {"", "900", "Width"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.width) + " x " + c.height);
@@ -58,7 +52,8 @@ TEST(MonitorPictureSizeTest, TypedSizesAreTakenOrRefusedNamingTheField) {
         } else {
             EXPECT_FALSE(view.EndResult().has_value()) << "the dialog stays open";
             ASSERT_EQ(view.MessageBoxes().size(), 1u);
-            EXPECT_EQ(view.MessageBoxes()[0].text, std::string(c.refused) + ": not a number, or beyond what the field takes!");
+            EXPECT_EQ(view.MessageBoxes()[0].text,
+                      std::string(c.refused) + ": not a number, or beyond what the field takes!");
             EXPECT_EQ(ask.Width(), 1600);
             EXPECT_EQ(ask.Height(), 900);
         }

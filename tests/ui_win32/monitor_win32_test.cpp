@@ -16,6 +16,7 @@
 #include "pages/main/COstrelDlg.h"
 #include "pages/main/PageCatalogue.h"
 #include "pages/monitor/MonitorPage.h"
+#include "pages/monitor/MonitorPictureSize.h"
 #include "sim/LoggerSimulator.h"
 #include "support/fast_link.h"
 #include "ui_win32/contract/Win32ModalRunner.h"
@@ -245,6 +246,28 @@ TEST_F(MonitorWin32Test, TwoSeriesAcrossAGapWithALabelledMarkerAndTheExports) {
     window->Presenter().Navigate(0);
     test::Pump();
     EXPECT_FALSE(sampler.Running());
+}
+
+// The picture's size is asked in a dialog of its own over the window; what
+// is typed there is the size taken.
+TEST_F(MonitorWin32Test, ThePictureSizeIsAskedInADialog) {
+    bool shown = false;
+    modals.SetShownHook([&](HWND dialog, win::Win32PageView& view) {
+        shown = true;
+        wchar_t text[16] = {};
+        GetWindowTextW(view.Control(MonitorPictureSize::kWidth), text, 16);
+        EXPECT_EQ(std::wstring(text), L"1600");
+        SetWindowTextW(view.Control(MonitorPictureSize::kWidth), L"1200");
+        SetWindowTextW(view.Control(MonitorPictureSize::kHeight), L"675");
+        EXPECT_TRUE(test::CaptureWindow(dialog).SaveBmp(test::ScreenshotDirectory() + "/win32-monitor-size.bmp"));
+        PostMessageW(view.Control(kIdOk), BM_CLICK, 0, 0);
+    });
+    MonitorPictureSize ask(context, win::MonitorView::kPngWidth, win::MonitorView::kPngHeight);
+    EXPECT_EQ(modals.RunModal(ask), kIdOk);
+    modals.SetShownHook(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(ask.Width(), 1200);
+    EXPECT_EQ(ask.Height(), 675);
 }
 
 }  // namespace

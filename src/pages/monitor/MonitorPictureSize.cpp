@@ -4,8 +4,7 @@ namespace kelvora {
 
 namespace {
 const NumberField kWidthField{"IDC_MONITOR_PNG_WIDTH", MonitorPictureSize::kMinWidth, MonitorPictureSize::kMaxSide};
-const NumberField kHeightField{"IDC_MONITOR_PNG_HEIGHT", MonitorPictureSize::kMinHeight,
-                               MonitorPictureSize::kMaxSide};
+const NumberField kHeightField{"IDC_MONITOR_PNG_HEIGHT", MonitorPictureSize::kMinHeight, MonitorPictureSize::kMaxSide};
 }  // namespace
 
 PageLayout MonitorPictureSize::Layout() const {

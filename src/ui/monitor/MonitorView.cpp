@@ -34,6 +34,7 @@
 
 #include "link/TarnDataLog.h"
 #include "pages/monitor/monitor_plot.h"
+#include "pages/monitor/monitor_view_model.h"
 #include "ui/record/SaveFile.h"
 
 namespace kelvora {
@@ -42,19 +43,10 @@ using namespace monitor;
 
 namespace {
 
-constexpr unsigned kPeriodsS[] = {1, 2, 3, 5, 10, 15, 30, 60};
-constexpr int kWindowsMin[] = {5, 15, 30, 60, 120, 360, 720, 1440};
 // The chart looks for news this often while shown; it redraws only when the
 // recording changed.
 constexpr int kRedrawCheckMs = 500;
-// Series drawn at first: the powers an export limit acts on.
-const char* const kFirstPlotted[] = {"rt.meter", "rt.inverters", "rt.load"};
-
-// Forty series, forty hues apart enough to tell neighbours (and a phase
-// from its total) by colour.
-QColor SeriesColor(size_t index) {
-    return QColor::fromHsv(static_cast<int>((index * 137) % 360), 220, index % 2 ? 150 : 200);
-}
+QColor ToQColor(const Colour& c) { return QColor(c.red, c.green, c.blue); }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -156,11 +148,9 @@ MonitorView::MonitorView(MonitorPage& page, QWidget* frame)
             auto* item = new QTreeWidgetItem(group);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             const size_t index = static_cast<size_t>(&s - all.data());
-            item->setIcon(0, Swatch(SeriesColor(index)));
+            item->setIcon(0, Swatch(ToQColor(SeriesColour(index))));
             item->setData(0, Qt::UserRole, QString::fromLatin1(s.id));
-            const bool first = std::any_of(std::begin(kFirstPlotted), std::end(kFirstPlotted),
-                                           [&](const char* id) { return std::string(id) == s.id; });
-            item->setCheckState(0, first ? Qt::Checked : Qt::Unchecked);
+            item->setCheckState(0, model_.Ticked(index) ? Qt::Checked : Qt::Unchecked);
             items_.push_back(item);
         }
     }
@@ -177,11 +167,11 @@ MonitorView::MonitorView(MonitorPage& page, QWidget* frame)
     });
     connect(period_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (filling_ || index < 0 || !Sampler()) return;
-        Sampler()->SetPeriodMs(kPeriodsS[index] * 1000);
+        Sampler()->SetPeriodMs(kPeriodChoicesS[index] * 1000);
     });
     connect(window_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (filling_ || index < 0 || !Sampler()) return;
-        Sampler()->SetWindowMs(int64_t{kWindowsMin[index]} * 60 * 1000);
+        Sampler()->SetWindowMs(int64_t{kWindowChoicesMin[index]} * 60 * 1000);
         Refresh();
     });
     connect(pause_, &QPushButton::clicked, this, [this] { SetPaused(!paused_); });
@@ -202,17 +192,13 @@ void MonitorView::FillChoices() {
     Monitor* sampler = Sampler();
     const unsigned periodMs = sampler ? sampler->PeriodMs() : kDefaultPeriodMs;
     const int64_t windowMs = sampler ? sampler->WindowMs() : kDefaultWindowMs;
+    const MonitorTexts texts = TextsOf(page_);
     period_->clear();
-    for (unsigned s : kPeriodsS) {
-        period_->addItem(Q(page_.Label("IDC_MONITOR_SECONDS")).arg(s));
-        if (s * 1000 == periodMs) period_->setCurrentIndex(period_->count() - 1);
-    }
+    for (const std::string& text : PeriodChoiceTexts(texts)) period_->addItem(Q(text));
+    if (PeriodChoiceOf(periodMs) >= 0) period_->setCurrentIndex(PeriodChoiceOf(periodMs));
     window_->clear();
-    for (int m : kWindowsMin) {
-        window_->addItem(m < 60 ? Q(page_.Label("IDC_MONITOR_MINUTES")).arg(m)
-                                : Q(page_.Label("IDC_MONITOR_HOURS")).arg(m / 60));
-        if (int64_t{m} * 60 * 1000 == windowMs) window_->setCurrentIndex(window_->count() - 1);
-    }
+    for (const std::string& text : WindowChoiceTexts(texts)) window_->addItem(Q(text));
+    if (WindowChoiceOf(windowMs) >= 0) window_->setCurrentIndex(WindowChoiceOf(windowMs));
     filling_ = false;
 }
 
@@ -242,19 +228,12 @@ void MonitorView::Relabel() {
     Refresh();
 }
 
-std::vector<const SeriesDef*> MonitorView::Plotted() const {
-    std::vector<const SeriesDef*> out;
-    const auto all = AllSeries();
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (items_[i]->checkState(0) == Qt::Checked) out.push_back(&all[i]);
-    return out;
-}
+std::vector<const SeriesDef*> MonitorView::Plotted() const { return model_.Plotted(); }
 
 // Only the sources of ticked series are asked for.
 void MonitorView::PlottedChanged() {
-    std::array<bool, kSourceCount> polled{};
-    for (const SeriesDef* s : Plotted()) polled[static_cast<int>(s->source)] = true;
-    if (Monitor* sampler = Sampler()) sampler->SetSources(polled);
+    for (size_t i = 0; i < items_.size(); ++i) model_.SetTicked(i, items_[i]->checkState(0) == Qt::Checked);
+    if (Monitor* sampler = Sampler()) sampler->SetSources(model_.Polled());
     drawn_ = ~uint64_t{0};
     Refresh();
 }
@@ -293,11 +272,8 @@ void MonitorView::Refresh() {
     Monitor* sampler = Sampler();
     const Recording rec = sampler ? sampler->Snapshot() : Recording{};
     drawn_ = sampler ? sampler->Generation() : 0;
-    const int64_t windowMs = sampler ? sampler->WindowMs() : kDefaultWindowMs;
-    int64_t end = SystemClockMs();
-    if (!rec.records.empty()) end = std::max(end, rec.records.back().timeMs);
-    if (!rec.markers.empty()) end = std::max(end, rec.markers.back().timeMs);
-    Draw(chart_, axes_, rec, end - windowMs, end, true, labels_);
+    const TimeRange range = VisibleRange(rec, sampler ? sampler->WindowMs() : kDefaultWindowMs, SystemClockMs());
+    Draw(chart_, axes_, rec, range.startMs, range.endMs, true, labels_);
     markerLabels_.clear();
     for (const Label& l : labels_) markerLabels_.push_back(l.item);
 }
@@ -323,16 +299,12 @@ void MonitorView::Draw(QChart* chart, Axes& axesKept, const Recording& rec, int6
     timeAxis->setFormat(windowMs <= 60 * 60 * 1000 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
     timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(start), QDateTime::fromMSecsSinceEpoch(end));
 
-    // One value axis per unit plotted, left and right in turn.
-    const std::vector<const SeriesDef*> plotted = Plotted();
-    std::vector<std::string> units;
-    std::array<bool, kSourceCount> polled{};
-    for (const SeriesDef* s : plotted) {
-        if (std::find(units.begin(), units.end(), s->unit) == units.end()) units.push_back(s->unit);
-        polled[static_cast<int>(s->source)] = true;
-    }
+    // One value axis per unit plotted, left and right in turn; what they
+    // show, the lines and the markers come from the shared view model.
+    const Chart plot =
+        model_.Layout(rec, windowMs, sampler ? sampler->PeriodMs() : kDefaultPeriodMs, end, TextsOf(page_));
     for (auto it = axesKept.units.begin(); it != axesKept.units.end();) {
-        if (std::find(units.begin(), units.end(), it->first) != units.end()) {
+        if (std::any_of(plot.axes.begin(), plot.axes.end(), [&](const ValueAxis& a) { return a.unit == it->first; })) {
             ++it;
             continue;
         }
@@ -340,38 +312,27 @@ void MonitorView::Draw(QChart* chart, Axes& axesKept, const Recording& rec, int6
         it->second->deleteLater();
         it = axesKept.units.erase(it);
     }
-    struct UnitAxis {
-        QValueAxis* axis;
-        double low, high;
-    };
-    std::map<std::string, UnitAxis> axes;
-    for (const std::string& unit : units) {
-        QValueAxis*& axis = axesKept.units[unit];
+    std::vector<QValueAxis*> axes;
+    for (const ValueAxis& a : plot.axes) {
+        QValueAxis*& axis = axesKept.units[a.unit];
         if (!axis) {
             axis = new QValueAxis;
-            axis->setTitleText(unit.empty() ? QStringLiteral("cos \u03c6") : Q(unit));
-            chart->addAxis(axis, axesKept.units.size() % 2 ? Qt::AlignLeft : Qt::AlignRight);
+            axis->setTitleText(Q(a.title));
+            chart->addAxis(axis, a.left ? Qt::AlignLeft : Qt::AlignRight);
         }
-        axes[unit] = UnitAxis{axis, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+        axis->setRange(a.low, a.high);
+        axis->setTickCount(static_cast<int>(a.ticks.size()));
+        axis->setLabelFormat(QStringLiteral("%.%1f").arg(a.decimals));
+        axes.push_back(axis);
     }
 
-    // Samples further apart than a few turns of the sources are not joined.
-    const int sourcesPolled = static_cast<int>(std::count(polled.begin(), polled.end(), true));
-    const int64_t maxStep = MaxStepMs(sampler ? sampler->PeriodMs() : kDefaultPeriodMs, sourcesPolled);
-    const auto all = AllSeries();
-    for (const SeriesDef* s : plotted) {
-        UnitAxis& unitAxis = axes.at(s->unit);
-        const QColor color = SeriesColor(static_cast<size_t>(s - all.data()));
-        const QString name =
-            *s->unit ? QStringLiteral("%1 (%2)").arg(Q(page_.SeriesName(*s)), Q(s->unit)) : Q(page_.SeriesName(*s));
+    for (const SeriesPlot& series : plot.series) {
+        const QColor color = ToQColor(series.colour);
+        const QString name = Q(series.label);
         bool first = true;
-        for (const PlotLine& points : SeriesLines(rec, *s, maxStep)) {
+        for (const PlotLine& points : series.lines) {
             QList<QPointF> segment;
-            for (const PlotPoint& p : points) {
-                segment.append(QPointF(static_cast<qreal>(p.timeMs), p.value));
-                unitAxis.low = std::min(unitAxis.low, p.value);
-                unitAxis.high = std::max(unitAxis.high, p.value);
-            }
+            for (const PlotPoint& p : points) segment.append(QPointF(static_cast<qreal>(p.timeMs), p.value));
             auto* line = new QLineSeries;
             line->setName(name);
             line->setColor(color);
@@ -379,40 +340,24 @@ void MonitorView::Draw(QChart* chart, Axes& axesKept, const Recording& rec, int6
             line->replace(segment);
             chart->addSeries(line);
             line->attachAxis(timeAxis);
-            line->attachAxis(unitAxis.axis);
+            line->attachAxis(axes[series.axis]);
             // One legend entry per series, not per stretch.
             for (QLegendMarker* m : chart->legend()->markers(line)) m->setVisible(first);
             first = false;
             if (!interactive) continue;
-            const int decimals = s->decimals;
-            const QString unit = Q(s->unit);
-            const QString plain = Q(page_.SeriesName(*s));
-            connect(line, &QLineSeries::hovered, this, [this, line, plain, unit, decimals](const QPointF& p, bool on) {
+            connect(line, &QLineSeries::hovered, this, [this, line, series](const QPointF& p, bool on) {
                 if (!on) return;
                 const QPointF n = Nearest(line, p.x());
-                ShowReadOut(QStringLiteral("%1  %2: %3 %4")
-                                .arg(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(n.x())).toString("HH:mm:ss"),
-                                     plain, QString::number(n.y(), 'f', decimals), unit)
-                                .trimmed());
+                ShowReadOut(Q(PointText(series, PlotPoint{static_cast<int64_t>(n.x()), n.y()})));
             });
         }
-    }
-    for (auto& [unit, a] : axes) {
-        double low = a.low, high = a.high;
-        if (!std::isfinite(low)) low = 0, high = 1;
-        const double pad = high > low ? (high - low) * 0.08 : std::max(1.0, std::abs(high) * 0.05);
-        a.axis->setRange(low - pad, high + pad);
-        a.axis->applyNiceNumbers();
     }
 
     // Sets made elsewhere: a dashed line across the plot at their time, with
     // the event's text along it (whole on hover).
-    const auto timeText = [](int64_t ms) {
-        return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss")).toStdString();
-    };
-    for (const PlotMarker& m : VisibleMarkers(rec, start, end, page_.Chinese(), +timeText)) {
+    for (const PlotMarker& m : plot.markers) {
         auto* line = new QLineSeries;
-        QPen pen(m.success ? QColor(230, 120, 0) : QColor(200, 0, 0));
+        QPen pen(ToQColor(MarkerColour(m.success)));
         pen.setStyle(Qt::DashLine);
         pen.setWidth(2);
         line->setPen(pen);
@@ -479,11 +424,8 @@ bool MonitorView::ExportCsv(const QString& path) {
 std::unique_ptr<QChartView> MonitorView::ExportView(QSize size) {
     Monitor* sampler = Sampler();
     const Recording rec = sampler ? sampler->Snapshot() : Recording{};
-    const int64_t windowMs = sampler ? sampler->WindowMs() : kDefaultWindowMs;
-    int64_t end = SystemClockMs();
-    if (!rec.records.empty()) end = std::max(end, rec.records.back().timeMs);
-    if (!rec.markers.empty()) end = std::max(end, rec.markers.back().timeMs);
-    const int64_t start = end - windowMs;
+    const TimeRange range = VisibleRange(rec, sampler ? sampler->WindowMs() : kDefaultWindowMs, SystemClockMs());
+    const int64_t start = range.startMs, end = range.endMs;
 
     auto* chart = new QChart;
     chart->setBackgroundRoundness(0);

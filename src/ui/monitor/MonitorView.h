@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pages/monitor/MonitorPage.h"
+#include "pages/monitor/monitor_view_model.h"
 
 class QAbstractAxis;
 class QChart;
@@ -116,6 +117,7 @@ private:
     QLabel* readOut_ = nullptr;
     QTimer* timer_ = nullptr;
     std::vector<QTreeWidgetItem*> items_;  // AllSeries() order
+    monitor::MonitorViewModel model_;      // the ticks as the legend shows them
     uint64_t drawn_ = ~uint64_t{0};        // the sampler's generation last drawn
     QSize pngSize_{kPngWidth, kPngHeight};
     bool paused_ = false;

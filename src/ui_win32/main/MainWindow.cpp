@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "pages/monitor/MonitorPage.h"
 #include "ui_win32/contract/ControlBuilder.h"
 #include "ui_win32/images/Images.h"
+#include "ui_win32/monitor/MonitorView.h"
 #include "ui_win32/skin/Skin.h"
 #include "ui_win32/support/Text.h"
 
@@ -285,6 +287,9 @@ PageView* MainWindow::CreatePageView(Page& page, Page* parent, ControlId contain
     SetWindowPos(root, nullptr, 0, 0, std::max<int>(content.cx, Width(area)), std::max<int>(content.cy, Height(area)),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     UpdateScroll(outer);
+    // The monitor page's frame holds the chart (which ends with its window).
+    if (auto* monitor = dynamic_cast<MonitorPage*>(&page); monitor && view->Control(MonitorPage::kFrame))
+        new MonitorView(*monitor, *view, font_);
     pageViews_.push_back(std::move(view));
     return pageViews_.back().get();
 }

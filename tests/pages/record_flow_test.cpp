@@ -295,8 +295,7 @@ TEST_F(RecordFlowTest, RestoreOffersWritableGroupsAndWritesTheTickedOnesBack) {
         ASSERT_NE(g, nullptr) << item.name;
         EXPECT_TRUE(g->write) << item.name;
         EXPECT_EQ(item.enabled, item.name != "comm_timeout") << item.name;
-        EXPECT_EQ(item.text.find("(this logger and plant only)") != std::string::npos, g->identityBound)
-            << item.text;
+        EXPECT_EQ(item.text.find("(this logger and plant only)") != std::string::npos, g->identityBound) << item.text;
     }
     EXPECT_NE(std::find_if(choice.items.begin(), choice.items.end(),
                            [](const GroupChoiceItem& i) { return i.name == "lan"; }),

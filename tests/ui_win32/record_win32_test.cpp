@@ -148,8 +148,8 @@ struct RecordWin32Test : ::testing::Test {
         answer["groups"] = [choice, names](HWND w) {
             for (size_t i = 0; i < choice.items.size(); ++i)
                 if (std::find(names.begin(), names.end(), choice.items[i].name) != names.end())
-                    SendDlgItemMessageW(w, RecordActions::kFirstChoice + static_cast<int>(i), BM_SETCHECK,
-                                        BST_CHECKED, 0);
+                    SendDlgItemMessageW(w, RecordActions::kFirstChoice + static_cast<int>(i), BM_SETCHECK, BST_CHECKED,
+                                        0);
             Shot(w, "restore-groups");
             Click(w, IDOK);
         };
@@ -242,6 +242,18 @@ TEST_F(RecordWin32Test, SnapshotCompareAndRestoreAgainstTheSimulator) {
         EXPECT_EQ(ItemText(list, 0, 2), "Active power set point");
         EXPECT_EQ(ItemText(list, 1, 0), record::DiffersMark(false, false));
         EXPECT_EQ(MarkedPixels(w, list, 1), 0u);
+        // The mark, group and setting show whole; the snapshot's value leaves
+        // the logger's in view.
+        int left = 0;
+        for (int c = 0; c < 4; ++c) {
+            const int width = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c), 0));
+            for (int r = 0; c < 3 && r < Rows(list); ++r)
+                EXPECT_GT(width, font.Measure(win::Wide(ItemText(list, r, c))).cx) << c << ", " << r;
+            left += width;
+        }
+        RECT inside{};
+        GetClientRect(list, &inside);
+        EXPECT_LT(left, inside.right - 80);
         Shot(w, "compare-all");
         Click(w, IDCANCEL);
     };

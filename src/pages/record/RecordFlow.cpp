@@ -40,9 +40,9 @@ struct CoverFieldSpec {
 };
 // The report dialog's fields, in this order; the last is the date.
 constexpr CoverFieldSpec kCoverFields[] = {
-    {"reportPlant", "Plant name:", "电站名称:"},    {"reportSite", "Site:", "地点:"},
-    {"reportOwner", "Owner:", "业主:"},             {"reportInstaller", "Installer:", "安装人员:"},
-    {"reportCompany", "Company:", "公司:"},         {"reportDate", "Date:", "日期:"},
+    {"reportPlant", "Plant name:", "电站名称:"}, {"reportSite", "Site:", "地点:"},
+    {"reportOwner", "Owner:", "业主:"},          {"reportInstaller", "Installer:", "安装人员:"},
+    {"reportCompany", "Company:", "公司:"},      {"reportDate", "Date:", "日期:"},
 };
 
 }  // namespace
@@ -118,9 +118,9 @@ void RecordFlow::Snapshot() {
     for (const auto& [name, g] : snapshot["groups"].items()) failed += g["ok"].get<bool>() ? 0 : 1;
     const std::string file = FileNameOf(path);
     LogEvent("Snapshot saved: " + file, "快照已保存: " + file);
-    std::string summary = Arg(Arg(T("%1 groups read, %2 failed.", "已读取 %1 组, %2 组失败。"),
-                                  std::to_string(snapshot["groups"].size())),
-                              std::to_string(failed), "%2");
+    std::string summary = Arg(
+        Arg(T("%1 groups read, %2 failed.", "已读取 %1 组, %2 组失败。"), std::to_string(snapshot["groups"].size())),
+        std::to_string(failed), "%2");
     if (!snapshot["complete"].get<bool>()) summary += T(" Stopped early.", " 已提前停止。");
     view_.Inform(summary);
 }
@@ -164,7 +164,8 @@ void RecordFlow::Compare() {
     if (!a) return;
     RecordQuestion ask;
     ask.title = T("Compare", "比较");
-    ask.text = T("Compare with the connected logger or with another snapshot?", "与已连接的数据采集器还是另一个快照比较?");
+    ask.text =
+        T("Compare with the connected logger or with another snapshot?", "与已连接的数据采集器还是另一个快照比较?");
     ask.buttons = {T("Logger", "数据采集器"), T("Snapshot...", "快照..."), T("Cancel", "取消")};
     ask.defaultButton = 0;
     ask.cancelButton = 2;
@@ -214,8 +215,8 @@ std::optional<RecordQuestion> RecordFlow::ConfirmationOf(const record::Json& sna
         reason.clear();
         const auto logger = snapshot.find("logger");
         const std::string source = logger == snapshot.end() ? std::string() : logger->value("serial_number", "");
-        if (source != target) reason = "快照取自数据采集器 " + (source.empty() ? std::string("(未知)") : source) +
-                                       ", 而不是 " + target;
+        if (source != target)
+            reason = "快照取自数据采集器 " + (source.empty() ? std::string("(未知)") : source) + ", 而不是 " + target;
         for (const std::string& name : groups) {
             const record::GroupSpec* g = record::FindGroup(name);
             if (!g || !g->identityBound) continue;
@@ -370,8 +371,8 @@ void RecordFlow::Report() {
     const auto cover = AskCover();
     if (!cover) return;
     const bool pdf = view_.WritesPdf();
-    const std::string path = view_.ChooseFileToSave({T("Save Report", "保存报告"), ReportFileName(*snapshot, pdf),
-                                                     pdf ? "PDF" : "HTML", pdf ? "*.pdf" : "*.html"});
+    const std::string path = view_.ChooseFileToSave(
+        {T("Save Report", "保存报告"), ReportFileName(*snapshot, pdf), pdf ? "PDF" : "HTML", pdf ? "*.pdf" : "*.html"});
     if (path.empty()) return;
     const std::string html = ReportHtml(*snapshot, *cover);
     // With a PDF, the same content as HTML beside it.

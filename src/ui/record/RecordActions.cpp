@@ -100,18 +100,18 @@ void RecordActions::Inform(const std::string& text) { QMessageBox::information(w
 
 int RecordActions::Ask(const RecordQuestion& question) {
     if (question.yesNo) {
-        const auto answer = QMessageBox::question(window_, Q(question.title), Q(question.text),
-                                                  QMessageBox::Yes | QMessageBox::No,
-                                                  question.defaultButton == kAnswerYes ? QMessageBox::Yes : QMessageBox::No);
+        const auto answer =
+            QMessageBox::question(window_, Q(question.title), Q(question.text), QMessageBox::Yes | QMessageBox::No,
+                                  question.defaultButton == kAnswerYes ? QMessageBox::Yes : QMessageBox::No);
         return answer == QMessageBox::Yes ? kAnswerYes : kAnswerNo;
     }
     QMessageBox ask(QMessageBox::Question, Q(question.title), Q(question.text), QMessageBox::NoButton, window_);
-    const int cancel = question.cancelButton >= 0 ? question.cancelButton : static_cast<int>(question.buttons.size()) - 1;
+    const int cancel =
+        question.cancelButton >= 0 ? question.cancelButton : static_cast<int>(question.buttons.size()) - 1;
     std::vector<QPushButton*> buttons;
     for (size_t i = 0; i < question.buttons.size(); ++i)
-        buttons.push_back(ask.addButton(Q(question.buttons[i]), static_cast<int>(i) == cancel
-                                                                   ? QMessageBox::RejectRole
-                                                                   : QMessageBox::AcceptRole));
+        buttons.push_back(ask.addButton(
+            Q(question.buttons[i]), static_cast<int>(i) == cancel ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
     if (question.defaultButton >= 0 && question.defaultButton < static_cast<int>(buttons.size()))
         ask.setDefaultButton(buttons[static_cast<size_t>(question.defaultButton)]);
     ask.exec();

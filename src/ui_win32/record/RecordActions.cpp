@@ -37,8 +37,8 @@ public:
         }();
         (void)registered;
         hwnd_ = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kRecordClass, Wide(title).c_str(),
-                                WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, 0, 0, width, 100, owner,
-                                nullptr, GetModuleHandleW(nullptr), nullptr);
+                                WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, 0, 0, width, 100, owner, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         y_ = kMargin;
     }
@@ -90,8 +90,8 @@ public:
         return c;
     }
     HWND List(int height) {
-        HWND c = Add(WC_LISTVIEWW, L"", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP | WS_BORDER, RecordActions::kList,
-                     kMargin, y_, Inner(), height);
+        HWND c = Add(WC_LISTVIEWW, L"", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP | WS_BORDER,
+                     RecordActions::kList, kMargin, y_, Inner(), height);
         SendMessageW(c, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_INFOTIP);
         y_ += height + kGap;
         return c;
@@ -108,8 +108,9 @@ public:
         int x = width_ - kMargin - total + kGap;
         for (size_t i = 0; i < buttons.size(); ++i) {
             const bool isDefault = buttons[i].first == defaultId;
-            HWND b = Add(L"BUTTON", Wide(buttons[i].second), WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-                         buttons[i].first, x, y_ + kGap / 2, widths[i], h);
+            HWND b =
+                Add(L"BUTTON", Wide(buttons[i].second), WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                    buttons[i].first, x, y_ + kGap / 2, widths[i], h);
             if (isDefault) focus_ = b;
             x += widths[i] + kGap;
         }
@@ -252,7 +253,7 @@ private:
 
 // Fills a list view with the table: columns as wide as their texts (the
 // values share what is left), the rows, the marked ones known to the window.
-void FillList(RecordWindow& window, HWND list, const RecordTable& table) {
+void FillList(RecordWindow& window, const DialogFont& font, HWND list, const RecordTable& table) {
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
     while (SendMessageW(list, LVM_DELETECOLUMN, 0, 0)) {
@@ -278,23 +279,40 @@ void FillList(RecordWindow& window, HWND list, const RecordTable& table) {
         }
     }
     window.marked = table.marked;
+    // Each column as wide as its widest text (the list view's own
+    // measure leaves headings cut short).
+    const size_t columns = table.headings.size();
+    std::vector<int> widths(columns, 0);
+    for (size_t c = 0; c < columns; ++c) {
+        widths[c] = font.Measure(Wide(table.headings[c])).cx + 20;
+        for (const auto& row : table.rows)
+            if (c < row.size()) widths[c] = std::max<int>(widths[c], font.Measure(Wide(row[c])).cx + 16);
+    }
     RECT client{};
     GetClientRect(list, &client);
-    const int columns = static_cast<int>(table.headings.size());
-    int used = 0;
-    for (int c = 0; c < columns; ++c) {
-        SendMessageW(list, LVM_SETCOLUMNWIDTH, c, LVSCW_AUTOSIZE_USEHEADER);
-        used += static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, c, 0));
+    const int room = Width(client) - GetSystemMetrics(SM_CXVSCROLL);
+    if (columns >= 2) {
+        int fixed = 0;
+        for (size_t c = 0; c + 2 < columns; ++c) fixed += widths[c];
+        int& second = widths[columns - 2];
+        int& last = widths[columns - 1];
+        const int left = room - fixed;
+        if (second + last <= left) {
+            last = left - second;  // the last column takes the rest
+        } else {
+            // Long values (a meter table's registers) do not push the other
+            // side out of sight: the two share what the others leave, the
+            // narrower one whole when it fits in half.
+            const int half = std::max(80, left / 2);
+            if (second <= half)
+                last = std::max(80, left - second);
+            else if (last <= half)
+                second = std::max(80, left - last);
+            else
+                second = last = half;
+        }
     }
-    // Long values (a meter table's registers) do not push the last column
-    // out of sight: the last two share what the others leave.
-    if (columns >= 2 && used > Width(client)) {
-        int rest = Width(client) - GetSystemMetrics(SM_CXVSCROLL);
-        for (int c = 0; c < columns - 2; ++c) rest -= static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, c, 0));
-        const int share = std::max(80, rest / 2);
-        SendMessageW(list, LVM_SETCOLUMNWIDTH, columns - 2, share);
-        SendMessageW(list, LVM_SETCOLUMNWIDTH, columns - 1, share);
-    }
+    for (size_t c = 0; c < columns; ++c) SendMessageW(list, LVM_SETCOLUMNWIDTH, c, widths[c]);
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
 }
@@ -478,14 +496,14 @@ void RecordActions::ShowCompare(const CompareContent& compare) {
     window.Check(compare.showAllText, kShowAll, true);
     window.Skip(kGap);
     HWND list = window.List(420);
-    FillList(window, list, first);
+    FillList(window, font_, list, first);
     window.Buttons({{IDCANCEL, flow_.T("Close", "关闭")}}, IDCANCEL);
     window.onCommand = [&](int id) {
         if (id == kShowAll) {
             const bool all = SendMessageW(GetDlgItem(window.Handle(), kShowAll), BM_GETCHECK, 0, 0) == BST_CHECKED;
             const RecordTable table = compare.table(all);
             SetWindowTextW(summary, Wide(table.summary).c_str());
-            FillList(window, list, table);
+            FillList(window, font_, list, table);
             return false;
         }
         return id == IDCANCEL || id == IDOK;
@@ -512,7 +530,7 @@ std::optional<std::vector<std::string>> RecordActions::ChooseGroups(const GroupC
 void RecordActions::ShowResults(const RecordTable& results) {
     RecordWindow window(owner_, font_, results.title, 720);
     HWND list = window.List(300);
-    FillList(window, list, results);
+    FillList(window, font_, list, results);
     window.Buttons({{IDCANCEL, flow_.T("Close", "关闭")}}, IDCANCEL);
     window.Run([this](HWND w) { Shown(w, "results"); });
 }

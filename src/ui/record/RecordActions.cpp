@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
-#include <QDate>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -25,10 +24,6 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "app/AppContext.h"
-#include "link/TarnDataLog.h"
-#include "pages/contract/PageContext.h"
-#include "record/plain_words.h"
 #include "ui/record/SaveFile.h"
 
 namespace kelvora {
@@ -68,135 +63,116 @@ QDialog* TableDialog(QWidget* parent, const QString& title, QTableWidget*& table
 }  // namespace
 
 RecordActions::RecordActions(QWidget* window, PageContext& context)
-    : QObject(window), window_(window), context_(context) {}
+    : QObject(window), window_(window), flow_(context, *this) {}
 
-bool RecordActions::Chinese() const { return context_.app && context_.app->currentLanguage() == "Chinese"; }
-
-QString RecordActions::T(const char* english, const char* chinese) const {
-    return QString::fromUtf8(Chinese() ? chinese : english);
-}
+RecordActions::~RecordActions() = default;
 
 void RecordActions::AddTo(QMenu* menu) {
     if (!menu) return;
     menu->addSeparator();
-    struct Entry {
-        const char* name;
-        const char* en;
-        const char* zh;
-        void (RecordActions::*slot)();
-    };
-    const Entry entries[] = {
-        {"recordSnapshot", "Snapshot...", "快照...", &RecordActions::OnSnapshot},
-        {"recordCompare", "Compare...", "比较...", &RecordActions::OnCompare},
-        {"recordRestore", "Restore...", "恢复...", &RecordActions::OnRestore},
-        {"recordReport", "Commissioning Report...", "调试报告...", &RecordActions::OnReport},
-    };
-    for (const Entry& e : entries) {
+    for (const RecordMenuEntry& e : RecordMenu()) {
         QAction* action = menu->addAction(QString());
         action->setObjectName(QString::fromLatin1(e.name));
-        connect(action, &QAction::triggered, this, e.slot);
+        const RecordAction which = e.action;
+        connect(action, &QAction::triggered, this, [this, which] { flow_.Run(which); });
         // The language can change while the window is open.
-        connect(menu, &QMenu::aboutToShow, action, [this, action, e] { action->setText(T(e.en, e.zh)); });
-        action->setText(T(e.en, e.zh));
+        connect(menu, &QMenu::aboutToShow, action,
+                [this, action, e] { action->setText(QString::fromUtf8(e.In(flow_.Chinese()))); });
+        action->setText(QString::fromUtf8(e.In(flow_.Chinese())));
     }
 }
 
-void RecordActions::LogEvent(const std::string& english, const std::string& chinese) {
-    if (!context_.app) return;
-    context_.app->LogEvent(english, chinese);
-    if (context_.mainWindow) context_.mainWindow->RefreshEventList();
+std::string RecordActions::ChooseFileToOpen(const FileChoice& choice) {
+    return QFileDialog::getOpenFileName(window_, Q(choice.title), Q(choice.suggestedName),
+                                        Q(choice.filterName + " (" + choice.pattern + ")"))
+        .toStdString();
 }
 
-record::Json RecordActions::TakeSnapshotWithProgress() {
-    QProgressDialog progress(T("Reading the logger's settings...", "正在读取数据采集器的设置..."), T("Cancel", "取消"),
-                             0, 1, window_);
-    progress.setObjectName(QStringLiteral("recordProgress"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    record::Json snapshot =
-        record::TakeSnapshot(*context_.session, {}, [&](size_t done, size_t total, const std::string& group) {
-            progress.setMaximum(static_cast<int>(total));
-            progress.setValue(static_cast<int>(done));
-            if (!group.empty()) progress.setLabelText(Q(group));
-            QApplication::processEvents();
-            return !progress.wasCanceled();
-        });
-    return snapshot;
+std::string RecordActions::ChooseFileToSave(const FileChoice& choice) {
+    return QFileDialog::getSaveFileName(window_, Q(choice.title), Q(choice.suggestedName),
+                                        Q(choice.filterName + " (" + choice.pattern + ")"))
+        .toStdString();
 }
 
-void RecordActions::OnSnapshot() {
-    if (!context_.session || context_.session->SerialNumber().empty()) {
-        QMessageBox::warning(window_, QString(), T("No logger is connected.", "未连接数据采集器。"));
-        return;
+void RecordActions::Warn(const std::string& text) { QMessageBox::warning(window_, QString(), Q(text)); }
+
+void RecordActions::Inform(const std::string& text) { QMessageBox::information(window_, QString(), Q(text)); }
+
+int RecordActions::Ask(const RecordQuestion& question) {
+    if (question.yesNo) {
+        const auto answer =
+            QMessageBox::question(window_, Q(question.title), Q(question.text), QMessageBox::Yes | QMessageBox::No,
+                                  question.defaultButton == kAnswerYes ? QMessageBox::Yes : QMessageBox::No);
+        return answer == QMessageBox::Yes ? kAnswerYes : kAnswerNo;
     }
-    const QString path = QFileDialog::getSaveFileName(
-        window_, T("Save Snapshot", "保存快照"),
-        QStringLiteral("snapshot-%1.json").arg(Q(context_.session->SerialNumber())), QStringLiteral("JSON (*.json)"));
-    if (path.isEmpty()) return;
-    std::string error;
-    // Nothing is read from the logger for a file that cannot be written.
-    if (!record::CanSaveSnapshot(path.toStdString(), error)) {
-        QMessageBox::warning(window_, QString(), Q(error));
-        return;
-    }
-    const record::Json snapshot = TakeSnapshotWithProgress();
-    if (!record::SaveSnapshot(snapshot, path.toStdString(), error)) {
-        QMessageBox::warning(window_, QString(), Q(error));
-        return;
-    }
-    lastSnapshot_ = snapshot.dump(2);
-    int failed = 0;
-    for (const auto& [name, g] : snapshot["groups"].items()) failed += g["ok"].get<bool>() ? 0 : 1;
-    const std::string file = QFileInfo(path).fileName().toStdString();
-    LogEvent("Snapshot saved: " + file, "快照已保存: " + file);
-    QString summary =
-        T("%1 groups read, %2 failed.", "已读取 %1 组, %2 组失败。").arg(snapshot["groups"].size()).arg(failed);
-    if (!snapshot["complete"].get<bool>()) summary += T(" Stopped early.", " 已提前停止。");
-    QMessageBox::information(window_, QString(), summary);
+    QMessageBox ask(QMessageBox::Question, Q(question.title), Q(question.text), QMessageBox::NoButton, window_);
+    const int cancel =
+        question.cancelButton >= 0 ? question.cancelButton : static_cast<int>(question.buttons.size()) - 1;
+    std::vector<QPushButton*> buttons;
+    for (size_t i = 0; i < question.buttons.size(); ++i)
+        buttons.push_back(ask.addButton(
+            Q(question.buttons[i]), static_cast<int>(i) == cancel ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+    if (question.defaultButton >= 0 && question.defaultButton < static_cast<int>(buttons.size()))
+        ask.setDefaultButton(buttons[static_cast<size_t>(question.defaultButton)]);
+    ask.exec();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (ask.clickedButton() == buttons[i]) return static_cast<int>(i);
+    return cancel;
 }
 
-std::optional<record::Json> RecordActions::OpenSnapshot(const QString& title) {
-    const QString path = QFileDialog::getOpenFileName(window_, title, QString(), QStringLiteral("JSON (*.json)"));
-    if (path.isEmpty()) return std::nullopt;
-    std::string error;
-    auto s = record::LoadSnapshot(path.toStdString(), error);
-    if (!s) QMessageBox::warning(window_, QString(), Q(error));
-    return s;
+void RecordActions::BeginProgress(const std::string& label, const std::string& cancel, size_t total) {
+    progress_ = std::make_unique<QProgressDialog>(Q(label), Q(cancel), 0, static_cast<int>(total), window_);
+    progress_->setObjectName(QStringLiteral("recordProgress"));
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setMinimumDuration(0);
 }
 
-void RecordActions::ShowCompare(const record::Json& a, const record::Json& b, const QString& bName) {
-    OpenCompare(a, b, bName)->show();
+bool RecordActions::StepProgress(size_t done, size_t total, const std::string& label) {
+    if (!progress_) return true;
+    progress_->setMaximum(static_cast<int>(total));
+    progress_->setValue(static_cast<int>(done));
+    if (!label.empty()) progress_->setLabelText(Q(label));
+    QApplication::processEvents();
+    return !progress_->wasCanceled();
 }
+
+void RecordActions::EndProgress() {
+    if (progress_) progress_->close();
+    progress_.reset();
+}
+
+void RecordActions::ShowCompare(const CompareContent& compare) { OpenCompare(compare)->show(); }
 
 QDialog* RecordActions::OpenCompare(const record::Json& a, const record::Json& b, const QString& bName) {
+    return OpenCompare(flow_.CompareOf(a, b, bName.toStdString()));
+}
+
+QDialog* RecordActions::OpenCompare(const CompareContent& compare) {
     QTableWidget* table = nullptr;
-    QDialog* dialog = TableDialog(window_, T("Compare", "比较"), table);
+    QDialog* dialog = TableDialog(window_, Q(compare.title), table);
     dialog->resize(900, 520);
-    auto* all = new QCheckBox(T("Show equal fields too", "同时显示相同的字段"), dialog);
+    auto* all = new QCheckBox(Q(compare.showAllText), dialog);
     all->setObjectName(QStringLiteral("compareAll"));
     auto* summary = new QLabel(dialog);
     summary->setObjectName(QStringLiteral("compareSummary"));
     static_cast<QVBoxLayout*>(dialog->layout())->insertWidget(0, summary);
     static_cast<QVBoxLayout*>(dialog->layout())->insertWidget(1, all);
-    const QStringList heads{T("Difference", "差异"), T("Group", "组"), T("Setting", "设置"), T("Snapshot", "快照"),
-                            bName};
-    const bool zh = Chinese();
-    auto fill = [this, a, b, dialog, table, summary, heads, zh](bool showAll) {
-        const auto rows = record::CompareRows(a, b, showAll, zh);
+    auto fill = [make = compare.table, dialog, table, summary](bool showAll) {
+        const RecordTable content = make(showAll);
+        QStringList heads;
+        for (const std::string& h : content.headings) heads << Q(h);
         table->clear();
         table->setColumnCount(static_cast<int>(heads.size()));
         table->setHorizontalHeaderLabels(heads);
-        table->setRowCount(static_cast<int>(rows.size()));
-        int differing = 0;
-        for (size_t r = 0; r < rows.size(); ++r) {
-            const record::CompareRow& row = rows[r];
-            differing += row.differs ? 1 : 0;
-            const QString cells[] = {QString::fromUtf8(record::DiffersMark(row.differs, zh)), Q(row.groupTitle),
-                                     Q(row.title), Q(row.a), Q(row.b)};
-            for (int c = 0; c < 5; ++c) {
-                auto* item = new QTableWidgetItem(cells[c]);
-                item->setToolTip(cells[c]);
-                if (row.differs) {
+        table->setRowCount(static_cast<int>(content.rows.size()));
+        for (size_t r = 0; r < content.rows.size(); ++r) {
+            const bool differs = r < content.marked.size() && content.marked[r];
+            const auto& row = content.rows[r];
+            for (size_t c = 0; c < row.size(); ++c) {
+                const QString text = Q(row[c]);
+                auto* item = new QTableWidgetItem(text);
+                item->setToolTip(text);
+                if (differs) {
                     // Colour for the eye; the mark column says it in words for
                     // a screen reader and a black-and-white printout.
                     item->setBackground(QColor(255, 226, 196));
@@ -207,15 +183,11 @@ QDialog* RecordActions::OpenCompare(const record::Json& a, const record::Json& b
                         item->setFont(bold);
                     }
                 }
-                item->setData(Qt::AccessibleTextRole,
-                              (c == 0 ? QString() : cells[0] + QStringLiteral(": ")) + cells[c]);
-                table->setItem(static_cast<int>(r), c, item);
+                item->setData(Qt::AccessibleTextRole, (c == 0 ? QString() : Q(row[0]) + QStringLiteral(": ")) + text);
+                table->setItem(static_cast<int>(r), static_cast<int>(c), item);
             }
         }
-        summary->setText(differing == 0 ? T("No differences.", "没有差异。")
-                                        : T("%1 settings differ; they are listed first and marked \u2260.",
-                                            "%1 项设置不同; 它们列在最前面并标有 \u2260。")
-                                              .arg(differing));
+        summary->setText(Q(content.summary));
         // Columns as wide as their texts, each resizable by the user; the
         // two values share what is left.
         QHeaderView* header = table->horizontalHeader();
@@ -239,107 +211,69 @@ QDialog* RecordActions::OpenCompare(const record::Json& a, const record::Json& b
     return dialog;
 }
 
-void RecordActions::OnCompare() {
-    auto a = OpenSnapshot(T("Compare Snapshot", "比较快照"));
-    if (!a) return;
-    QMessageBox ask(
-        QMessageBox::Question, T("Compare", "比较"),
-        T("Compare with the connected logger or with another snapshot?", "与已连接的数据采集器还是另一个快照比较?"),
-        QMessageBox::NoButton, window_);
-    QPushButton* live = ask.addButton(T("Logger", "数据采集器"), QMessageBox::AcceptRole);
-    QPushButton* file = ask.addButton(T("Snapshot...", "快照..."), QMessageBox::AcceptRole);
-    ask.addButton(QMessageBox::Cancel);
-    ask.exec();
-    if (ask.clickedButton() == file) {
-        if (auto b = OpenSnapshot(T("Compare With", "比较对象")))
-            ShowCompare(*a, *b, T("Other snapshot", "另一个快照"));
-    } else if (ask.clickedButton() == live) {
-        if (!context_.session || context_.session->SerialNumber().empty()) {
-            QMessageBox::warning(window_, QString(), T("No logger is connected.", "未连接数据采集器。"));
-            return;
-        }
-        ShowCompare(*a, TakeSnapshotWithProgress(), T("Logger", "数据采集器"));
-    }
-}
-
-void RecordActions::OnRestore() {
-    if (!context_.session || context_.session->SerialNumber().empty()) {
-        QMessageBox::warning(window_, QString(), T("No logger is connected.", "未连接数据采集器。"));
-        return;
-    }
-    auto snapshot = OpenSnapshot(T("Restore Snapshot", "恢复快照"));
-    if (!snapshot) return;
-
-    // The groups to write: none ticked at first.
+std::optional<std::vector<std::string>> RecordActions::ChooseGroups(const GroupChoice& choice) {
     QDialog choose(window_);
-    choose.setWindowTitle(T("Restore", "恢复"));
+    choose.setWindowTitle(Q(choice.title));
     auto* layout = new QVBoxLayout(&choose);
-    layout->addWidget(new QLabel(
-        T("Write these groups to logger %1:", "将以下组写入数据采集器 %1:").arg(Q(context_.session->SerialNumber())),
-        &choose));
+    layout->addWidget(new QLabel(Q(choice.prompt), &choose));
     std::vector<std::pair<QCheckBox*, std::string>> boxes;
-    for (const record::GroupSpec& g : record::Groups()) {
-        if (!g.write || !snapshot->at("groups").contains(g.name)) continue;
-        const bool ok = snapshot->at("groups")[g.name].value("ok", false);
-        QString text = Q(Chinese() ? g.titleZh : g.title);
-        if (g.identityBound) text += T("  (this logger and plant only)", "  (仅限此数据采集器和电站)");
-        if (!ok) text += T("  (read failed in the snapshot)", "  (快照中读取失败)");
-        auto* box = new QCheckBox(text, &choose);
-        box->setObjectName(Q("restore_" + g.name));
-        box->setEnabled(ok);
+    for (const GroupChoiceItem& item : choice.items) {
+        auto* box = new QCheckBox(Q(item.text), &choose);
+        box->setObjectName(Q("restore_" + item.name));
+        box->setEnabled(item.enabled);
         layout->addWidget(box);
-        boxes.emplace_back(box, g.name);
+        boxes.emplace_back(box, item.name);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &choose);
     connect(buttons, &QDialogButtonBox::accepted, &choose, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &choose, &QDialog::reject);
     layout->addWidget(buttons);
-    if (choose.exec() != QDialog::Accepted) return;
-
-    record::RestoreOptions options;
+    if (choose.exec() != QDialog::Accepted) return std::nullopt;
+    std::vector<std::string> chosen;
     for (const auto& [box, name] : boxes)
-        if (box->isChecked()) options.groups.push_back(name);
-    if (options.groups.empty()) return;
-    const std::string target = context_.session->SerialNumber();
-    const std::string why = record::ConfirmationNeeded(*context_.session, *snapshot, options.groups);
-    if (!why.empty()) {
-        const auto answer =
-            QMessageBox::question(window_, T("Restore", "恢复"),
-                                  T("Write to logger %1?\n\n%2", "写入数据采集器 %1?\n\n%2").arg(Q(target), Q(why)),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer == QMessageBox::Yes) options.confirmedSerial = target;
-    }
-    QProgressDialog progress(T("Writing...", "正在写入..."), T("Cancel", "取消"), 0,
-                             static_cast<int>(options.groups.size()), window_);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    const auto outcomes = record::Restore(
-        *context_.session, *snapshot, options,
-        [this](const std::string& en, const std::string& zh) { LogEvent(en, zh); },
-        [&](size_t done, size_t, const std::string& group) {
-            progress.setValue(static_cast<int>(done));
-            progress.setLabelText(Q(group));
-            QApplication::processEvents();
-            return !progress.wasCanceled();
-        });
-    progress.close();
-    // The pages that show a group written (or tried) read it again: what they
-    // show is then what the logger has, not what was typed before.
-    std::vector<std::string> written;
-    for (const auto& o : outcomes) written.push_back(o.group);
-    context_.windows.TellGroupsRestored(written);
+        if (box->isChecked()) chosen.push_back(name);
+    return chosen;
+}
+
+void RecordActions::ShowResults(const RecordTable& results) {
     QTableWidget* table = nullptr;
-    QDialog* dialog = TableDialog(window_, T("Restore Result", "恢复结果"), table);
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& o : outcomes) rows.push_back({o.group, record::StatusText(o.status), o.detail});
-    FillTable(table, {T("Group", "组"), T("Result", "结果"), T("Detail", "详情")}, rows);
+    QDialog* dialog = TableDialog(window_, Q(results.title), table);
+    QStringList heads;
+    for (const std::string& h : results.headings) heads << Q(h);
+    FillTable(table, heads, results.rows);
     dialog->show();
 }
 
-std::string RecordActions::ReportHtml(const record::Json& snapshot, const record::ReportCover& cover) const {
-    static const std::vector<JournalEntry> none;
-    return record::ReportHtml(snapshot, cover, context_.app ? context_.app->Journal() : none,
-                              Chinese() ? record::ReportLanguage::kChinese : record::ReportLanguage::kEnglish);
+std::optional<std::vector<std::string>> RecordActions::AskCover(const CoverForm& form) {
+    QDialog dialog(window_);
+    dialog.setObjectName(QStringLiteral("reportDialog"));
+    dialog.setWindowTitle(Q(form.title));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(Q(form.prompt), &dialog));
+    auto* formLayout = new QFormLayout;
+    std::vector<QLineEdit*> edits;
+    for (const CoverFormField& f : form.fields) {
+        auto* edit = new QLineEdit(Q(f.value), &dialog);
+        edit->setObjectName(QString::fromLatin1(f.name));
+        edit->setMinimumWidth(320);
+        formLayout->addRow(Q(f.label), edit);
+        edits.push_back(edit);
+    }
+    layout->addLayout(formLayout);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    std::vector<std::string> answers;
+    for (QLineEdit* edit : edits) answers.push_back(edit->text().toStdString());
+    return answers;
+}
+
+bool RecordActions::WritePdf(const std::string& html, const std::string& path, const RecordView::Footer& footer,
+                             const std::string& title) {
+    return WritePdf(
+        Q(html), Q(path), [footer](int page, int pages) { return Q(footer(page, pages)); }, Q(title));
 }
 
 bool RecordActions::WritePdf(const QString& html, const QString& path, const Footer& footer, const QString& title) {
@@ -393,89 +327,6 @@ bool RecordActions::WritePdf(const QString& html, const QString& path, const Foo
         painter.end();
     }
     return !bytes.isEmpty() && SaveFileBeside(path, bytes);
-}
-
-std::string RecordActions::CoverFile() const {
-    if (!context_.app || context_.app->settingsFilePath().empty()) return {};
-    const std::string& settings = context_.app->settingsFilePath();
-    const size_t slash = settings.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : settings.substr(0, slash)) + "/report.ini";
-}
-
-std::optional<record::ReportCover> RecordActions::AskCover() {
-    const std::string file = CoverFile();
-    record::ReportCover cover = file.empty() ? record::ReportCover{} : record::LoadReportCover(file);
-    QDialog dialog(window_);
-    dialog.setObjectName(QStringLiteral("reportDialog"));
-    dialog.setWindowTitle(T("Commissioning Report", "调试报告"));
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(T("These names go on the report's cover and are remembered for the next report.",
-                                   "这些名称印在报告封面上, 并为下一份报告保留。"),
-                                 &dialog));
-    auto* form = new QFormLayout;
-    struct Field {
-        const char* name;
-        const char* en;
-        const char* zh;
-        std::string* value;
-    };
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
-    std::string date = today.toStdString();
-    const Field fields[] = {
-        {"reportPlant", "Plant name:", "电站名称:", &cover.plant},
-        {"reportSite", "Site:", "地点:", &cover.site},
-        {"reportOwner", "Owner:", "业主:", &cover.owner},
-        {"reportInstaller", "Installer:", "安装人员:", &cover.installer},
-        {"reportCompany", "Company:", "公司:", &cover.company},
-        {"reportDate", "Date:", "日期:", &date},
-    };
-    std::vector<QLineEdit*> edits;
-    for (const Field& f : fields) {
-        auto* edit = new QLineEdit(Q(*f.value), &dialog);
-        edit->setObjectName(QString::fromLatin1(f.name));
-        edit->setMinimumWidth(320);
-        form->addRow(T(f.en, f.zh), edit);
-        edits.push_back(edit);
-    }
-    layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    for (size_t i = 0; i < edits.size(); ++i) *fields[i].value = edits[i]->text().trimmed().toStdString();
-    cover.date = date;
-    if (!file.empty()) record::SaveReportCover(file, cover);
-    return cover;
-}
-
-void RecordActions::OnReport() {
-    auto snapshot = OpenSnapshot(T("Report of Snapshot", "快照报告"));
-    if (!snapshot) return;
-    const auto cover = AskCover();
-    if (!cover) return;
-    const QString pdf = QFileDialog::getSaveFileName(
-        window_, T("Save Report", "保存报告"),
-        QStringLiteral("report-%1.pdf").arg(Q(snapshot->at("logger").value("serial_number", ""))),
-        QStringLiteral("PDF (*.pdf)"));
-    if (pdf.isEmpty()) return;
-    const QString html = Q(ReportHtml(*snapshot, *cover));
-    // The same content as HTML beside the PDF.
-    QString htmlPath = pdf;
-    if (htmlPath.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) htmlPath.chop(4);
-    htmlPath += QStringLiteral(".html");
-    const bool htmlOk = SaveFileBeside(htmlPath, html.toUtf8());
-    const auto language = Chinese() ? record::ReportLanguage::kChinese : record::ReportLanguage::kEnglish;
-    const record::Json s = *snapshot;
-    const bool pdfOk = WritePdf(
-        html, pdf, [s, language](int page, int pages) { return Q(record::ReportFooter(s, language, page, pages)); },
-        Q(record::ReportTitle(s, language)));
-    if (!pdfOk || !htmlOk) {
-        QMessageBox::warning(window_, QString(), T("Cannot write %1", "无法写入 %1").arg(pdfOk ? htmlPath : pdf));
-        return;
-    }
-    const std::string name = QFileInfo(pdf).fileName().toStdString();
-    LogEvent("Commissioning report saved: " + name, "调试报告已保存: " + name);
 }
 
 }  // namespace kelvora

@@ -208,6 +208,8 @@ MainWindow::MainWindow(PageContext& context, const DialogFont& font) : context_(
                  SWP_NOZORDER | SWP_NOACTIVATE);
 
     presenter_->OnInitDialog();
+    record_ = std::make_unique<RecordActions>(window_, context_, font_);
+    record_->AddTo(view_->SystemMenu());
     // The designed size is the least; maximised, the page area grows.
     for (HWND child = GetWindow(client_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         designed_.emplace_back(child, RectInParent(child));
@@ -329,9 +331,10 @@ int MainWindow::Exec() {
 void MainWindow::ShowSystemMenu(POINT screen) {
     HMENU menu = view_->SystemMenu();
     if (!menu) return;
+    record_->AddTo(menu);  // their texts in the language of now
     const int command = static_cast<int>(TrackPopupMenu(
         menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, window_, nullptr));
-    if (command) view_->RunSysCommand(command);
+    if (command && !record_->OnCommand(command)) view_->RunSysCommand(command);
 }
 
 void MainWindow::DefaultSysCommand(int command) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "pages/main/COstrelDlg.h"
 #include "ui_win32/contract/DialogFont.h"
 #include "ui_win32/contract/Win32PageView.h"
+#include "ui_win32/record/RecordActions.h"
 #include "ui_win32/support/Win32.h"
 
 namespace kelvora::win {
@@ -46,6 +49,10 @@ public:
     // Opens the system menu at a screen position (caption icon, right click, Alt+Space).
     void ShowSystemMenu(POINT screen);
     void ToggleMaximised();
+    // Snapshot, Compare, Restore and Report of the system menu.
+    RecordActions& Record() const { return *record_; }
+    // The last snapshot saved from the window, as its JSON text (the support bundle takes it).
+    std::optional<std::string> LastSnapshotText() const { return record_->LastSnapshotText(); }
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -69,6 +76,7 @@ private:
     std::unique_ptr<COstrelDlg> presenter_;
     std::unique_ptr<Win32PageView> view_;
     std::vector<std::unique_ptr<Win32PageView>> pageViews_;
+    std::unique_ptr<RecordActions> record_;
     int hover_ = -1, pressed_ = -1;
 };
 

@@ -1,11 +1,11 @@
 // The flow placement of the native window's pages, with controls of known
 // sizes: bands and columns, the room shared out, hidden controls, labels
 // wrapped until the page fits, notes across their group, the button row.
-#include "pages/contract/FlowPlacement.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include "pages/contract/FlowPlacement.h"
 
 namespace kelvora::flow {
 namespace {

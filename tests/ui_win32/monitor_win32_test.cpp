@@ -5,6 +5,7 @@
 // (screenshots in build-win/screenshots/win32-monitor-*.bmp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cwchar>
@@ -157,15 +158,21 @@ TEST_F(MonitorWin32Test, TwoSeriesAcrossAGapWithALabelledMarkerAndTheExports) {
         EXPECT_EQ(columnsWith(colour, firstEnd + 4, secondStart - 4), 0) << "inside the gap";
     }
 
-    // The marker: in the gap, its text upwards beside its dashed line.
-    ASSERT_EQ(drawn.markers.size(), 1u);
-    const double markerX = area.X(drawn.range, drawn.markers[0].timeMs);
+    // The marker: in the gap, its text upwards beside its dashed line. (The
+    // clock set when the window connected may be a marker of its own.)
+    const std::string setText = "Set Active Power Successfully!";
+    const auto marker = std::find_if(drawn.markers.begin(), drawn.markers.end(),
+                                     [&](const monitor::PlotMarker& m) { return m.label == setText; });
+    ASSERT_NE(marker, drawn.markers.end());
+    const double markerX = area.X(drawn.range, marker->timeMs);
     EXPECT_GT(markerX, area.X(drawn.range, drawn.series[0].lines[0].back().timeMs));
     EXPECT_LT(markerX, area.X(drawn.range, drawn.series[0].lines[1].front().timeMs));
     EXPECT_GT(columnsWith(Pixel(monitor::MarkerColour(true)), markerX - 1, markerX + 1), 0) << "the dashed line";
-    ASSERT_EQ(view->MarkerLabels().size(), 1u);
-    const win::MonitorView::DrawnLabel& label = view->MarkerLabels()[0];
-    EXPECT_EQ(label.text, "Set Active Power Successfully!");
+    const auto& labels = view->MarkerLabels();
+    const auto drawnLabel = std::find_if(labels.begin(), labels.end(),
+                                         [&](const win::MonitorView::DrawnLabel& l) { return l.text == setText; });
+    ASSERT_NE(drawnLabel, labels.end());
+    const win::MonitorView::DrawnLabel& label = *drawnLabel;
     EXPECT_GT(label.rect.bottom - label.rect.top, 100) << "the whole text fits the plot's height";
     int ink = 0;
     for (int y = label.rect.top; y < label.rect.bottom; ++y)
@@ -239,7 +246,9 @@ TEST_F(MonitorWin32Test, TwoSeriesAcrossAGapWithALabelledMarkerAndTheExports) {
     EXPECT_EQ(win::Narrow(text, static_cast<int>(wcslen(text))), "暂停");
     SendMessageW(view->PeriodBox(), CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(text));
     EXPECT_EQ(win::Narrow(text, static_cast<int>(wcslen(text))), "3 秒");
-    EXPECT_EQ(view->Drawn().markers.at(0).label, "设置有功功率成功!");
+    const auto& chinese = view->Drawn().markers;
+    EXPECT_TRUE(std::any_of(chinese.begin(), chinese.end(),
+                            [](const monitor::PlotMarker& m) { return m.label == "设置有功功率成功!"; }));
     Shot("monitor-zh");
 
     // Another page: the sampler rests.

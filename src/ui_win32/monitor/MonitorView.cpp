@@ -9,10 +9,10 @@
 #include "pages/monitor/monitor_csv.h"
 #include "platform/files.h"
 #include "ui_win32/skin/Skin.h"
+#include "ui_win32/support/FileDialog.h"
 #include "ui_win32/support/Text.h"
-// The picture goes out through the Windows Imaging Component; its class and
-// format identifiers are defined here rather than taken from a library.
-#include <commdlg.h>
+// The picture goes out through the Windows Imaging Component (created through
+// COM); its class and format identifiers are defined here.
 #include <objbase.h>
 // after objbase.h: only the imaging component's identifiers are defined here
 #include <initguid.h>
@@ -298,34 +298,6 @@ bool EncodePng(const uint8_t* bgra, int width, int height, std::string& out) {
     if (factory) factory->Release();
     if (SUCCEEDED(init)) CoUninitialize();
     return ok;
-}
-
-// The platform's save dialog (comdlg32, loaded when asked for); "" when cancelled.
-std::string AskSavePath(HWND owner, const std::string& title, const std::string& name, const wchar_t* filter,
-                        const wchar_t* extension) {
-    using SaveFn = BOOL(WINAPI*)(LPOPENFILENAMEW);
-    HMODULE dll = LoadLibraryW(L"comdlg32.dll");
-    if (!dll) return {};
-    auto save = reinterpret_cast<SaveFn>(reinterpret_cast<void (*)()>(GetProcAddress(dll, "GetSaveFileNameW")));
-    std::wstring file = Wide(name);
-    file.resize(4096, L'\0');
-    const std::wstring caption = Wide(title);
-    OPENFILENAMEW ask{};
-    ask.lStructSize = sizeof ask;
-    ask.hwndOwner = owner;
-    ask.lpstrFilter = filter;
-    ask.lpstrFile = file.data();
-    ask.nMaxFile = static_cast<DWORD>(file.size());
-    ask.lpstrTitle = caption.c_str();
-    ask.lpstrDefExt = extension;
-    ask.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-    std::string path;
-    if (save && save(&ask)) {
-        path = Narrow(file.c_str(), static_cast<int>(wcslen(file.c_str())));
-        std::replace(path.begin(), path.end(), '\\', '/');
-    }
-    FreeLibrary(dll);
-    return path;
 }
 
 void RegisterClasses() {
@@ -844,8 +816,8 @@ void MonitorView::ExportCsvAsked() {
     std::string stamp = LocalDateTime(SystemClockMs());
     stamp.erase(std::remove_if(stamp.begin(), stamp.end(), [](char c) { return c == '-' || c == ':'; }), stamp.end());
     std::replace(stamp.begin(), stamp.end(), ' ', '-');
-    const std::string path = AskSavePath(window_, page_.Label("IDC_MONITOR_EXPORT_CSV"),
-                                         "kelvora-monitor-" + stamp + ".csv", L"CSV (*.csv)\0*.csv\0", L"csv");
+    const std::string path = AskForSavePath(
+        window_, {page_.Label("IDC_MONITOR_EXPORT_CSV"), "kelvora-monitor-" + stamp + ".csv", "CSV", "*.csv"});
     if (path.empty()) return;
     if (!ExportCsv(path))
         page_.View().MessageBox(WithArgument(page_.Label("MSG_MONITOR_SAVE_FAILED"), path), kApplicationTitle,
@@ -862,8 +834,8 @@ void MonitorView::ExportPngAsked() {
     std::string stamp = LocalDateTime(SystemClockMs());
     stamp.erase(std::remove_if(stamp.begin(), stamp.end(), [](char c) { return c == '-' || c == ':'; }), stamp.end());
     std::replace(stamp.begin(), stamp.end(), ' ', '-');
-    const std::string path = AskSavePath(window_, page_.Label("IDC_MONITOR_EXPORT_PNG"),
-                                         "kelvora-monitor-" + stamp + ".png", L"PNG (*.png)\0*.png\0", L"png");
+    const std::string path = AskForSavePath(
+        window_, {page_.Label("IDC_MONITOR_EXPORT_PNG"), "kelvora-monitor-" + stamp + ".png", "PNG", "*.png"});
     if (path.empty()) return;
     if (!ExportPng(path, pngWidth_, pngHeight_))
         page_.View().MessageBox(WithArgument(page_.Label("MSG_MONITOR_SAVE_FAILED"), path), kApplicationTitle,

@@ -1,11 +1,10 @@
 #include "ui_win32/record/RecordActions.h"
 
-#include <commdlg.h>
-
 #include <algorithm>
 
 #include "pages/contract/PageView.h"
 #include "ui_win32/skin/Skin.h"
+#include "ui_win32/support/FileDialog.h"
 #include "ui_win32/support/Text.h"
 
 namespace kelvora::win {
@@ -317,56 +316,16 @@ void FillList(RecordWindow& window, const DialogFont& font, HWND list, const Rec
     InvalidateRect(list, nullptr, TRUE);
 }
 
-std::wstring Filter(const FileChoice& choice) {
-    std::wstring filter = Wide(choice.filterName + " (" + choice.pattern + ")");
-    filter.push_back(L'\0');
-    filter += Wide(choice.pattern);
-    filter.push_back(L'\0');
-    filter.push_back(L'\0');
-    return filter;
-}
-
-// The common dialogs' library is loaded when first asked for: the window
-// needs it only here.
-using FileDialogFunction = BOOL(WINAPI*)(OPENFILENAMEW*);
-FileDialogFunction FileDialog(const char* name) {
-    static HMODULE library = LoadLibraryW(L"comdlg32.dll");
-    if (!library) return nullptr;
-    return reinterpret_cast<FileDialogFunction>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
-
-std::string AskForFile(HWND owner, const FileChoice& choice, bool save) {
-    FileDialogFunction ask = FileDialog(save ? "GetSaveFileNameW" : "GetOpenFileNameW");
-    if (!ask) return {};
-    std::vector<wchar_t> path(4096, L'\0');
-    const std::wstring suggested = Wide(choice.suggestedName);
-    std::copy_n(suggested.begin(), std::min(suggested.size(), path.size() - 1), path.begin());
-    const std::wstring filter = Filter(choice);
-    const std::wstring title = Wide(choice.title);
-    std::wstring extension = Wide(choice.pattern);
-    if (extension.rfind(L"*.", 0) == 0) extension.erase(0, 2);
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.lpstrFile = path.data();
-    ofn.nMaxFile = static_cast<DWORD>(path.size());
-    ofn.lpstrTitle = title.c_str();
-    ofn.lpstrDefExt = extension.c_str();
-    ofn.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER |
-                (save ? OFN_OVERWRITEPROMPT : static_cast<DWORD>(OFN_FILEMUSTEXIST));
-    if (!ask(&ofn)) return {};
-    return Narrow(path.data());
-}
+FileDialogChoice DialogChoice(const FileChoice& c) { return {c.title, c.suggestedName, c.filterName, c.pattern}; }
 
 }  // namespace
 
 std::string SystemRecordFiles::ChooseToOpen(HWND owner, const FileChoice& choice) {
-    return AskForFile(owner, choice, false);
+    return AskForOpenPath(owner, DialogChoice(choice));
 }
 
 std::string SystemRecordFiles::ChooseToSave(HWND owner, const FileChoice& choice) {
-    return AskForFile(owner, choice, true);
+    return AskForSavePath(owner, DialogChoice(choice));
 }
 
 void SystemRecordFiles::Open(HWND owner, const std::string& path) {

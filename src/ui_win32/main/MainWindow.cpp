@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui_win32/contract/ControlBuilder.h"
+#include "ui_win32/health/LinkHealthDialog.h"
 #include "ui_win32/images/Images.h"
 #include "ui_win32/skin/Skin.h"
 #include "ui_win32/support/Text.h"
@@ -17,6 +18,18 @@ constexpr int kButtonWidth = 34;
 
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
+
+// The logger panel's Link... button opens the link health dialog: a click
+// the presenter leaves to the window, caught before the page view's subclass.
+constexpr UINT_PTR kLinkHealthHook = 0x4C48;
+
+LRESULT CALLBACK LinkHealthHook(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR window) {
+    if (message == WM_COMMAND && LOWORD(wParam) == mainwin::kLinkHealth && HIWORD(wParam) == BN_CLICKED) {
+        reinterpret_cast<MainWindow*>(window)->OpenLinkHealth();
+        return 0;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
 
 RECT RectInParent(HWND hwnd) {
     RECT r{};
@@ -206,12 +219,14 @@ MainWindow::MainWindow(PageContext& context, const DialogFont& font) : context_(
                  SWP_NOZORDER | SWP_NOACTIVATE);
 
     presenter_->OnInitDialog();
+    SetWindowSubclass(client_, LinkHealthHook, kLinkHealthHook, reinterpret_cast<DWORD_PTR>(this));
     // The designed size is the least; maximised, the page area grows.
     for (HWND child = GetWindow(client_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         designed_.emplace_back(child, RectInParent(child));
 }
 
 MainWindow::~MainWindow() {
+    RemoveWindowSubclass(client_, LinkHealthHook, kLinkHealthHook);
     // Views first: none may reach a presenter that is gone.
     pageViews_.clear();
     view_.reset();
@@ -221,6 +236,11 @@ MainWindow::~MainWindow() {
     DestroyWindow(window_);
     DestroyIcon(icon_);
     DestroyIcon(smallIcon_);
+}
+
+void MainWindow::OpenLinkHealth() {
+    LinkHealthDialog dialog(context_, font_, snapshotProvider_, window_);
+    dialog.Exec();
 }
 
 Win32PageView* MainWindow::PageViewOf(const Page& page) const {

@@ -1,5 +1,8 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -46,6 +49,12 @@ public:
     // Opens the system menu at a screen position (caption icon, right click, Alt+Space).
     void ShowSystemMenu(POINT screen);
     void ToggleMaximised();
+    // The logger panel's link health dialog (modal); the provider gives the
+    // support bundle its snapshot.
+    void OpenLinkHealth();
+    void SetSnapshotProvider(std::function<std::optional<std::string>()> provider) {
+        snapshotProvider_ = std::move(provider);
+    }
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -70,6 +79,7 @@ private:
     std::unique_ptr<Win32PageView> view_;
     std::vector<std::unique_ptr<Win32PageView>> pageViews_;
     int hover_ = -1, pressed_ = -1;
+    std::function<std::optional<std::string>()> snapshotProvider_;
 };
 
 }  // namespace kelvora::win

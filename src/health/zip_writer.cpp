@@ -12,8 +12,8 @@ namespace {
 constexpr uint32_t kLocalHeader = 0x04034b50;
 constexpr uint32_t kCentralHeader = 0x02014b50;
 constexpr uint32_t kEndOfDirectory = 0x06054b50;
-constexpr uint16_t kVersion = 20;           // 2.0: deflate and folders
-constexpr uint16_t kUtf8Names = 1u << 11;   // general purpose flag: names and comments are UTF-8
+constexpr uint16_t kVersion = 20;          // 2.0: deflate and folders
+constexpr uint16_t kUtf8Names = 1u << 11;  // general purpose flag: names and comments are UTF-8
 constexpr uint16_t kStored = 0, kDeflated = 8;
 constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
 

@@ -24,7 +24,9 @@ namespace {
 using Clock = std::chrono::system_clock;
 
 // 2026-12-14 07:05:07 UTC.
-Clock::time_point Moment(int64_t secondsSinceEpoch) { return Clock::time_point(std::chrono::seconds(secondsSinceEpoch)); }
+Clock::time_point Moment(int64_t secondsSinceEpoch) {
+    return Clock::time_point(std::chrono::seconds(secondsSinceEpoch));
+}
 constexpr int64_t kDecember14 = 1797231907;
 
 // The process's time zone for one test.
@@ -119,9 +121,9 @@ TEST_F(LinkHealthPresenterTest, CounterRowsHaveKeysAndValueTexts) {
     for (int row = 0; row < LinkHealthPresenter::kCounterRows; ++row) keys.insert(LinkHealthPresenter::CounterKey(row));
     EXPECT_EQ(keys.size(), static_cast<size_t>(LinkHealthPresenter::kCounterRows));
     EXPECT_EQ(keys.count(""), 0u);
-    EXPECT_STREQ(LinkHealthPresenter::CounterKey(LinkHealthPresenter::kAnswersFirst +
-                                                 static_cast<int>(LinkOutcome::kRefused)),
-                 "IDC_LINK_REFUSED");
+    EXPECT_STREQ(
+        LinkHealthPresenter::CounterKey(LinkHealthPresenter::kAnswersFirst + static_cast<int>(LinkOutcome::kRefused)),
+        "IDC_LINK_REFUSED");
 }
 
 TEST_F(LinkHealthPresenterTest, LocalTimesCrossDaysAndNameTheBundle) {
@@ -146,8 +148,8 @@ TEST_F(LinkHealthPresenterTest, TypedOptionsOutOfRangeAreRefusedNamingTheFieldAn
         const char *count, *spacing;
         std::string refusal;
     } cases[] = {
-        {"abc", "500", queries}, {"", "500", queries},   {"0", "0", queries},      {"1001", "0", queries},
-        {"0x10", "0", queries},  {"2.5", "0", queries},  {"5", "60001", spacing},  {"5", "-1", spacing},
+        {"abc", "500", queries}, {"", "500", queries},  {"0", "0", queries},     {"1001", "0", queries},
+        {"0x10", "0", queries},  {"2.5", "0", queries}, {"5", "60001", spacing}, {"5", "-1", spacing},
         {"5", "1e3", spacing},   {"abc", "x", queries},  // the first refused is named
     };
     for (const auto& c : cases) {

@@ -55,7 +55,8 @@ inline ZipRead ReadZipBytes(const std::string& zip) {
         at += 46 + nameLength + extra + comment;
         // The local header repeats version, flags, method, time, CRC, sizes and the name.
         if (static_cast<size_t>(local) + 30 > offset || u32(local) != 0x04034b50 ||
-            zip.compare(local + 4, 24, zip, central + 6, 24) != 0 || zip.substr(local + 30, u16(local + 26)) != e.name) {
+            zip.compare(local + 4, 24, zip, central + 6, 24) != 0 ||
+            zip.substr(local + 30, u16(local + 26)) != e.name) {
             out.problem = "local header disagrees: " + e.name;
             return out;
         }

@@ -119,11 +119,9 @@ TEST(ZipWriter, NamesContentsAndALargeEntrySurviveEveryReader) {
     if (!HavePython()) GTEST_SKIP() << "no python3 here: zipfile not tried";
     std::string expected = "ok\n";
     for (const auto& [name, content] : entries)
-        expected +=
-            name + " " + std::to_string(content.size()) + " " +
-            FormatText("%08lx",
-                       crc32_z(0, reinterpret_cast<const Bytef*>(content.data()), content.size())) +
-            " 2026-12-14 9:5:6\n";  // two-second steps
+        expected += name + " " + std::to_string(content.size()) + " " +
+                    FormatText("%08lx", crc32_z(0, reinterpret_cast<const Bytef*>(content.data()), content.size())) +
+                    " 2026-12-14 9:5:6\n";  // two-second steps
     EXPECT_EQ(ReadWithPython(path), expected);
 }
 

@@ -106,8 +106,11 @@ TEST_F(LinkHealthWin32Test, TypedOptionsOutOfRangeAreRefusedNamingTheField) {
     auto dialog = Open();
     const struct {
         const char *count, *spacing, *field;
-    } cases[] = {{"0", "500", "Queries"}, {"abc", "500", "Queries"}, {"1001", "0", "Queries"},
-                 {"5", "60001", "Spacing (ms)"}, {"5", "-1", "Spacing (ms)"}};
+    } cases[] = {{"0", "500", "Queries"},
+                 {"abc", "500", "Queries"},
+                 {"1001", "0", "Queries"},
+                 {"5", "60001", "Spacing (ms)"},
+                 {"5", "-1", "Spacing (ms)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.count) + " / " + c.spacing);
         const uint64_t sent = session->CounterSnapshot().requestsSent;

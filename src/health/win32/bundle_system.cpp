@@ -24,9 +24,7 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
     return bytes;
 }
 
-bool IsRegularFile(const std::string& path) {
-    return platform::KindOfPath(path, false) == platform::PathKind::Regular;
-}
+bool IsRegularFile(const std::string& path) { return platform::KindOfPath(path, false) == platform::PathKind::Regular; }
 
 std::optional<std::string> Archive(const std::vector<std::pair<std::string, std::string>>& entries,
                                    std::string& problem) {

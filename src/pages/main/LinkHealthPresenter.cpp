@@ -181,10 +181,10 @@ void LinkHealthPresenter::Tell() {
 }
 
 std::string LinkHealthPresenter::ResultTextOf(const CommTestResult& r) const {
-    std::string text = Fill(Text("IDC_LINK_TEST_RESULT"),
-                            {std::to_string(r.Answered()), std::to_string(r.done),
-                             std::to_string(r.Count(LinkOutcome::kRefused)), std::to_string(r.Lost()),
-                             FormatText("%.1f", r.LossPercent())});
+    std::string text =
+        Fill(Text("IDC_LINK_TEST_RESULT"),
+             {std::to_string(r.Answered()), std::to_string(r.done), std::to_string(r.Count(LinkOutcome::kRefused)),
+              std::to_string(r.Lost()), FormatText("%.1f", r.LossPercent())});
     text += "\n" + Fill(Text("IDC_LINK_TEST_RTT"), {Ms(r.MinRoundTripMs()), Ms(r.MedianRoundTripMs()),
                                                     Ms(r.P95RoundTripMs()), Ms(r.MaxRoundTripMs())});
     if (r.cancelled) text += "\n" + Text("IDC_LINK_TEST_CANCELLED");

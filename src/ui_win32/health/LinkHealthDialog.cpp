@@ -31,8 +31,7 @@ void RegisterDialogClass(WNDPROC proc) {
 
 }  // namespace
 
-LinkHealthDialog::LinkHealthDialog(PageContext& context, const DialogFont& font, SnapshotProvider snapshot,
-                                   HWND owner)
+LinkHealthDialog::LinkHealthDialog(PageContext& context, const DialogFont& font, SnapshotProvider snapshot, HWND owner)
     : presenter_(std::make_unique<LinkHealthPresenter>(context, std::move(snapshot), "Win32")),
       font_(font),
       owner_(owner) {
@@ -63,10 +62,10 @@ LinkHealthDialog::~LinkHealthDialog() {
 
 HWND LinkHealthDialog::Add(const wchar_t* className, const std::string& text, DWORD style, RECT r, int id) {
     const DWORD exStyle = std::wstring(className) == L"EDIT" ? WS_EX_CLIENTEDGE : 0;
-    HWND control = CreateWindowExW(exStyle, className, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, r.left,
-                                   r.top, r.right - r.left, r.bottom - r.top, window_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                   nullptr);
+    HWND control =
+        CreateWindowExW(exStyle, className, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, r.left, r.top,
+                        r.right - r.left, r.bottom - r.top, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                        GetModuleHandleW(nullptr), nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Font()), FALSE);
     return control;
 }
@@ -91,8 +90,8 @@ void LinkHealthDialog::Build() {
     const int editWidth = font_.X(34);
     const int buttonWidth = std::max({font_.X(50), width(text("IDC_LINK_TEST_START")) + font_.X(12),
                                       width(text("IDC_LINK_TEST_CANCEL")) + font_.X(12)});
-    const int testRowWidth =
-        width(countText) + gap + editWidth + 3 * gap + width(spacingText) + gap + editWidth + 4 * gap + 2 * buttonWidth + gap;
+    const int testRowWidth = width(countText) + gap + editWidth + 3 * gap + width(spacingText) + gap + editWidth +
+                             4 * gap + 2 * buttonWidth + gap;
     const int inner = std::max(countersWidth, testRowWidth);
     const int groupWidth = inner + 2 * pad;
     const int clientWidth = groupWidth + 2 * margin;
@@ -114,8 +113,8 @@ void LinkHealthDialog::Build() {
     const int testTop = y;
     int x = margin + pad, row = y + groupTop;
     const int editTop = row + (buttonHeight - editHeight) / 2;
-    Add(L"STATIC", countText, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, {x, row, x + width(countText), row + buttonHeight},
-        kCountLabel);
+    Add(L"STATIC", countText, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE,
+        {x, row, x + width(countText), row + buttonHeight}, kCountLabel);
     x += width(countText) + gap;
     Add(L"EDIT", std::to_string(LinkHealthPresenter::DefaultCount()), WS_TABSTOP | ES_AUTOHSCROLL | ES_RIGHT,
         {x, editTop, x + editWidth, editTop + editHeight}, kCountEdit);

@@ -1,5 +1,8 @@
 #include "ui_win32/health/LinkHealthDialog.h"
 
+// The save dialog: left out by WIN32_LEAN_AND_MEAN.
+#include <commdlg.h>
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -36,9 +39,10 @@ LinkHealthDialog::LinkHealthDialog(PageContext& context, const DialogFont& font,
       font_(font),
       owner_(owner) {
     RegisterDialogClass(Proc);
+    // No WS_CLIPCHILDREN: a group box paints its frame only, the dialog the room inside it.
     window_ = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClass,
                               Wide(presenter_->Text("IDC_LINK_HEALTH_TITLE")).c_str(),
-                              WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, 0, 0, 100, 100, owner, nullptr,
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 100, 100, owner, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     Build();

@@ -40,10 +40,9 @@ LinkHealthDialog::LinkHealthDialog(PageContext& context, const DialogFont& font,
       owner_(owner) {
     RegisterDialogClass(Proc);
     // No WS_CLIPCHILDREN: a group box paints its frame only, the dialog the room inside it.
-    window_ = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClass,
-                              Wide(presenter_->Text("IDC_LINK_HEALTH_TITLE")).c_str(),
-                              WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 100, 100, owner, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+    window_ = CreateWindowExW(
+        WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClass, Wide(presenter_->Text("IDC_LINK_HEALTH_TITLE")).c_str(),
+        WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 100, 100, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     Build();
     // Told on the UI thread only: the presenter's worker posts through the dispatcher.

@@ -1,19 +1,16 @@
 #include "health/SupportBundle.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/utsname.h>
-#include <unistd.h>
-#include <zip.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "health/bundle_system.h"
+#include "health/local_time.h"
 #include "link/text_format.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -21,41 +18,6 @@
 namespace kelvora::health {
 
 namespace {
-
-// Larger files are no log of ours.
-constexpr off_t kMaxInputBytes = 64L * 1024 * 1024;
-
-// The bytes of a regular file; a symbolic link, a pipe or a device is never
-// opened or waited on.
-std::optional<std::string> ReadRegularFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxInputBytes) {
-        close(fd);
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
-        if (bytes.size() > static_cast<size_t>(kMaxInputBytes)) break;
-    }
-    close(fd);
-    return bytes;
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 std::string BaseName(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -116,32 +78,17 @@ void MaskJsonValue(nlohmann::ordered_json& value) {
 
 std::string Ms(const std::optional<double>& ms) { return ms ? FormatText("%.1f ms", *ms) : std::string("-"); }
 
-std::string LocalTimeText(std::chrono::system_clock::time_point t) {
-    const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-    std::tm tm{};
-    localtime_r(&secs, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S %z", &tm);
-    return buf;
-}
-
 }  // namespace
 
 std::vector<std::string> DiagnosticLogFiles(const std::string& currentLogPath) {
     std::vector<std::string> files;
     if (currentLogPath.empty()) return files;
-    if (IsRegularFile(currentLogPath)) files.push_back(currentLogPath);
+    if (detail::IsRegularFile(currentLogPath)) files.push_back(currentLogPath);
     for (int n = 1; n <= 16; ++n) {
         const std::string rotated = currentLogPath + "." + std::to_string(n);
-        if (IsRegularFile(rotated)) files.push_back(rotated);
+        if (detail::IsRegularFile(rotated)) files.push_back(rotated);
     }
     return files;
-}
-
-std::string SystemDescription() {
-    struct utsname u {};
-    if (uname(&u) != 0) return "unknown system";
-    return std::string(u.sysname) + " " + u.release + " " + u.machine;
 }
 
 std::string MaskSecrets(std::string text, const std::vector<std::string>& secrets) {
@@ -201,7 +148,8 @@ std::string DiagnosticLogToUtf8(const std::string& bytes) {
 
 std::string FormatCounters(const LinkCounterSnapshot& c) {
     std::string out;
-    out += "connected since: " + (c.connectedSince ? LocalTimeText(*c.connectedSince) : std::string("not connected"));
+    out += "connected since: " +
+           (c.connectedSince ? LocalTimeText(*c.connectedSince, true) : std::string("not connected"));
     out += "\nreconnects: " + std::to_string(c.reconnects);
     out += "\nrequests sent: " + std::to_string(c.requestsSent);
     for (size_t i = 0; i < kLinkOutcomeCount; ++i) {
@@ -247,7 +195,7 @@ std::vector<std::pair<std::string, std::string>> BundleEntries(const BundleConte
         entries.emplace_back(name, MaskSecrets(text, c.secrets));
     };
     for (const std::string& path : c.diagLogFiles) {
-        const std::optional<std::string> bytes = ReadRegularFile(path);
+        const std::optional<std::string> bytes = detail::ReadRegularFile(path);
         if (!bytes) {
             unread.push_back(path);
             continue;
@@ -255,7 +203,7 @@ std::vector<std::pair<std::string, std::string>> BundleEntries(const BundleConte
         add("logs/" + BaseName(path) + ".txt", DiagnosticLogToUtf8(*bytes));
     }
     if (!c.settingsFile.empty()) {
-        if (const std::optional<std::string> bytes = ReadRegularFile(c.settingsFile))
+        if (const std::optional<std::string> bytes = detail::ReadRegularFile(c.settingsFile))
             add("setting.ini", MaskPasswordKeys(TextToUtf8(*bytes)));
         else
             unread.push_back(c.settingsFile);
@@ -273,65 +221,6 @@ std::vector<std::pair<std::string, std::string>> BundleEntries(const BundleConte
 
 namespace {
 
-std::string ZipMessage(zip_error_t* error) {
-    std::string text = zip_error_strerror(error);
-    zip_error_fini(error);
-    return text;
-}
-
-// The zip of `entries` in memory.
-std::optional<std::string> BuildZip(const std::vector<std::pair<std::string, std::string>>& entries,
-                                    std::string& problem) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!buffer) {
-        problem = ZipMessage(&error);
-        return std::nullopt;
-    }
-    zip_t* archive = zip_open_from_source(buffer, ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive) {
-        zip_source_free(buffer);
-        problem = ZipMessage(&error);
-        return std::nullopt;
-    }
-    zip_error_fini(&error);
-    zip_source_keep(buffer);  // outlives the archive: the bytes are read from it after closing
-    for (const auto& [name, content] : entries) {
-        zip_source_t* file = zip_source_buffer(archive, content.data(), content.size(), 0);
-        if (!file || zip_file_add(archive, name.c_str(), file, ZIP_FL_ENC_UTF_8) < 0) {
-            if (file) zip_source_free(file);
-            problem = zip_strerror(archive);
-            zip_discard(archive);
-            zip_source_free(buffer);
-            return std::nullopt;
-        }
-    }
-    if (zip_close(archive) < 0) {
-        problem = zip_strerror(archive);
-        zip_discard(archive);
-        zip_source_free(buffer);
-        return std::nullopt;
-    }
-    std::string bytes;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(buffer, &st) < 0 || zip_source_open(buffer) < 0) {
-        problem = zip_error_strerror(zip_source_error(buffer));
-        zip_source_free(buffer);
-        return std::nullopt;
-    }
-    bytes.resize(static_cast<size_t>(st.size));
-    const zip_int64_t read = zip_source_read(buffer, bytes.data(), st.size);
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    if (read < 0 || static_cast<zip_uint64_t>(read) != st.size) {
-        problem = "the archive could not be read back";
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 std::string WriteError(const std::string& path, int error) {
     if (error == EISDIR) return path + " is a directory";
     return "cannot write " + path + ": " + platform::ErrorText(error);
@@ -344,7 +233,7 @@ std::string WriteSupportBundle(const std::string& zipPath, const BundleContents&
     // The path first: nothing is gathered for a file that cannot be written.
     if (const int error = platform::CheckOutputPath(zipPath)) return WriteError(zipPath, error);
     std::string problem;
-    const std::optional<std::string> zip = BuildZip(BundleEntries(contents), problem);
+    const std::optional<std::string> zip = detail::Archive(BundleEntries(contents), problem);
     if (!zip) return "cannot build the archive: " + problem;
     // A new file beside the path, readable by the user only (the logs may
     // name the plant), renamed over the path: a symbolic link there is

@@ -1,12 +1,10 @@
 #pragma once
 #include <QDialog>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "link/CommunicationTest.h"
 #include "pages/contract/PageContext.h"
+#include "pages/main/LinkHealthPresenter.h"
 
 class QLabel;
 class QProgressBar;
@@ -16,12 +14,9 @@ class QTimer;
 
 namespace kelvora {
 
-// The commissioning record as JSON text, when there is one.
-using SnapshotProvider = std::function<std::optional<std::string>()>;
-
-// Link health, opened from the logger panel: the session's counters
-// (refreshed every second), the communication test with its progress and
-// cancel, and the support bundle.
+// Link health, opened from the logger panel: LinkHealthPresenter drawn with
+// Qt widgets. The session's counters (refreshed every second), the
+// communication test with its progress and cancel, and the support bundle.
 class LinkHealthDialog : public QDialog {
     Q_OBJECT
 public:
@@ -33,11 +28,11 @@ public:
     // Starts the communication test, or shows why it cannot run.
     void StartTest();
     void CancelTest();
-    bool TestRunning() const { return test_ && test_->Running(); }
+    bool TestRunning() const { return presenter_->TestRunning(); }
     // Asks for a file name, then writes the bundle there.
     void SaveBundle();
     // Writes the bundle to `path`; empty on success, else the reason.
-    std::string SaveBundleTo(const std::string& path);
+    std::string SaveBundleTo(const std::string& path) { return presenter_->SaveBundleTo(path); }
 
     QLabel* CounterValue(int row) const { return counterValues_[row]; }
     QProgressBar* Progress() const { return progress_; }
@@ -45,27 +40,20 @@ public:
     QPushButton* StartButton() const { return start_; }
     QSpinBox* CountBox() const { return count_; }
     QSpinBox* SpacingBox() const { return spacing_; }
+    LinkHealthPresenter& Presenter() const { return *presenter_; }
 
-    // Rows of the counters, in order.
-    enum CounterRow {
-        kConnectedSince,
-        kReconnects,
-        kRequestsSent,
-        kAnswersFirst,  // one row per LinkOutcome from here
-        kRoundTrip = kAnswersFirst + static_cast<int>(kLinkOutcomeCount),
-        kCounterRows
-    };
+    // Rows of the counters, in order (the presenter's).
+    static constexpr int kConnectedSince = LinkHealthPresenter::kConnectedSince;
+    static constexpr int kAnswersFirst = LinkHealthPresenter::kAnswersFirst;
+    static constexpr int kRoundTrip = LinkHealthPresenter::kRoundTrip;
+    static constexpr int kCounterRows = LinkHealthPresenter::kCounterRows;
 
 private:
     QString Text(const char* key) const;
-    void ShowProgress(const CommunicationTest::Progress& p);
-    void ShowResult(const CommTestResult& r);
-    void SetTestRunning(bool running);
-    void LogEvent(const std::string& english, const std::string& chinese);
+    // The test's part as the presenter has it now.
+    void DrawTest();
 
-    PageContext& context_;
-    SnapshotProvider snapshot_;
-    std::unique_ptr<CommunicationTest> test_;
+    std::unique_ptr<LinkHealthPresenter> presenter_;
     QLabel* counterValues_[kCounterRows] = {};
     QSpinBox *count_ = nullptr, *spacing_ = nullptr;
     QPushButton *start_ = nullptr, *cancel_ = nullptr;

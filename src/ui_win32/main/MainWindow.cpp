@@ -4,6 +4,7 @@
 
 #include "pages/monitor/MonitorPage.h"
 #include "ui_win32/contract/ControlBuilder.h"
+#include "ui_win32/health/LinkHealthDialog.h"
 #include "ui_win32/images/Images.h"
 #include "ui_win32/monitor/MonitorView.h"
 #include "ui_win32/skin/Skin.h"
@@ -19,6 +20,18 @@ constexpr int kButtonWidth = 34;
 
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
+
+// The logger panel's Link... button opens the link health dialog: a click
+// the presenter leaves to the window, caught before the page view's subclass.
+constexpr UINT_PTR kLinkHealthHook = 0x4C48;
+
+LRESULT CALLBACK LinkHealthHook(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR window) {
+    if (message == WM_COMMAND && LOWORD(wParam) == mainwin::kLinkHealth && HIWORD(wParam) == BN_CLICKED) {
+        reinterpret_cast<MainWindow*>(window)->OpenLinkHealth();
+        return 0;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
 
 RECT RectInParent(HWND hwnd) {
     RECT r{};
@@ -210,12 +223,16 @@ MainWindow::MainWindow(PageContext& context, const DialogFont& font) : context_(
     presenter_->OnInitDialog();
     record_ = std::make_unique<RecordActions>(window_, context_, font_);
     record_->AddTo(view_->SystemMenu());
+    // The support bundle carries the last snapshot saved from the window.
+    snapshotProvider_ = [this] { return record_->LastSnapshotText(); };
+    SetWindowSubclass(client_, LinkHealthHook, kLinkHealthHook, reinterpret_cast<DWORD_PTR>(this));
     // The designed size is the least; maximised, the page area grows.
     for (HWND child = GetWindow(client_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         designed_.emplace_back(child, RectInParent(child));
 }
 
 MainWindow::~MainWindow() {
+    RemoveWindowSubclass(client_, LinkHealthHook, kLinkHealthHook);
     // Views first: none may reach a presenter that is gone.
     pageViews_.clear();
     view_.reset();
@@ -225,6 +242,11 @@ MainWindow::~MainWindow() {
     DestroyWindow(window_);
     DestroyIcon(icon_);
     DestroyIcon(smallIcon_);
+}
+
+void MainWindow::OpenLinkHealth() {
+    LinkHealthDialog dialog(context_, font_, snapshotProvider_, window_);
+    dialog.Exec();
 }
 
 Win32PageView* MainWindow::PageViewOf(const Page& page) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,12 @@ public:
     RecordActions& Record() const { return *record_; }
     // The last snapshot saved from the window, as its JSON text (the support bundle takes it).
     std::optional<std::string> LastSnapshotText() const { return record_->LastSnapshotText(); }
+    // The logger panel's link health dialog (modal); the provider gives the
+    // support bundle its snapshot.
+    void OpenLinkHealth();
+    void SetSnapshotProvider(std::function<std::optional<std::string>()> provider) {
+        snapshotProvider_ = std::move(provider);
+    }
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -78,6 +85,7 @@ private:
     std::vector<std::unique_ptr<Win32PageView>> pageViews_;
     std::unique_ptr<RecordActions> record_;
     int hover_ = -1, pressed_ = -1;
+    std::function<std::optional<std::string>()> snapshotProvider_;
 };
 
 }  // namespace kelvora::win

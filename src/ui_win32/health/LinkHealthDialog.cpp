@@ -1,8 +1,5 @@
 #include "ui_win32/health/LinkHealthDialog.h"
 
-// The save dialog: left out by WIN32_LEAN_AND_MEAN.
-#include <commdlg.h>
-
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -10,6 +7,7 @@
 #include "pages/contract/PageView.h"
 #include "ui_win32/images/Images.h"
 #include "ui_win32/skin/Skin.h"
+#include "ui_win32/support/FileDialog.h"
 #include "ui_win32/support/Text.h"
 
 namespace kelvora::win {
@@ -214,23 +212,8 @@ void LinkHealthDialog::SaveBundle() {
 }
 
 std::optional<std::string> LinkHealthDialog::AskForPath(const std::string& suggested) {
-    std::vector<wchar_t> file(32768, L'\0');
-    const std::wstring name = Wide(suggested);
-    std::copy(name.begin(), name.end(), file.begin());
-    const std::wstring title = Wide(presenter_->Text("IDC_LINK_BUNDLE"));
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = window_;
-    ofn.lpstrFilter = L"Zip (*.zip)\0*.zip\0";
-    ofn.lpstrFile = file.data();
-    ofn.nMaxFile = static_cast<DWORD>(file.size());
-    ofn.lpstrTitle = title.c_str();
-    ofn.lpstrDefExt = L"zip";
-    ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-    if (!GetSaveFileNameW(&ofn)) return std::nullopt;
-    // The platform's separators, as every path of ours has them.
-    std::string path = Narrow(file.data(), static_cast<int>(wcslen(file.data())));
-    std::replace(path.begin(), path.end(), '\\', '/');
+    const std::string path = AskForSavePath(window_, {presenter_->Text("IDC_LINK_BUNDLE"), suggested, "Zip", "*.zip"});
+    if (path.empty()) return std::nullopt;
     return path;
 }
 

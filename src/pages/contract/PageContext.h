@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "pages/contract/PageMessages.h"
 
 namespace kelvora {
@@ -32,5 +34,9 @@ struct PageContext {
     PageHost* host = nullptr;  // builds the views of hosted (child) pages
     PageWindows windows{};     // the pages that messages 1224-1229 reach
 };
+
+// Logs an outcome in both languages and redraws the event list (the main
+// window's, or the application's when there is no window).
+void LogEventPair(PageContext& context, const std::string& english, const std::string& chinese);
 
 }  // namespace kelvora

@@ -14,13 +14,17 @@ std::string Page::Text(const std::string& key) const {
 
 bool Page::LanguageIsChinese() const { return context_.app && context_.app->currentLanguage() == "Chinese"; }
 
-void Page::LogEventPair(const std::string& english, const std::string& chinese) {
-    if (!context_.app) return;
-    context_.app->LogEvent(english, chinese);
-    if (context_.mainWindow)
-        context_.mainWindow->RefreshEventList();
+void LogEventPair(PageContext& context, const std::string& english, const std::string& chinese) {
+    if (!context.app) return;
+    context.app->LogEvent(english, chinese);
+    if (context.mainWindow)
+        context.mainWindow->RefreshEventList();
     else
-        context_.app->RefreshEventList();
+        context.app->RefreshEventList();
+}
+
+void Page::LogEventPair(const std::string& english, const std::string& chinese) {
+    kelvora::LogEventPair(context_, english, chinese);
 }
 
 bool Page::LogOutcome(int result, const EventPair& success, const EventPair& failure) {

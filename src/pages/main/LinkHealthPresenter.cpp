@@ -236,12 +236,7 @@ LinkHealthPresenter::BundleOutcome LinkHealthPresenter::SaveBundle(const std::st
 }
 
 void LinkHealthPresenter::LogEvent(const std::string& english, const std::string& chinese) {
-    if (!context_.app) return;
-    context_.app->LogEvent(english, chinese);
-    if (context_.mainWindow)
-        context_.mainWindow->RefreshEventList();
-    else
-        context_.app->RefreshEventList();
+    LogEventPair(context_, english, chinese);
 }
 
 }  // namespace kelvora

@@ -1,6 +1,7 @@
 #include "pages/monitor/monitor_view_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -334,6 +335,16 @@ MonitorTexts TextsOf(const MonitorPage& page) {
     texts.sourceName = [&page](Source source) { return page.SourceName(source); };
     texts.chinese = page.Chinese();
     return texts;
+}
+
+std::vector<const SeriesDef*> CsvColumns(const Recording& recording, const std::vector<const SeriesDef*>& plotted) {
+    std::array<bool, kSourceCount> recorded{};
+    for (const Record& r : recording.records)
+        if (r.kind == Record::Kind::kSample) recorded[static_cast<int>(r.source)] = true;
+    std::vector<const SeriesDef*> columns;
+    for (const SeriesDef& s : AllSeries())
+        if (recorded[static_cast<int>(s.source)]) columns.push_back(&s);
+    return columns.empty() ? plotted : columns;
 }
 
 }  // namespace kelvora::monitor

@@ -67,6 +67,10 @@ struct TimeTick {
 // window, "HH:MM" beyond.
 std::vector<TimeTick> TimeTicks(const TimeRange& range, int most);
 
+// The columns of an exported CSV: every series of the sources recorded,
+// plotted or not; the plotted ones when nothing was recorded yet.
+std::vector<const SeriesDef*> CsvColumns(const Recording& recording, const std::vector<const SeriesDef*>& plotted);
+
 struct ValueAxis {
     std::string unit;   // "" for the power factor
     std::string title;  // the unit, or "cos φ"

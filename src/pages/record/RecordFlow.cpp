@@ -75,12 +75,7 @@ void RecordFlow::Run(RecordAction action) {
 }
 
 void RecordFlow::LogEvent(const std::string& english, const std::string& chinese) {
-    if (!context_.app) return;
-    context_.app->LogEvent(english, chinese);
-    if (context_.mainWindow)
-        context_.mainWindow->RefreshEventList();
-    else
-        context_.app->RefreshEventList();
+    LogEventPair(context_, english, chinese);
 }
 
 record::Json RecordFlow::TakeSnapshotWithProgress() {

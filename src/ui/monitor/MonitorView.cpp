@@ -408,15 +408,9 @@ void MonitorView::ShowReadOut(const QString& text) {
 
 bool MonitorView::ExportCsv(const QString& path) {
     if (lifetime_.expired()) return false;
-    // Every series of the sources recorded, plotted or not.
-    std::array<bool, kSourceCount> recorded{};
-    if (Monitor* sampler = Sampler())
-        for (const Record& r : sampler->Snapshot().records)
-            if (r.kind == Record::Kind::kSample) recorded[static_cast<int>(r.source)] = true;
-    std::vector<const SeriesDef*> columns;
-    for (const SeriesDef& s : AllSeries())
-        if (recorded[static_cast<int>(s.source)]) columns.push_back(&s);
-    if (columns.empty()) columns = Plotted();
+    Monitor* sampler = Sampler();
+    const std::vector<const monitor::SeriesDef*> columns =
+        monitor::CsvColumns(sampler ? sampler->Snapshot() : monitor::Recording{}, Plotted());
     const std::string csv = page_.Csv(columns);
     return SaveFileBeside(path, QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
 }

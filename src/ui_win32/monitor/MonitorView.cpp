@@ -752,15 +752,9 @@ void MonitorView::ShowReadOut(const std::string& text) {
 
 bool MonitorView::ExportCsv(const std::string& path) {
     if (lifetime_.expired() || path.empty()) return false;
-    // Every series of the sources recorded, plotted or not.
-    std::array<bool, kSourceCount> recorded{};
-    if (Monitor* sampler = Sampler())
-        for (const Record& r : sampler->Snapshot().records)
-            if (r.kind == Record::Kind::kSample) recorded[static_cast<int>(r.source)] = true;
-    std::vector<const SeriesDef*> columns;
-    for (const SeriesDef& s : AllSeries())
-        if (recorded[static_cast<int>(s.source)]) columns.push_back(&s);
-    if (columns.empty()) columns = model_.Plotted();
+    Monitor* sampler = Sampler();
+    const std::vector<const SeriesDef*> columns =
+        CsvColumns(sampler ? sampler->Snapshot() : Recording{}, model_.Plotted());
     // A temporary file beside the path, renamed over it once whole.
     return platform::WriteOutputFile(path, page_.Csv(columns)) == 0;
 }

@@ -265,7 +265,6 @@ QWidget* WidgetBuilder::BuildGroup(const LayoutGroup& group) {
 }
 
 QWidget* WidgetBuilder::Create(const ControlSpec& control, QWidget* parent) {
-    if (control.kind != ControlKind::Radio) radioGroup_ = nullptr;
     QWidget* w = Make(control, parent);
     ApplyLook(control, w);
     w->setEnabled(!control.disabled);
@@ -385,6 +384,8 @@ QWidget* WidgetBuilder::MakeEdit(const ControlSpec& control, QWidget* parent) {
 // control of another kind or a button that starts a group.
 QWidget* WidgetBuilder::MakeRadio(const ControlSpec& control, QWidget* parent) {
     auto* radio = new QRadioButton(Q(control.caption), parent);
+    // A group runs from a radio button that starts one to the next that does,
+    // whatever controls (the labels of a column of choices) lie between.
     if (control.groupStart || !radioGroup_) {
         radioGroup_ = new QButtonGroup(owner_);
         radioGroup_->setExclusive(true);

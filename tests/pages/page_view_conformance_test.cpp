@@ -1,12 +1,13 @@
 // The page contract's suite on the test fake: what the page tests see is
 // what the windows do.
+#include "support/page_view_conformance.h"
+
 #include <chrono>
 #include <functional>
 #include <map>
 #include <thread>
 
 #include "support/FakePageView.h"
-#include "support/page_view_conformance.h"
 
 namespace kelvora::test {
 namespace {

@@ -384,7 +384,7 @@ TYPED_TEST_P(PageViewConformance, AddressesDatesProgressTabsAndImages) {
     EXPECT_EQ(v.Address(K::kAddress), 0u);
 
     v.SetDateTimeFormat(K::kPicker, "yyyy-MM-dd HH:mm:ss ");
-    v.SetDateTime(K::kPicker, DateTime{2024, 3, 31, 13, 5, 9, 4});  // a wrong weekday is not kept
+    v.SetDateTime(K::kPicker, DateTime{2024, 3, 31, 13, 5, 9, 4});               // a wrong weekday is not kept
     EXPECT_EQ(v.GetDateTime(K::kPicker), (DateTime{2024, 3, 31, 13, 5, 9, 0}));  // a Sunday
     EXPECT_EQ(v.GetText(K::kPicker), "2024-03-31 13:05:09 ");
     v.SetDateTimeFormat(K::kPicker, "dd/MM/yyyy HH:mm");
@@ -488,12 +488,9 @@ TYPED_TEST_P(PageViewConformance, OnlyTheUsersActionsAreNotifications) {
     this->maker->Click(K::kButton);
     this->maker->Click(K::kDisabledButton);  // takes no click
     this->Settle();
-    const std::vector<std::pair<ControlId, Notify>> expected = {{K::kCheck, Notify::Clicked},
-                                                                {K::kEdit, Notify::Changed},
-                                                                {K::kCombo, Notify::SelectionChanged},
-                                                                {K::kRadioB, Notify::Clicked},
-                                                                {K::kRadioD, Notify::Clicked},
-                                                                {K::kButton, Notify::Clicked}};
+    const std::vector<std::pair<ControlId, Notify>> expected = {
+        {K::kCheck, Notify::Clicked},  {K::kEdit, Notify::Changed},   {K::kCombo, Notify::SelectionChanged},
+        {K::kRadioB, Notify::Clicked}, {K::kRadioD, Notify::Clicked}, {K::kButton, Notify::Clicked}};
     EXPECT_EQ(heard, expected);
 
     // A three-state box goes round checked, indeterminate, unchecked, as the platform's does.

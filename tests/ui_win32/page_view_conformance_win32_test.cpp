@@ -17,8 +17,8 @@ public:
     explicit Win32Maker(Page& page) {
         const win::DialogFont& font = Win32Setup();
         win::RegisterPageClass();
-        window_ = CreateWindowExW(WS_EX_CONTROLPARENT, win::kPageClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                  0, 0, 1000, 760, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        window_ = CreateWindowExW(WS_EX_CONTROLPARENT, win::kPageClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0,
+                                  0, 1000, 760, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         view_ = std::make_unique<win::Win32PageView>(page, window_, window_, font);
         ShowWindow(window_, SW_SHOW);
         UpdateWindow(window_);

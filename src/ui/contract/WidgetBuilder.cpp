@@ -380,12 +380,11 @@ QWidget* WidgetBuilder::MakeEdit(const ControlSpec& control, QWidget* parent) {
     return edit;
 }
 
-// Radio buttons in a row of the layout form one exclusive group, until a
-// control of another kind or a button that starts a group.
+// Radio buttons form one exclusive group from a button that starts a group
+// (or the first) to the next that does, whatever controls lie between (the
+// labels of a column of choices): the presenters read the group as one choice.
 QWidget* WidgetBuilder::MakeRadio(const ControlSpec& control, QWidget* parent) {
     auto* radio = new QRadioButton(Q(control.caption), parent);
-    // A group runs from a radio button that starts one to the next that does,
-    // whatever controls (the labels of a column of choices) lie between.
     if (control.groupStart || !radioGroup_) {
         radioGroup_ = new QButtonGroup(owner_);
         radioGroup_->setExclusive(true);

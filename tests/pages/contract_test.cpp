@@ -37,7 +37,7 @@ public:
         l.caption = "Sample";
         l.Group(GroupBox(30), TitleLabel(31, "Title"))
             .Row({Label(9, "Name"), Edit(10)})
-            .Row({Check(11, "Enabled"), Combo(12, {"a", "b", "c"})});
+            .Row({ThreeStateCheck(11, "Enabled"), Combo(12, {"a", "b", "c"})});  // a box that can be indeterminate
         l.buttonRow = {Button(20, "Apply"), Button(kIdOk, "OK"), Button(kIdCancel, "Cancel")};
         return l;
     }

@@ -357,13 +357,12 @@ TEST_F(PowerPage, WiringRadiosFollowTheByteExceptUnknownModes) {
 
     // A wiring byte of 3 leaves the radios alone and still logs success.
     link.sim.ReplaceHandler(0xC0, [](sim::HandlerContext& ctx) { ctx.ReplyPayload(sim::Bytes{3}); });
-    view->SetCheck(1594, kChecked);
-    view->SetCheck(1595, kUnchecked);
-    view->SetCheck(1599, kChecked);
+    // The radios are one group: one checked (not the last read's) stays so.
+    view->SetCheck(1595, kChecked);
     Press(1012);
-    EXPECT_EQ(view->GetCheck(1594), kChecked);
-    EXPECT_EQ(view->GetCheck(1595), kUnchecked);
-    EXPECT_EQ(view->GetCheck(1599), kChecked);
+    EXPECT_EQ(view->GetCheck(1594), kUnchecked);
+    EXPECT_EQ(view->GetCheck(1595), kChecked);
+    EXPECT_EQ(view->GetCheck(1599), kUnchecked);
     EXPECT_EQ(page->WiringByte(), 3);
     EXPECT_EQ(English().back(), "Get Meter Wiring Method Successfully!");
     EXPECT_EQ(Chinese().back(), "获取电表接线方式成功!");

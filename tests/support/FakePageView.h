@@ -9,6 +9,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,7 @@ namespace kelvora::test {
 
 struct FakeControl {
     ControlKind kind = ControlKind::Label;
+    int radioGroup = 0;  // radio buttons: the group begun by the last GroupStart
     std::string text;
     bool enabled = true;
     bool shown = true;
@@ -99,7 +101,7 @@ public:
         if (!c || !c->enabled || !c->shown) return false;
         if (c->kind == ControlKind::Check) c->check = c->check == kChecked ? kUnchecked : kChecked;
         if (c->kind == ControlKind::ThreeState) c->check = (c->check + 1) % 3;
-        if (c->kind == ControlKind::Radio) c->check = kChecked;
+        if (c->kind == ControlKind::Radio) CheckRadio(id);
         if (page_) page_->OnCommand(id, Notify::Clicked);
         return true;
     }
@@ -148,12 +150,25 @@ public:
     void Repaint() override { ++repaints_; }
     void EndDialog(int result) override { endResult_ = result; }
     bool HasControl(ControlId id) const override { return controls_.count(id) != 0; }
+    // Texts are the captions and contents of the controls that have one; a
+    // drop-down list shows its selected entry, a picker its value.
     void SetText(ControlId id, const std::string& text) override {
-        if (auto* c = Find(id)) c->text = text;
+        auto* c = Find(id);
+        if (!c) return;
+        if (c->kind == ControlKind::Combo) {
+            const auto& e = c->comboEntries;
+            const auto found = std::find(e.begin(), e.end(), text);
+            c->comboSelection = found == e.end() ? -1 : static_cast<int>(found - e.begin());
+        } else if (HasOwnText(c->kind)) {
+            c->text = text;
+        }
     }
     std::string GetText(ControlId id) const override {
         auto* c = Find(id);
-        return c ? c->text : std::string{};
+        if (!c) return {};
+        if (c->kind == ControlKind::Combo) return ComboEntry(id, c->comboSelection);
+        if (c->kind == ControlKind::DateTime) return FormatDateTime(c->dateTime, c->dateTimeFormat);
+        return HasOwnText(c->kind) ? c->text : std::string{};
     }
     void Enable(ControlId id, bool enable) override {
         if (auto* c = Find(id)) c->enabled = enable;
@@ -170,204 +185,233 @@ public:
         return c && c->shown;
     }
     void SetMasked(ControlId id, bool masked) override {
-        if (auto* c = Find(id)) c->masked = masked;
+        if (auto* c = Find(id, {ControlKind::Edit})) c->masked = masked;
     }
     bool IsMasked(ControlId id) const override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::Edit});
         return c && c->masked;
     }
     void SetReadOnly(ControlId id, bool readOnly) override {
         if (auto* c = Find(id)) c->readOnly = readOnly;
     }
+    // A two-state box shows "indeterminate" checked, a radio button unchecked;
+    // checking a radio button unchecks the others of its group.
     void SetCheck(ControlId id, int state) override {
-        if (auto* c = Find(id)) c->check = state;
+        auto* c = Find(id, {ControlKind::Check, ControlKind::ThreeState, ControlKind::Radio});
+        if (!c) return;
+        if (c->kind == ControlKind::ThreeState)
+            c->check = state == kChecked || state == kIndeterminate ? state : kUnchecked;
+        else if (c->kind == ControlKind::Check)
+            c->check = state == kChecked || state == kIndeterminate ? kChecked : kUnchecked;
+        else if (state == kChecked)
+            CheckRadio(id);
+        else
+            c->check = kUnchecked;
     }
     int GetCheck(ControlId id) const override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::Check, ControlKind::ThreeState, ControlKind::Radio});
         return c ? c->check : kUnchecked;
     }
     void ResetCombo(ControlId id) override {
-        if (auto* c = Find(id)) {
+        if (auto* c = FindCombo(id)) {
             c->comboEntries.clear();
             c->comboSelection = -1;
+            if (c->kind == ControlKind::EditableCombo) c->text.clear();
         }
     }
     int AddComboEntry(ControlId id, const std::string& text) override {
-        auto* c = Find(id);
+        auto* c = FindCombo(id);
         if (!c) return -1;
         c->comboEntries.push_back(text);
         return static_cast<int>(c->comboEntries.size()) - 1;
     }
     int ComboCount(ControlId id) const override {
-        auto* c = Find(id);
+        auto* c = FindCombo(id);
         return c ? static_cast<int>(c->comboEntries.size()) : 0;
     }
     std::string ComboEntry(ControlId id, int index) const override {
-        auto* c = Find(id);
+        auto* c = FindCombo(id);
         if (!c || index < 0 || index >= static_cast<int>(c->comboEntries.size())) return {};
         return c->comboEntries[index];
     }
+    // An editable box shows the chosen entry in its edit field.
     void SetComboSelection(ControlId id, int index) override {
-        if (auto* c = Find(id))
+        if (auto* c = FindCombo(id)) {
             c->comboSelection = index >= 0 && index < static_cast<int>(c->comboEntries.size()) ? index : -1;
+            if (c->kind == ControlKind::EditableCombo) c->text = ComboEntry(id, c->comboSelection);
+        }
     }
     int ComboSelection(ControlId id) const override {
-        auto* c = Find(id);
+        auto* c = FindCombo(id);
         return c ? c->comboSelection : -1;
     }
     void InsertListColumn(ControlId id, int column, const std::string& header, int width) override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::List});
         if (!c) return;
         column = std::clamp(column, 0, static_cast<int>(c->headers.size()));
         c->headers.insert(c->headers.begin() + column, header);
         c->widths.insert(c->widths.begin() + column, Width(header, width));
     }
     int ListColumnCount(ControlId id) const override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::List});
         return c ? static_cast<int>(c->headers.size()) : 0;
     }
     void SetListColumnText(ControlId id, int column, const std::string& header) override {
-        if (auto* c = Find(id); c && column >= 0 && column < static_cast<int>(c->headers.size()))
+        if (auto* c = Find(id, {ControlKind::List}); c && column >= 0 && column < static_cast<int>(c->headers.size()))
             c->headers[column] = header;
     }
     std::string ListColumnText(ControlId id, int column) const override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::List});
         if (!c || column < 0 || column >= static_cast<int>(c->headers.size())) return {};
         return c->headers[column];
     }
     void SetListColumnWidth(ControlId id, int column, int width) override {
-        if (auto* c = Find(id); c && column >= 0 && column < static_cast<int>(c->widths.size()))
+        if (auto* c = Find(id, {ControlKind::List}); c && column >= 0 && column < static_cast<int>(c->widths.size()))
             c->widths[column] = Width(c->headers[column], width);
     }
     int ListColumnWidth(ControlId id, int column) const override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::List});
         if (!c || column < 0 || column >= static_cast<int>(c->widths.size())) return 0;
         return c->widths[column];
     }
     void DeleteAllListRows(ControlId id) override {
-        if (auto* c = Find(id)) {
+        if (auto* c = Find(id, {ControlKind::List})) {
             c->rows.clear();
             c->listSelection = -1;
         }
     }
     void DeleteListRow(ControlId id, int row) override {
-        if (auto* c = Find(id); c && row >= 0 && row < static_cast<int>(c->rows.size()))
-            c->rows.erase(c->rows.begin() + row);
+        auto* c = Find(id, {ControlKind::List});
+        if (!c || row < 0 || row >= static_cast<int>(c->rows.size())) return;
+        c->rows.erase(c->rows.begin() + row);
+        // The selection stays on its row: gone with it, or one up.
+        if (c->listSelection == row)
+            c->listSelection = -1;
+        else if (c->listSelection > row)
+            --c->listSelection;
     }
     int InsertListRow(ControlId id, int row, const std::string& firstColumn) override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::List});
         if (!c) return -1;
         row = std::clamp(row, 0, static_cast<int>(c->rows.size()));
         std::vector<std::string> cells(std::max<size_t>(c->headers.size(), 1));
         cells[0] = firstColumn;
         c->rows.insert(c->rows.begin() + row, cells);
+        if (c->listSelection >= row) ++c->listSelection;
         return row;
     }
     void SetListItemText(ControlId id, int row, int column, const std::string& text) override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::List});
         if (!c || row < 0 || row >= static_cast<int>(c->rows.size()) || column < 0) return;
         auto& cells = c->rows[row];
         if (column >= static_cast<int>(cells.size())) cells.resize(column + 1);
         cells[column] = text;
     }
     std::string ListItemText(ControlId id, int row, int column) const override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::List});
         if (!c || row < 0 || row >= static_cast<int>(c->rows.size())) return {};
         const auto& cells = c->rows[row];
         return column >= 0 && column < static_cast<int>(cells.size()) ? cells[column] : std::string{};
     }
     int ListRowCount(ControlId id) const override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::List});
         return c ? static_cast<int>(c->rows.size()) : 0;
     }
     int ListSelection(ControlId id) const override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::List});
         return c ? c->listSelection : -1;
     }
     void SetListSelection(ControlId id, int row) override {
-        if (auto* c = Find(id)) c->listSelection = row;
+        if (auto* c = Find(id, {ControlKind::List}))
+            c->listSelection = row >= 0 && row < static_cast<int>(c->rows.size()) ? row : -1;
     }
     void ScrollListToEnd(ControlId id) override {
-        if (auto* c = Find(id)) ++c->scrolledToEnd;
+        if (auto* c = Find(id, {ControlKind::List})) ++c->scrolledToEnd;
     }
     void SetAddress(ControlId id, uint32_t address) override {
-        if (auto* c = Find(id)) {
+        if (auto* c = Find(id, {ControlKind::IpAddress})) {
             c->address = address;
             c->addressBlank = false;
         }
     }
     uint32_t Address(ControlId id) const override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::IpAddress});
         return c ? c->address : 0;
     }
     void ClearAddress(ControlId id) override {
-        if (auto* c = Find(id)) {
+        if (auto* c = Find(id, {ControlKind::IpAddress})) {
             c->address = 0;
             c->addressBlank = true;
         }
     }
     bool IsAddressBlank(ControlId id) const override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::IpAddress});
         return !c || c->addressBlank;
     }
     void SetDateTime(ControlId id, const DateTime& value) override {
-        if (auto* c = Find(id)) c->dateTime = value;
+        if (auto* c = Find(id, {ControlKind::DateTime})) {
+            c->dateTime = value;
+            c->dateTime.dayOfWeek = DayOfWeek(value.year, value.month, value.day);  // as the calendar has it
+        }
     }
     DateTime GetDateTime(ControlId id) const override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::DateTime});
         return c ? c->dateTime : DateTime{};
     }
     void SetDateTimeFormat(ControlId id, const std::string& format) override {
-        if (auto* c = Find(id)) c->dateTimeFormat = format;
+        if (auto* c = Find(id, {ControlKind::DateTime})) c->dateTimeFormat = format;
     }
     void SetProgress(ControlId id, int value, int maximum) override {
-        if (auto* c = Find(id)) {
-            c->progress = value;
-            c->progressMaximum = maximum;
+        if (auto* c = Find(id, {ControlKind::Progress})) {
+            // A bar ends at its maximum: the value is kept inside it.
+            c->progressMaximum = std::max(1, maximum);
+            c->progress = std::clamp(value, 0, c->progressMaximum);
         }
     }
     int ProgressValue(ControlId id) const override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::Progress});
         return c ? c->progress : 0;
     }
     int ProgressMaximum(ControlId id) const {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::Progress});
         return c ? c->progressMaximum : 0;
     }
     void SetImage(ControlId id, int imageId) override {
-        if (auto* c = Find(id)) c->image = imageId;
+        if (auto* c = Find(id, {ControlKind::Picture, ControlKind::ImageButton})) c->image = imageId;
     }
     int Image(ControlId id) const override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::Picture, ControlKind::ImageButton});
         return c ? c->image : 0;
     }
     // The fake "reads" a picture when the path names an existing file.
     bool LoadPicture(ControlId id, const std::string& path) override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::AnimatedPicture});
         if (!c) return false;
         c->picturePath = path;
         c->pictureLoaded = std::ifstream(path).good();
         return c->pictureLoaded;
     }
     void DrawPicture(ControlId id) override {
-        if (auto* c = Find(id); c && c->pictureLoaded) c->picturePlaying = true;
+        if (auto* c = Find(id, {ControlKind::AnimatedPicture}); c && c->pictureLoaded) c->picturePlaying = true;
     }
     void StopPicture(ControlId id) override {
-        if (auto* c = Find(id)) c->picturePlaying = false;
+        if (auto* c = Find(id, {ControlKind::AnimatedPicture})) c->picturePlaying = false;
     }
     int AddTab(ControlId id, const std::string& text) override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::Tab});
         if (!c) return -1;
         c->tabs.push_back(text);
         if (c->tabSelection < 0) c->tabSelection = 0;
         return static_cast<int>(c->tabs.size()) - 1;
     }
     int TabSelection(ControlId id) const override {
-        auto* c = Find(id);
+        auto* c = Find(id, {ControlKind::Tab});
         return c ? c->tabSelection : -1;
     }
     void SetTabSelection(ControlId id, int index) override {
-        if (auto* c = Find(id)) c->tabSelection = index;
+        // A tab that is not there cannot be selected: the selection stays.
+        if (auto* c = Find(id, {ControlKind::Tab}); c && index >= 0 && index < static_cast<int>(c->tabs.size()))
+            c->tabSelection = index;
     }
     void SetTimer(int timerId, unsigned periodMs) override { timers_[timerId] = periodMs; }
     void KillTimer(int timerId) override { timers_.erase(timerId); }
@@ -395,9 +439,14 @@ public:
 private:
     void Load(const PageLayout& layout) {
         title_ = layout.caption;
+        // Radio buttons form a group from one that starts a group (or the
+        // first one) up to the next that starts one, whatever lies between.
+        int radioGroup = 0;
         for (const ControlSpec* control : layout.AllControls()) {
+            if (control->kind == ControlKind::Radio && (control->groupStart || radioGroup == 0)) ++radioGroup;
             if (control->id == 0) continue;
             FakeControl& c = controls_[control->id];
+            if (control->kind == ControlKind::Radio) c.radioGroup = radioGroup;
             c.kind = control->kind;
             c.text = control->caption;
             c.shown = !control->hidden;
@@ -419,6 +468,74 @@ private:
         if (it != controls_.end()) return &it->second;
         unknown_.insert(id);
         return nullptr;
+    }
+    // A control of one of `kinds`: a call meant for another kind of control
+    // does nothing to it, as in the windows.
+    FakeControl* Find(ControlId id, std::initializer_list<ControlKind> kinds) {
+        FakeControl* c = Find(id);
+        return c && std::find(kinds.begin(), kinds.end(), c->kind) != kinds.end() ? c : nullptr;
+    }
+    const FakeControl* Find(ControlId id, std::initializer_list<ControlKind> kinds) const {
+        const FakeControl* c = Find(id);
+        return c && std::find(kinds.begin(), kinds.end(), c->kind) != kinds.end() ? c : nullptr;
+    }
+    FakeControl* FindCombo(ControlId id) { return Find(id, {ControlKind::Combo, ControlKind::EditableCombo}); }
+    const FakeControl* FindCombo(ControlId id) const {
+        return Find(id, {ControlKind::Combo, ControlKind::EditableCombo});
+    }
+    static bool HasOwnText(ControlKind kind) {
+        switch (kind) {
+            case ControlKind::Label:
+            case ControlKind::Title:
+            case ControlKind::Edit:
+            case ControlKind::MultiLineEdit:
+            case ControlKind::Button:
+            case ControlKind::ImageButton:
+            case ControlKind::Check:
+            case ControlKind::ThreeState:
+            case ControlKind::Radio:
+            case ControlKind::GroupBox:
+            case ControlKind::EditableCombo:
+                return true;
+            default:
+                return false;
+        }
+    }
+    void CheckRadio(ControlId id) {
+        FakeControl& checked = controls_[id];
+        for (auto& [other, c] : controls_)
+            if (c.kind == ControlKind::Radio && c.radioGroup == checked.radioGroup) c.check = kUnchecked;
+        checked.check = kChecked;
+    }
+    // Day of the week of a Gregorian date, 0 = Sunday.
+    static int DayOfWeek(int year, int month, int day) {
+        static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+        if (month < 1 || month > 12) return 0;
+        if (month < 3) year -= 1;
+        return (year + year / 4 - year / 100 + year / 400 + offsets[month - 1] + day) % 7;
+    }
+    // The picker's text: yyyy MM dd HH mm ss replaced, the rest as it is
+    // (the windows' own format before the page sets one).
+    static std::string FormatDateTime(const DateTime& t, std::string format) {
+        if (format.empty()) format = "yyyy-MM-dd HH:mm:ss";
+        const std::pair<const char*, int> fields[] = {{"yyyy", t.year}, {"MM", t.month},  {"dd", t.day},
+                                                      {"HH", t.hour},   {"mm", t.minute}, {"ss", t.second}};
+        std::string out;
+        for (size_t i = 0; i < format.size();) {
+            bool replaced = false;
+            for (const auto& [pattern, value] : fields) {
+                const size_t length = std::char_traits<char>::length(pattern);
+                if (format.compare(i, length, pattern) != 0) continue;
+                std::string digits = std::to_string(value);
+                if (digits.size() < length) digits.insert(0, length - digits.size(), '0');
+                out += digits;
+                i += length;
+                replaced = true;
+                break;
+            }
+            if (!replaced) out += format[i++];
+        }
+        return out;
     }
     static int Width(const std::string& header, int width) {
         // Sized to the header: a fixed-pitch estimate is enough for tests.

@@ -1,17 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
 #include <chrono>
-#include <thread>
 
 #include "app/AppContext.h"
 #include "discovery/sweep_net.h"
@@ -22,149 +17,13 @@
 #include "pages/dialogs/TarnSearchDlg.h"
 #include "pages/dialogs/TarnSyncTimeDlg.h"
 #include "ui/contract/QtModalRunner.h"
-#include "ui/contract/QtPageView.h"
-#include "ui/widgets/IpAddressEdit.h"
 #include "ui_support.h"
 
 namespace kelvora {
 namespace {
 
-// One control of each kind in a flow layout, counting what reaches the presenter.
-class KitchenSink : public Page {
-public:
-    explicit KitchenSink(PageContext& c) : Page(c, 800) {
-        for (ControlId id : {10, 11, 12, 13, 14, 15})
-            for (Notify n : {Notify::Clicked, Notify::Changed, Notify::SelectionChanged})
-                On(id, n, [this, id, n] { heard.push_back({id, n}); });
-    }
-    PageLayout Layout() const override {
-        PageLayout l;
-        l.templateId = 800;
-        l.Group(GroupBox(1, "Frame"), TitleLabel(2, "Title"))
-            .Row({Label(3, "Name"), Edit(10)})
-            .Row({Check(11, "Switch"), ThreeStateCheck(16, "Three")})
-            .Row({Combo(12, {"one", "two"}), IpAddress(13)});
-        l.Column();
-        l.Group(GroupBox(4)).Row({ListControl(14)}).Row({DateTimePicker(15), Button(17, "Go").Hidden()});
-        return l;
-    }
-    void OnTimer(int id) override { ticks.push_back(id); }
-    std::vector<std::pair<ControlId, Notify>> heard;
-    std::vector<int> ticks;
-};
-
-struct PageViewUiTest : ::testing::Test {
-    QApplication& qapp = test::App();
-    PageContext context;
-    KitchenSink page{context};
-    QWidget window;
-    QtPageView view{page, &window, &window, DialogUnits()};
-};
-
-TEST_F(PageViewUiTest, ControlsKeepWhatThePresenterSets) {
-    EXPECT_TRUE(page.HasView());
-    view.SetText(10, "inverter");
-    EXPECT_EQ(view.GetText(10), "inverter");
-    view.SetText(1, "Frame 2");
-    EXPECT_EQ(view.GetText(1), "Frame 2");
-    for (int state : {kChecked, kIndeterminate, kUnchecked}) {
-        view.SetCheck(16, state);
-        EXPECT_EQ(view.GetCheck(16), state);
-    }
-    EXPECT_EQ(view.ComboCount(12), 2);
-    EXPECT_EQ(view.ComboSelection(12), -1);
-    EXPECT_EQ(view.AddComboEntry(12, "three"), 2);
-    EXPECT_EQ(view.ComboSelection(12), -1);  // adding never selects
-    view.SetComboSelection(12, 2);
-    EXPECT_EQ(view.GetText(12), "three");
-    view.SetComboSelection(12, 9);
-    EXPECT_EQ(view.ComboSelection(12), -1);
-
-    EXPECT_TRUE(view.IsAddressBlank(13));
-    view.SetAddress(13, 0xC0A801C8);
-    EXPECT_EQ(view.Address(13), 0xC0A801C8u);
-    EXPECT_FALSE(view.IsAddressBlank(13));
-
-    view.SetDateTimeFormat(15, "yyyy-MM-dd HH:mm:ss ");
-    view.SetDateTime(15, DateTime{2024, 3, 31, 13, 5, 9, 0});
-    EXPECT_EQ(view.GetText(15), "2024-03-31 13:05:09 ");
-    EXPECT_EQ(view.GetDateTime(15), (DateTime{2024, 3, 31, 13, 5, 9, 0}));  // a Sunday
-
-    view.InsertListColumn(14, 0, "A", 40);
-    view.InsertListColumn(14, 1, "Column B", kListAutoSizeUseHeader);
-    view.InsertListColumn(14, 1, "Middle", 30);
-    EXPECT_EQ(view.ListColumnText(14, 1), "Middle");
-    EXPECT_EQ(view.ListColumnWidth(14, 0), 40);
-    EXPECT_EQ(view.InsertListRow(14, 0, "r0"), 0);
-    EXPECT_EQ(view.InsertListRow(14, 99, "r1"), 1);
-    view.SetListItemText(14, 1, 2, "cell");
-    EXPECT_EQ(view.ListItemText(14, 1, 2), "cell");
-    EXPECT_EQ(view.ListRowCount(14), 2);
-    view.DeleteListRow(14, 0);
-    EXPECT_EQ(view.ListItemText(14, 0, 0), "r1");
-    view.DeleteAllListRows(14);
-    EXPECT_EQ(view.ListRowCount(14), 0);
-
-    EXPECT_FALSE(view.IsShown(17));
-    view.Show(17, true);
-    EXPECT_TRUE(view.IsShown(17));
-    view.Enable(10, false);
-    EXPECT_FALSE(view.IsEnabled(10));
-    // Unknown ids are ignored.
-    view.SetText(999, "x");
-    EXPECT_EQ(view.GetText(999), "");
-    EXPECT_FALSE(view.HasControl(999));
-}
-
-TEST_F(PageViewUiTest, OnlyTheUsersActionsAreNotifications) {
-    view.SetText(10, "set by the page");
-    view.SetCheck(11, kChecked);
-    view.SetComboSelection(12, 1);
-    view.SetAddress(13, 1);
-    view.SetDateTime(15, DateTime{2020, 1, 1, 0, 0, 0, 3});
-    EXPECT_TRUE(page.heard.empty());
-
-    auto* edit = qobject_cast<QLineEdit*>(view.Control(10));
-    edit->setFocus();
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QApplication::sendEvent(edit, &key);
-    qobject_cast<QCheckBox*>(view.Control(11))->click();
-    auto* combo = qobject_cast<QComboBox*>(view.Control(12));
-    emit combo->activated(0);
-    const std::vector<std::pair<ControlId, Notify>> expected = {
-        {10, Notify::Changed}, {11, Notify::Clicked}, {12, Notify::SelectionChanged}};
-    EXPECT_EQ(page.heard, expected);
-    EXPECT_EQ(view.GetCheck(11), kUnchecked);
-}
-
-TEST_F(PageViewUiTest, TimersTickIntoThePresenterUntilKilled) {
-    view.SetTimer(5, 5);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (page.ticks.size() < 2 && std::chrono::steady_clock::now() < end) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_GE(page.ticks.size(), 2u);
-    EXPECT_EQ(page.ticks[0], 5);
-    view.KillTimer(5);
-    page.ticks.clear();
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    QApplication::processEvents();
-    EXPECT_TRUE(page.ticks.empty());
-}
-
-TEST(PageViewLifetimeTest, TheViewDetachesFromThePresenter) {
-    test::App();
-    PageContext context;
-    KitchenSink page(context);
-    {
-        QWidget window;
-        QtPageView view(page, &window, &window, DialogUnits());
-        EXPECT_EQ(&page.View(), &view);
-    }
-    EXPECT_FALSE(page.HasView());
-}
+// The page contract itself is checked on every view by the conformance suite
+// (page_view_conformance_ui_test.cpp); here, what only Qt shows.
 
 // --- modal dialogs through the Qt runner
 

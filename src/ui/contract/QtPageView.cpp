@@ -76,7 +76,28 @@ QWidget* QtPageView::Control(ControlId id) const {
 void QtPageView::Connect(const ControlSpec& control, QWidget* w) {
     const ControlId id = control.id;
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-        connect(button, &QAbstractButton::clicked, this, [this, id] { Notify(id, Notify::Clicked); });
+        auto* box = qobject_cast<QCheckBox*>(w);
+        const bool threeState = box && box->isTristate();
+        connect(button, &QAbstractButton::clicked, this, [this, id, box, threeState] {
+            // Qt's three-state box goes round unchecked, partly, checked; the
+            // platform's (and what the presenters expect) goes checked first,
+            // then indeterminate: the state Qt moved to is put right.
+            if (threeState) {
+                ProgrammaticChange guard(programmatic_);
+                switch (box->checkState()) {
+                    case Qt::PartiallyChecked:
+                        box->setCheckState(Qt::Checked);
+                        break;
+                    case Qt::Checked:
+                        box->setCheckState(Qt::Unchecked);
+                        break;
+                    default:
+                        box->setCheckState(Qt::PartiallyChecked);
+                        break;
+                }
+            }
+            Notify(id, Notify::Clicked);
+        });
         return;
     }
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
@@ -242,8 +263,10 @@ void QtPageView::SetCheck(ControlId id, int state) {
     QWidget* w = Control(id);
     ProgrammaticChange guard(programmatic_);
     if (auto* box = qobject_cast<QCheckBox*>(w)) {
+        // A two-state box has no third state: indeterminate shows checked, as
+        // on the platform (Qt would make the box three-state).
         box->setCheckState(state == kChecked         ? Qt::Checked
-                           : state == kIndeterminate ? Qt::PartiallyChecked
+                           : state == kIndeterminate ? (box->isTristate() ? Qt::PartiallyChecked : Qt::Checked)
                                                      : Qt::Unchecked);
     } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
         // Unchecking one radio button of an exclusive group needs the group's leave.
@@ -493,7 +516,7 @@ int QtPageView::ProgressValue(ControlId id) const {
 
 void QtPageView::SetImage(ControlId id, int imageId) {
     QWidget* w = Control(id);
-    if (!w) return;
+    if (!w || !images_.count(id)) return;  // pictures and image buttons only
     images_[id] = imageId;
     if (auto* button = qobject_cast<ImageButtonWidget*>(w))
         button->SetImage(imageId);

@@ -265,7 +265,6 @@ QWidget* WidgetBuilder::BuildGroup(const LayoutGroup& group) {
 }
 
 QWidget* WidgetBuilder::Create(const ControlSpec& control, QWidget* parent) {
-    if (control.kind != ControlKind::Radio) radioGroup_ = nullptr;
     QWidget* w = Make(control, parent);
     ApplyLook(control, w);
     w->setEnabled(!control.disabled);
@@ -381,8 +380,9 @@ QWidget* WidgetBuilder::MakeEdit(const ControlSpec& control, QWidget* parent) {
     return edit;
 }
 
-// Radio buttons in a row of the layout form one exclusive group, until a
-// control of another kind or a button that starts a group.
+// Radio buttons form one exclusive group from a button that starts a group
+// (or the first) to the next that does, whatever controls lie between (the
+// labels of a column of choices): the presenters read the group as one choice.
 QWidget* WidgetBuilder::MakeRadio(const ControlSpec& control, QWidget* parent) {
     auto* radio = new QRadioButton(Q(control.caption), parent);
     if (control.groupStart || !radioGroup_) {

@@ -90,6 +90,12 @@ Win32PageView::Win32PageView(Page& page, HWND window, HWND root, const DialogFon
     const PageLayout layout = page.Layout();
     if (!layout.caption.empty()) SetWindowTextW(window_, Wide(layout.caption).c_str());
     built_ = BuildControls(layout, root_, font_);
+    int group = 0;
+    for (const ControlSpec* spec : layout.AllControls()) {
+        if (spec->kind != ControlKind::Radio) continue;
+        if (spec->groupStart || group == 0) ++group;
+        if (spec->id != 0) radioGroups_[spec->id] = group;
+    }
     AttachBuilt(root_, &built_);
     SetWindowSubclass(root_, RootProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
     content_ = built_.flow ? PlaceFlow(built_, font_, availableWidth_) : built_.templateSize;
@@ -307,8 +313,15 @@ void Win32PageView::OnControlCommand(ControlId, int code, HWND from) {
         case ControlKind::ImageButton:
         case ControlKind::Check:
         case ControlKind::ThreeState:
-        case ControlKind::Radio:
             if (code == BN_CLICKED) Notify(id, Notify::Clicked);
+            break;
+        case ControlKind::Radio:
+            if (code != BN_CLICKED) break;
+            // The platform unchecks the radio buttons up to the next control
+            // that starts a group (a label between them does): the page's group
+            // may reach past it.
+            if (SendMessageW(from, BM_GETCHECK, 0, 0) == BST_CHECKED) UncheckGroupOf(id);
+            Notify(id, Notify::Clicked);
             break;
         case ControlKind::Edit:
         case ControlKind::MultiLineEdit:
@@ -553,20 +566,17 @@ void Win32PageView::SetCheck(ControlId id, int state) {
         SendMessageW(c->hwnd, BM_SETCHECK, check, 0);
     } else if (c->kind == ControlKind::Radio) {
         // Checking one radio button of a group unchecks the others, as the user's click does.
-        if (state == kChecked) {
-            size_t index = 0;
-            while (built_.controls[index].get() != c) ++index;
-            size_t first = index;
-            while (first > 0 && !HasStyle(built_.controls[first]->hwnd, WS_GROUP) &&
-                   built_.controls[first - 1]->kind == ControlKind::Radio)
-                --first;
-            for (size_t k = first; k < built_.controls.size() && built_.controls[k]->kind == ControlKind::Radio; ++k) {
-                if (k > first && HasStyle(built_.controls[k]->hwnd, WS_GROUP)) break;
-                if (k != index) SendMessageW(built_.controls[k]->hwnd, BM_SETCHECK, BST_UNCHECKED, 0);
-            }
-        }
+        if (state == kChecked) UncheckGroupOf(id);
         SendMessageW(c->hwnd, BM_SETCHECK, state == kChecked ? BST_CHECKED : BST_UNCHECKED, 0);
     }
+}
+
+void Win32PageView::UncheckGroupOf(ControlId id) {
+    const auto group = radioGroups_.find(id);
+    if (group == radioGroups_.end()) return;
+    for (const auto& [other, number] : radioGroups_)
+        if (other != id && number == group->second)
+            if (HWND radio = ControlOf(other, ControlKind::Radio)) SendMessageW(radio, BM_SETCHECK, BST_UNCHECKED, 0);
 }
 
 int Win32PageView::GetCheck(ControlId id) const {

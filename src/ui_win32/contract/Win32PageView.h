@@ -136,6 +136,8 @@ private:
     bool IsList(ControlId id) const { return ControlOf(id, ControlKind::List) != nullptr; }
     void AddMenuEntries(HMENU menu, const std::vector<MenuEntry>& entries);
     void ScheduleRelayout();
+    // Unchecks the other radio buttons of the group of `id`.
+    void UncheckGroupOf(ControlId id);
 
     Page* page_;
     HWND window_;
@@ -147,6 +149,9 @@ private:
     std::map<int, unsigned> timers_;
     HMENU menu_ = nullptr;
     std::map<int, bool> checkable_;
+    // Radio buttons by group: a group runs from one that starts a group (or
+    // the first) to the next that does, whatever controls lie between.
+    std::map<ControlId, int> radioGroups_;
     std::function<void(int)> sysFallback_, endHandler_;
     std::function<void(const std::string&)> titleHandler_;
     int programmatic_ = 0;  // >0 while the presenter changes a control

@@ -99,6 +99,10 @@ public:
     virtual bool IsMasked(ControlId id) const = 0;
 
     // --- check boxes and radio buttons: kUnchecked, kChecked, kIndeterminate
+    // (a two-state box shows kIndeterminate as checked). Radio buttons form a
+    // group from one that starts a group (ControlSpec::GroupStart) to the
+    // next, whatever controls lie between: checking one unchecks the others.
+    // A call meant for another kind of control is ignored, like an unknown id.
     virtual void SetCheck(ControlId id, int state) = 0;
     virtual int GetCheck(ControlId id) const = 0;
 

@@ -65,5 +65,30 @@ private:
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Win32, PageViewConformance, Win32Maker);
 
+// The arrow keys follow the page's radio groups as the clicks do: a group of
+// the platform (WS_GROUP to WS_GROUP) is C, the label after it and D; the
+// control after D starts a group of its own.
+TEST(Win32RadioGroups, ThePlatformsGroupsAreThePagesGroups) {
+    PageContext context;
+    KitchenSink page(context);
+    Win32Maker maker(page);
+    auto& view = static_cast<win::Win32PageView&>(maker.View());
+    const auto startsGroup = [&](ControlId id) {
+        return (GetWindowLongW(view.Control(id), GWL_STYLE) & WS_GROUP) != 0;
+    };
+    using K = KitchenSink;
+    EXPECT_TRUE(startsGroup(K::kRadioA));
+    EXPECT_FALSE(startsGroup(K::kRadioB));
+    EXPECT_TRUE(startsGroup(K::kRadioC));
+    EXPECT_FALSE(startsGroup(K::kBetween));
+    EXPECT_FALSE(startsGroup(K::kRadioD));
+    HWND root = GetParent(view.Control(K::kRadioC));
+    // From C the platform's next item of the group, past the label, is D; from D it wraps to C.
+    HWND next = GetNextDlgGroupItem(root, view.Control(K::kRadioC), FALSE);
+    if (next == view.Control(K::kBetween)) next = GetNextDlgGroupItem(root, next, FALSE);
+    EXPECT_EQ(next, view.Control(K::kRadioD));
+    EXPECT_EQ(GetNextDlgGroupItem(root, view.Control(K::kRadioD), FALSE), view.Control(K::kRadioC));
+}
+
 }  // namespace
 }  // namespace kelvora::test

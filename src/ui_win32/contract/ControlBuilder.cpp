@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "ui_win32/images/Images.h"
 #include "ui_win32/skin/Skin.h"
@@ -224,7 +225,8 @@ Made StyleOf(const ControlSpec& c, bool placedSingleLine) {
 
 class Maker {
 public:
-    Maker(Built& built, HWND root, const DialogFont& font) : built_(built), root_(root), font_(font) {}
+    Maker(Built& built, HWND root, const DialogFont& font, std::set<const ControlSpec*> insideRadioGroup)
+        : built_(built), root_(root), font_(font), insideRadioGroup_(std::move(insideRadioGroup)) {}
 
     size_t Create(const ControlSpec& c, const RECT* at) {
         bool singleLine = true;
@@ -234,10 +236,10 @@ public:
         DWORD style = WS_CHILD | WS_CLIPSIBLINGS | made.style;
         if (!c.hidden) style |= WS_VISIBLE;
         if (c.disabled) style |= WS_DISABLED;
-        // Radio buttons in a row form one exclusive group, until a control
-        // of another kind or a button that starts a group.
-        if (c.kind != ControlKind::Radio || c.groupStart || !lastWasRadio_) style |= WS_GROUP;
-        lastWasRadio_ = c.kind == ControlKind::Radio;
+        // A radio button's group runs to the next one that starts a group,
+        // over whatever lies between (a label before each button): the arrow
+        // keys move through it as the clicks do.
+        if (!insideRadioGroup_.count(&c)) style |= WS_GROUP;
 
         auto control = std::make_unique<BuiltControl>();
         control->id = c.id;
@@ -309,7 +311,7 @@ private:
     Built& built_;
     HWND root_;
     const DialogFont& font_;
-    bool lastWasRadio_ = false;
+    std::set<const ControlSpec*> insideRadioGroup_;
 };
 
 // --- flow layouts
@@ -501,10 +503,42 @@ void RegisterPageClass() {
     (void)registered;
 }
 
+namespace {
+
+// The controls that continue a radio group rather than start a group of
+// their own: a radio button that does not start one, and whatever lies
+// between it and the radio button before it.
+std::set<const ControlSpec*> InsideRadioGroups(const PageLayout& layout) {
+    std::vector<const ControlSpec*> order;  // template order
+    if (layout.absolute) {
+        for (const ControlSpec& c : layout.controls) order.push_back(&c);
+    } else {
+        for (const LayoutColumn& column : layout.columns)
+            for (const LayoutGroup& group : column.groups) {
+                order.push_back(&group.frame);
+                if (group.title) order.push_back(&*group.title);
+                for (const LayoutRow& row : group.rows)
+                    for (const ControlSpec& c : row.controls) order.push_back(&c);
+            }
+    }
+    for (const ControlSpec& c : layout.buttonRow) order.push_back(&c);
+    std::set<const ControlSpec*> inside;
+    std::optional<size_t> lastRadio;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i]->kind != ControlKind::Radio) continue;
+        if (lastRadio && !order[i]->groupStart)
+            for (size_t k = *lastRadio + 1; k <= i; ++k) inside.insert(order[k]);
+        lastRadio = i;
+    }
+    return inside;
+}
+
+}  // namespace
+
 Built BuildControls(const PageLayout& layout, HWND root, const DialogFont& font) {
     RegisterControlClasses();
     Built built;
-    Maker maker(built, root, font);
+    Maker maker(built, root, font, InsideRadioGroups(layout));
     if (layout.absolute) {
         if (layout.widthDlu > 0 && layout.heightDlu > 0)
             built.templateSize = {font.X(layout.widthDlu), font.Y(layout.heightDlu)};

@@ -4,17 +4,66 @@
 
 namespace kelvora::win {
 
+namespace {
+
+// From user32 when it has it: the program still starts on Windows 7.
+template <typename Function>
+Function User32(const char* name) {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    return user32 ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
+}
+
+int ScreenDpi() {
+    HDC dc = GetDC(nullptr);
+    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
+    if (dc) ReleaseDC(nullptr, dc);
+    return dpi > 0 ? dpi : DialogFont::kBaseDpi;
+}
+
+}  // namespace
+
 const wchar_t* DialogFont::Face() { return L"MS Shell Dlg"; }
 
-HFONT DialogFont::Make(const std::wstring& face, int heightPx, int widthPx, int weight) const {
+int DialogFont::SystemDpi() {
+    using GetDpiForSystemFn = UINT(WINAPI*)();
+    static const auto getDpiForSystem = User32<GetDpiForSystemFn>("GetDpiForSystem");
+    if (getDpiForSystem) {
+        const UINT dpi = getDpiForSystem();
+        if (dpi > 0) return static_cast<int>(dpi);
+    }
+    return ScreenDpi();
+}
+
+int DialogFont::WindowDpi(HWND window) {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = User32<GetDpiForWindowFn>("GetDpiForWindow");
+    if (getDpiForWindow && window) {
+        const UINT dpi = getDpiForWindow(window);
+        if (dpi > 0) return static_cast<int>(dpi);
+    }
+    return SystemDpi();
+}
+
+HFONT DialogFont::MakeAtPixels(const std::wstring& face, int heightPx, int widthPx, int weight) {
     return CreateFontW(-heightPx, widthPx, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                        CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS,
                        face.empty() ? Face() : face.c_str());
 }
 
-DialogFont::DialogFont() {
+HFONT DialogFont::Make(const std::wstring& face, int heightPx, int widthPx, int weight) const {
+    return MakeAtPixels(face, Px(heightPx), widthPx > 0 ? Px(widthPx) : 0, weight);
+}
+
+DialogFont::DialogFont(int dpi) { SetDpi(dpi); }
+
+void DialogFont::SetDpi(int dpi) {
+    // The new fonts first: no handle of the old ones comes back as a new one.
+    HFONT oldFont = font_, oldBold = bold_;
+    dpi_ = dpi > 0 ? dpi : kBaseDpi;
     font_ = Make(Face(), 11, 0, FW_NORMAL);
     bold_ = Make(Face(), 11, 0, FW_BOLD);
+    if (oldFont) DeleteObject(oldFont);
+    if (oldBold) DeleteObject(oldBold);
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font_);
     TEXTMETRICW metrics{};
@@ -29,10 +78,13 @@ DialogFont::DialogFont() {
     lineHeight_ = baseY_;
 }
 
-DialogFont::~DialogFont() {
-    DeleteObject(font_);
-    DeleteObject(bold_);
+void DialogFont::Release() {
+    if (font_) DeleteObject(font_);
+    if (bold_) DeleteObject(bold_);
+    font_ = bold_ = nullptr;
 }
+
+DialogFont::~DialogFont() { Release(); }
 
 RECT DialogFont::ToPixels(const DluRect& r) const {
     const int x = X(r.x), y = Y(r.y);

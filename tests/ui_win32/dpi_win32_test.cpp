@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AppContext.h"
@@ -101,7 +102,7 @@ struct DpiWin32Test : ::testing::Test {
                 const LONG style = GetWindowLongW(view->Window(), GWL_STYLE);
                 EXPECT_FALSE(style & WS_VSCROLL) << page << ": vertical scroll bar";
                 EXPECT_FALSE(style & WS_HSCROLL) << page << ": horizontal scroll bar";
-                for (const std::string& problem : test::Problems(window.Handle()))
+                for (const std::string& problem : test::Problems(window.Handle(), font144.Px(3)))
                     ADD_FAILURE() << page << ": " << problem;
                 const test::Capture shot = test::CaptureWindow(window.Handle());
                 EXPECT_TRUE(shot.SaveBmp(test::ScreenshotDirectory() + "/win32-" + page + ".bmp"));
@@ -113,7 +114,7 @@ struct DpiWin32Test : ::testing::Test {
     }
 };
 
-// The font itself: 11 pixels at 96 DPI, 17 at 144, its dialog units and
+// The font itself: 11 pixels at 96 DPI, 16 at 144 (8 points), its dialog units and
 // the fixed pixel sizes half as large again.
 TEST_F(DpiWin32Test, DialogFontFollowsTheDpi) {
     EXPECT_EQ(font96.Dpi(), 96);
@@ -125,7 +126,7 @@ TEST_F(DpiWin32Test, DialogFontFollowsTheDpi) {
     GetObjectW(font96.Font(), sizeof small, &small);
     GetObjectW(font144.Font(), sizeof large, &large);
     EXPECT_EQ(small.lfHeight, -11);
-    EXPECT_EQ(large.lfHeight, -17);
+    EXPECT_EQ(large.lfHeight, -16);
     // A dialog unit follows the font's size: half as large again, within the
     // rounding of the font's average character width and height.
     EXPECT_NEAR(font144.BaseX(), font96.BaseX() * 1.5, 1.0);
@@ -159,8 +160,10 @@ TEST_F(DpiWin32Test, WindowAt144DpiIsHalfAsLargeAgainAndEveryPageFits) {
     EXPECT_EQ(large.cx, font144.X(mainwin::kWidthDlu) + 2);
     EXPECT_EQ(large.cy, font144.Y(mainwin::kHeightDlu) + 42 + 2);
     // The ratio itself stays near 1.5 (not the 96-DPI window, not twice it).
-    EXPECT_GT(large.cx * 100, small.cx * 140);
-    EXPECT_LT(large.cx * 100, small.cx * 160);
+    for (const auto& [was, is] : {std::pair{small.cx, large.cx}, std::pair{small.cy, large.cy}}) {
+        EXPECT_GT(is * 100, was * 145) << was << " -> " << is;
+        EXPECT_LT(is * 100, was * 155) << was << " -> " << is;
+    }
 
     EXPECT_EQ(window->CaptionHeight(), 42);
     EXPECT_EQ(RectIn(window->ClientArea(), window->Handle()).top, 1 + 42);

@@ -238,11 +238,12 @@ std::string CutText(HWND w) {
 
 // Every visible control below `root` whose text is cut, and every one that
 // reaches out of `root`'s client area.
-std::vector<std::string> Problems(HWND root) {
+std::vector<std::string> Problems(HWND root, int sliver) {
     struct Walk {
         HWND root;
+        int sliver;
         std::vector<std::string> problems;
-    } walk{root, {}};
+    } walk{root, sliver, {}};
     EnumChildWindows(
         root,
         [](HWND w, LPARAM data) -> BOOL {
@@ -269,7 +270,7 @@ std::vector<std::string> Problems(HWND root) {
                 MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&a), 2);
                 if (IntersectRect(&overlap, &a, &r) &&
                     // a sliver of a neighbour's border is no cover
-                    overlap.right - overlap.left > 3 && overlap.bottom - overlap.top > 3)
+                    overlap.right - overlap.left > seen.sliver && overlap.bottom - overlap.top > seen.sliver)
                     seen.problems.push_back("control " + std::to_string(id) + " is covered by control " +
                                             std::to_string(GetDlgCtrlID(above)));
             }

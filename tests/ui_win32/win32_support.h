@@ -90,8 +90,10 @@ Capture CaptureWindow(HWND window);
 // caption); empty when all.
 std::string CutText(HWND w);
 // Every visible control below `root` whose text is cut, every one that
-// reaches out of its page and every one covered by a control above it.
-std::vector<std::string> Problems(HWND root);
+// reaches out of its page and every one covered by a control above it (an
+// overlap of `sliver` pixels or less, a neighbour's border, is no cover; a
+// window at more DPI has wider borders).
+std::vector<std::string> Problems(HWND root, int sliver = 3);
 
 // The ink a text leaves in the dialog font: the pixels of its rendering.
 std::vector<uint32_t> RenderText(const std::wstring& text, HFONT font, int width, int height);

@@ -169,8 +169,12 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 // --- making controls
 
 HFONT MakeOwnFont(const DialogFont& font, const ControlSpec::Font& f) {
-    return font.Make(Wide(f.face), f.heightPx > 0 ? f.heightPx : 11, f.widthPx,
-                     f.weight > 0 ? std::clamp(f.weight, 100, 900) : 0);
+    const int weight = f.weight > 0 ? std::clamp(f.weight, 100, 900) : 0;
+    // Without a height of its own: the dialog font's.
+    if (f.heightPx <= 0)
+        return DialogFont::MakeAtPixels(Wide(f.face), font.PixelHeight(), f.widthPx > 0 ? font.Px(f.widthPx) : 0,
+                                        weight);
+    return font.Make(Wide(f.face), f.heightPx, f.widthPx, weight);
 }
 
 struct Made {

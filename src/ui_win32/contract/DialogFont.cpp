@@ -20,6 +20,21 @@ int ScreenDpi() {
     return dpi > 0 ? dpi : DialogFont::kBaseDpi;
 }
 
+// A font's dialog base units: its average character width (as the
+// platform's dialogs measure it) and its height.
+SIZE BaseUnits(HFONT font) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SIZE size{};
+    static const wchar_t kAlphabet[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    GetTextExtentPoint32W(dc, kAlphabet, 52, &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return SIZE{std::max(1, static_cast<int>((size.cx / 26 + 1) / 2)), std::max(1, static_cast<int>(metrics.tmHeight))};
+}
+
 }  // namespace
 
 const wchar_t* DialogFont::Face() { return L"MS Shell Dlg"; }
@@ -60,22 +75,27 @@ void DialogFont::SetDpi(int dpi) {
     // The new fonts first: no handle of the old ones comes back as a new one.
     HFONT oldFont = font_, oldBold = bold_;
     dpi_ = dpi > 0 ? dpi : kBaseDpi;
-    font_ = Make(Face(), 11, 0, FW_NORMAL);
-    bold_ = Make(Face(), 11, 0, FW_BOLD);
+    // 8 points at the DPI, as a dialog template asks: 11 pixels at 96 DPI,
+    // 16 at 144 (the 150 % display: half as large again).
+    pixelHeight_ = MulDiv(8, dpi_, 72);
+    font_ = MakeAtPixels(Face(), pixelHeight_, 0, FW_NORMAL);
+    bold_ = MakeAtPixels(Face(), pixelHeight_, 0, FW_BOLD);
     if (oldFont) DeleteObject(oldFont);
     if (oldBold) DeleteObject(oldBold);
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font_);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SIZE size{};
-    static const wchar_t kAlphabet[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    GetTextExtentPoint32W(dc, kAlphabet, 52, &size);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    baseX_ = std::max(1, static_cast<int>((size.cx / 26 + 1) / 2));
-    baseY_ = std::max(1, static_cast<int>(metrics.tmHeight));
+    const SIZE units = BaseUnits(font_);
+    baseX_ = units.cx;
+    baseY_ = units.cy;
     lineHeight_ = baseY_;
+    if (dpi_ == kBaseDpi) {
+        baseX96_ = baseX_;
+        baseY96_ = baseY_;
+    } else {
+        HFONT at96 = MakeAtPixels(Face(), MulDiv(8, kBaseDpi, 72), 0, FW_NORMAL);
+        const SIZE units96 = BaseUnits(at96);
+        DeleteObject(at96);
+        baseX96_ = units96.cx;
+        baseY96_ = units96.cy;
+    }
 }
 
 void DialogFont::Release() {

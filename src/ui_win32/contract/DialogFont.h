@@ -6,8 +6,8 @@
 
 namespace kelvora::win {
 
-// The dialog font ("MS Shell Dlg", 11 pixels at 96 DPI, as a dialog template
-// at 8 points asks, and as much more as the display's DPI is) and the
+// The dialog font ("MS Shell Dlg" at 8 points, as a dialog template asks:
+// 11 pixels at 96 DPI, 16 at 144) and the
 // conversion of dialog units into pixels, with the same rule as the
 // platform's dialogs: a unit is a quarter of the font's average character
 // width across and an eighth of its height down. Sizes the window gives in
@@ -28,8 +28,14 @@ public:
     HFONT Font() const { return font_; }
     HFONT Bold() const { return bold_; }
     int Dpi() const { return dpi_; }
+    // The dialog font's height in pixels.
+    int PixelHeight() const { return pixelHeight_; }
     // A size in pixels at 96 DPI as pixels at this font's DPI.
     int Px(int px) const { return MulDiv(px, dpi_, kBaseDpi); }
+    // A length in pixels at 96 DPI that goes with lengths in dialog units
+    // (the page area beside controls placed in them): scaled as the units are.
+    int WithUnitsX(int px) const { return MulDiv(px, baseX_, baseX96_); }
+    int WithUnitsY(int px) const { return MulDiv(px, baseY_, baseY96_); }
     int BaseX() const { return baseX_; }
     int BaseY() const { return baseY_; }
     int LineHeight() const { return lineHeight_; }
@@ -62,6 +68,8 @@ private:
     HFONT font_ = nullptr;
     HFONT bold_ = nullptr;
     int dpi_ = kBaseDpi;
+    int pixelHeight_ = 11;
+    int baseX96_ = 6, baseY96_ = 13;  // the dialog units at 96 DPI
     int baseX_ = 6, baseY_ = 13, lineHeight_ = 13;
 };
 

@@ -25,9 +25,11 @@ constexpr UINT kWmDpiChanged = 0x02E0;
 int Width(const RECT& r) { return r.right - r.left; }
 
 // The page area: the client rectangle less 150 pixels (at 96 DPI) on the
-// left and at the bottom and 10 at the top, 610 wide.
+// left and at the bottom and 10 at the top, 610 wide; the window around it
+// is placed in dialog units, and the area scales as they do.
 RECT PageRectFor(const DialogFont& font, SIZE client) {
-    return RECT{font.Px(150), font.Px(10), font.Px(150 + 610), client.cy - font.Px(150) + 1};
+    return RECT{font.WithUnitsX(150), font.WithUnitsY(10), font.WithUnitsX(150 + 610),
+                client.cy - font.WithUnitsY(150) + 1};
 }
 
 RECT ScaleRect(const RECT& r, int to, int from) {
@@ -257,6 +259,21 @@ MainWindow::~MainWindow() {
     DestroyIcon(smallIcon_);
 }
 
+RECT MainWindow::TopPageArea() const {
+    // The logger panel reaches into the page area from the right: the page
+    // ends where the panel begins, so nothing of it hides behind the panel.
+    RECT area = pageRect_;
+    HWND frame = view_->Control(mainwin::kFrame);
+    for (HWND child = GetWindow(client_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (child == frame || std::find(pageAreas_.begin(), pageAreas_.end(), child) != pageAreas_.end()) continue;
+        const RECT g = RectInParent(child);
+        RECT overlap;
+        if (IntersectRect(&overlap, &g, &area) && g.left > (area.left + area.right) / 2)
+            area.right = std::min<LONG>(area.right, g.left - font_.Px(4));
+    }
+    return area;
+}
+
 void MainWindow::MakeIcons() {
     HICON big = icon_, small = smallIcon_;
     icon_ = MakeApplicationIcon(font_.Px(32));
@@ -295,9 +312,10 @@ void MainWindow::ApplyDpi(int dpi, const RECT* suggested) {
         // The window's own controls at their dialog units; the page areas
         // where they were, at the new scale.
         view_->Rescale();
+        const RECT pageArea = TopPageArea();
         for (auto& [hwnd, rect] : designed_) {
-            const bool pageArea = std::find(pageAreas_.begin(), pageAreas_.end(), hwnd) != pageAreas_.end();
-            rect = pageArea ? ScaleRect(rect, dpi, from) : RectInParent(hwnd);
+            const bool isPageArea = std::find(pageAreas_.begin(), pageAreas_.end(), hwnd) != pageAreas_.end();
+            rect = isPageArea ? pageArea : RectInParent(hwnd);
         }
         for (const auto& v : pageViews_) {
             HWND outer = v->Window();
@@ -366,16 +384,7 @@ PageView* MainWindow::CreatePageView(Page& page, Page* parent, ControlId contain
                         std::max<int>(c.bottom, h.bottom - font_.Px(8))};
         }
     } else {
-        // The logger panel reaches into the page area from the right: the page
-        // ends where the panel begins, so nothing of it hides behind the panel.
-        HWND frame = view_->Control(mainwin::kFrame);
-        for (HWND child = GetWindow(client_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-            if (child == frame || std::find(pageAreas_.begin(), pageAreas_.end(), child) != pageAreas_.end()) continue;
-            const RECT g = RectInParent(child);
-            RECT overlap;
-            if (IntersectRect(&overlap, &g, &area) && g.left > (area.left + area.right) / 2)
-                area.right = std::min<LONG>(area.right, g.left - font_.Px(4));
-        }
+        area = TopPageArea();
     }
     HWND outer =
         CreateWindowExW(WS_EX_CONTROLPARENT, kScrollClass, L"", WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, area.left,

@@ -80,6 +80,8 @@ private:
     void DefaultSysCommand(int command);
     void PlaceForSize();
     void MakeIcons();
+    // Where a page of the window goes, at the designed size.
+    RECT TopPageArea() const;
 
     PageContext& context_;
     DialogFont font_;

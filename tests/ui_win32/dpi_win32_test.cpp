@@ -100,8 +100,13 @@ struct DpiWin32Test : ::testing::Test {
                 win::Win32PageView* view = shown ? window.PageViewOf(*shown) : nullptr;
                 ASSERT_NE(view, nullptr) << page;
                 const LONG style = GetWindowLongW(view->Window(), GWL_STYLE);
-                EXPECT_FALSE(style & WS_VSCROLL) << page << ": vertical scroll bar";
-                EXPECT_FALSE(style & WS_HSCROLL) << page << ": horizontal scroll bar";
+                RECT area{};
+                GetClientRect(view->Window(), &area);
+                const std::string sizes = " (content " + std::to_string(view->ContentSize().cx) + "x" +
+                                          std::to_string(view->ContentSize().cy) + ", area " +
+                                          std::to_string(area.right) + "x" + std::to_string(area.bottom) + ")";
+                EXPECT_FALSE(style & WS_VSCROLL) << page << ": vertical scroll bar" << sizes;
+                EXPECT_FALSE(style & WS_HSCROLL) << page << ": horizontal scroll bar" << sizes;
                 for (const std::string& problem : test::Problems(window.Handle(), font144.Px(3)))
                     ADD_FAILURE() << page << ": " << problem;
                 const test::Capture shot = test::CaptureWindow(window.Handle());
@@ -226,8 +231,8 @@ TEST_F(DpiWin32Test, DpiChangedRescalesTheWindow) {
     for (HWND c = GetWindow(window->ClientArea(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT), ++k) {
         ASSERT_LT(k, expected.size());
         const RECT r = RectIn(c, window->ClientArea());
-        EXPECT_NEAR(r.left, expected[k].left, 2) << "control " << GetDlgCtrlID(c) << " " << Describe(r) << " vs "
-                                                 << Describe(expected[k]);
+        EXPECT_NEAR(r.left, expected[k].left, 2)
+            << "control " << GetDlgCtrlID(c) << " " << Describe(r) << " vs " << Describe(expected[k]);
         EXPECT_NEAR(r.top, expected[k].top, 2) << "control " << GetDlgCtrlID(c);
         EXPECT_NEAR(r.right, expected[k].right, 2) << "control " << GetDlgCtrlID(c);
         EXPECT_NEAR(r.bottom, expected[k].bottom, 2) << "control " << GetDlgCtrlID(c);

@@ -477,7 +477,9 @@ public:
     int WrappedHeight(size_t control, int width) const override { return win::WrappedHeight(At(control), width); }
     bool HasCaption(size_t frame) const override { return GetWindowTextLengthW(At(frame).hwnd) > 0; }
     int LineHeight() const override { return font_.LineHeight(); }
-    int Scale(int px) const override { return font_.Px(px); }
+    // The spacings grow as the dialog units do (the page area around the
+    // flow is made of them), which is at most as the DPI does.
+    int Scale(int px) const override { return std::min(font_.Px(px), font_.WithUnitsY(px)); }
     void Place(size_t control, const flow::Rect& r) override {
         const BuiltControl& c = At(control);
         SetLabelLines(c, r.height, font_.LineHeight());

@@ -504,8 +504,8 @@ std::optional<std::vector<std::string>> RecordActions::AskCover(const CoverForm&
     const int rowHeight = font_.Y(12);
     for (size_t i = 0; i < form.fields.size(); ++i) {
         const int y = window.Top();
-        window.Add(L"STATIC", Wide(form.fields[i].label), SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, -1, font_.Px(kMargin), y,
-                   labelWidth, rowHeight);
+        window.Add(L"STATIC", Wide(form.fields[i].label), SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, -1, font_.Px(kMargin),
+                   y, labelWidth, rowHeight);
         edits.push_back(window.Add(L"EDIT", Wide(form.fields[i].value), ES_AUTOHSCROLL | WS_TABSTOP,
                                    kFirstChoice + static_cast<int>(i), font_.Px(kMargin) + labelWidth, y,
                                    window.Inner() - labelWidth, rowHeight, WS_EX_CLIENTEDGE));

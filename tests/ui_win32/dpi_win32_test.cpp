@@ -209,10 +209,9 @@ TEST_F(DpiWin32Test, DpiChangedRescalesTheWindow) {
     // The hosted pages exist at 96 DPI before the change.
     window->Presenter().Navigate(1);
     test::Pump();
-    RECT before{};
-    GetWindowRect(window->Handle(), &before);
-    const RECT suggested{before.left, before.top, before.left + font144.X(mainwin::kWidthDlu) + 2,
-                         before.top + font144.Y(mainwin::kHeightDlu) + 42 + 2};
+    // The system suggests where the window goes on the other monitor; here
+    // at the top left, where the screenshots see all of it.
+    const RECT suggested{0, 0, font144.X(mainwin::kWidthDlu) + 2, font144.Y(mainwin::kHeightDlu) + 42 + 2};
     SendMessageW(window->Handle(), kWmDpiChanged, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
     test::Pump();
 

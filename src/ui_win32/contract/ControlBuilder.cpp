@@ -168,6 +168,14 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 
 // --- making controls
 
+// The address control's four fields: some versions of the control keep
+// the font they were made with, which is the wrong size on a display of
+// more DPI.
+void SetFieldFonts(HWND address, HFONT font) {
+    for (HWND field = GetWindow(address, GW_CHILD); field; field = GetWindow(field, GW_HWNDNEXT))
+        SendMessageW(field, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
 HFONT MakeOwnFont(const DialogFont& font, const ControlSpec::Font& f) {
     const int weight = f.weight > 0 ? std::clamp(f.weight, 100, 900) : 0;
     // Without a height of its own: the dialog font's.
@@ -289,6 +297,7 @@ public:
             font = control->ownFont;
         }
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (c.kind == ControlKind::IpAddress) SetFieldFonts(hwnd, font);
 
         switch (c.kind) {
             case ControlKind::Combo:
@@ -605,6 +614,7 @@ void RescaleControls(Built& built, const DialogFont& font) {
             (c->kind == ControlKind::Combo || c->kind == ControlKind::EditableCombo ? font.Px(kComboDropDown) : 0);
         SetWindowPos(c->hwnd, nullptr, r.left, r.top, r.right - r.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
         SendMessageW(c->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(next), TRUE);
+        if (c->kind == ControlKind::IpAddress) SetFieldFonts(c->hwnd, next);
         if (c->kind == ControlKind::Combo || c->kind == ControlKind::EditableCombo)
             SendMessageW(c->hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), font.LineHeight());
         if (old) DeleteObject(old);

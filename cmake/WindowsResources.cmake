@@ -1,6 +1,7 @@
 # Windows resources of a program: version information from project(), a
 # manifest (common controls 6: the platform's current controls, Ctrl+A in
-# edits; run as the user) and, for the window, the icon made from
+# edits; run as the user; aware of each monitor's DPI, which the window
+# follows and the console programs do not mind) and, for the window, the icon made from
 # packaging/org.kelvora.Kelvora.svg (rsvg-convert and icotool, from the
 # packages librsvg2-bin and icoutils).
 

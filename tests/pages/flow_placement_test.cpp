@@ -202,5 +202,44 @@ TEST(FlowPlacement, ANoteSpansItsGroupAndIsTallEnoughForItsLines) {
     EXPECT_TRUE(Inside(r, frame));
 }
 
+// On a display of more DPI the window scales the spacings: margins, gaps
+// between columns and bands, a group's sides; the same layout at scale 1
+// and 2 (the controls twice the size too) is the same picture twice as large.
+TEST(FlowPlacement, ScaledSpacingsMakeTheSamePictureLarger) {
+    struct Scaled : FakeMeasure {
+        int factor = 1;
+        int Scale(int px) const override { return px * factor; }
+    };
+    struct Run {
+        Size size;
+        std::map<size_t, Rect> placed;
+    };
+    auto run = [](int factor, int available) {
+        Scaled m;
+        m.factor = factor;
+        Flow flow;
+        auto group = [&](std::initializer_list<int> widths) {
+            Group g;
+            g.frame = m.Add(Frame());
+            for (int w : widths)
+                g.rows.push_back({m.Add({ControlKind::Label, w * factor, kLine * factor}),
+                                  m.Add({ControlKind::Edit, 60 * factor, (kLine + 6) * factor})});
+            return g;
+        };
+        flow.columns.push_back({{group({40, 50}), group({30})}, false});
+        flow.columns.push_back({{group({20})}, true});
+        flow.buttonRow = {m.Add({ControlKind::Button, 56 * factor, (kLine + 9) * factor})};
+        const Size size = Place(flow, m, available * factor);
+        return Run{size, m.placed};
+    };
+    for (int available : {0, 400}) {
+        const Run one = run(1, available), two = run(2, available);
+        EXPECT_EQ(two.size, (Size{one.size.width * 2, one.size.height * 2})) << available;
+        ASSERT_EQ(one.placed.size(), two.placed.size());
+        for (const auto& [c, r] : one.placed)
+            EXPECT_EQ(two.placed.at(c), (Rect{r.x * 2, r.y * 2, r.width * 2, r.height * 2})) << c << " " << available;
+    }
+}
+
 }  // namespace
 }  // namespace kelvora::flow

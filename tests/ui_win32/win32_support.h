@@ -85,6 +85,16 @@ struct Capture {
 
 Capture CaptureWindow(HWND window);
 
+// What a control shows of its text, when less than all of it (a label, a
+// button, a check box, an edit, a combo box, a list's cells, a frame's
+// caption); empty when all.
+std::string CutText(HWND w);
+// Every visible control below `root` whose text is cut, every one that
+// reaches out of its page and every one covered by a control above it (an
+// overlap of `sliver` pixels or less, a neighbour's border, is no cover; a
+// window at more DPI has wider borders).
+std::vector<std::string> Problems(HWND root, int sliver = 3);
+
 // The ink a text leaves in the dialog font: the pixels of its rendering.
 std::vector<uint32_t> RenderText(const std::wstring& text, HFONT font, int width, int height);
 

@@ -30,21 +30,22 @@ bool IsBoxRow(const Measure& m, const std::vector<size_t>& row) {
 }
 
 GroupMeasure MeasureGroup(const Measure& measure, const Group& g, int labelCap) {
+    const int gridH = measure.Scale(kGridH), gridV = measure.Scale(kGridV), side = measure.Scale(kGroupSide);
     GroupMeasure m;
-    m.top = (g.title ? 3 : 6) + (measure.HasCaption(g.frame) ? measure.LineHeight() : 0);
+    m.top = measure.Scale(g.title ? 3 : 6) + (measure.HasCaption(g.frame) ? measure.LineHeight() : 0);
     int inner = 0;
     int height = m.top;
     if (g.title && measure.Visible(*g.title)) {
         const Size t = measure.Preferred(*g.title, 0);
         inner = std::max(inner, t.width);
-        height += t.height + 4;
+        height += t.height + measure.Scale(4);
     }
     int spanning = 0;
     for (const auto& row : g.rows) {
         if (IsBoxRow(measure, row)) {
             int width = 0;
             for (size_t c : row)
-                if (measure.Visible(c)) width += (width ? kGridH : 0) + measure.Preferred(c, labelCap).width;
+                if (measure.Visible(c)) width += (width ? gridH : 0) + measure.Preferred(c, labelCap).width;
             spanning = std::max(spanning, width);
             continue;
         }
@@ -52,7 +53,7 @@ GroupMeasure MeasureGroup(const Measure& measure, const Group& g, int labelCap) 
             if (!measure.Visible(row[k])) continue;
             const Size s = measure.Preferred(row[k], labelCap);
             if (IsNote(measure, row)) {
-                spanning = std::max(spanning, std::min(s.width, kNoteWidth));
+                spanning = std::max(spanning, std::min(s.width, measure.Scale(kNoteWidth)));
             } else if (row.size() == 1) {
                 spanning = std::max(spanning, s.width);
             } else {
@@ -62,7 +63,7 @@ GroupMeasure MeasureGroup(const Measure& measure, const Group& g, int labelCap) 
         }
     }
     int grid = 0;
-    for (size_t k = 0; k < m.columns.size(); ++k) grid += m.columns[k] + (k ? kGridH : 0);
+    for (size_t k = 0; k < m.columns.size(); ++k) grid += m.columns[k] + (k ? gridH : 0);
     inner = std::max({inner, grid, spanning});
     int rows = 0;
     for (const auto& row : g.rows) {
@@ -74,27 +75,28 @@ GroupMeasure MeasureGroup(const Measure& measure, const Group& g, int labelCap) 
             rowHeight = std::max(rowHeight, h);
         }
         m.rowHeights.push_back(rowHeight);
-        if (rowHeight > 0) rows += (rows ? kGridV : 0) + rowHeight;
+        if (rowHeight > 0) rows += (rows ? gridV : 0) + rowHeight;
     }
-    m.width = inner + 2 * kGroupSide;
-    m.height = height + rows + kGroupBottom;
+    m.width = inner + 2 * side;
+    m.height = height + rows + measure.Scale(kGroupBottom);
     return m;
 }
 
 void PlaceGroup(Measure& measure, const Group& g, const GroupMeasure& m, int x, int y, int width, int labelCap) {
+    const int gridH = measure.Scale(kGridH), side = measure.Scale(kGroupSide);
     measure.Place(g.frame, Rect{x, y, width, m.height});
     int top = y + m.top;
-    const int left = x + kGroupSide, inner = width - 2 * kGroupSide;
+    const int left = x + side, inner = width - 2 * side;
     if (g.title && measure.Visible(*g.title)) {
         const Size t = measure.Preferred(*g.title, 0);
         measure.Place(*g.title, Rect{left, top, inner, t.height});
-        top += t.height + 4;
+        top += t.height + measure.Scale(4);
     }
     bool first = true;
     for (size_t r = 0; r < g.rows.size(); ++r) {
         const int height = m.rowHeights[r];
         if (height == 0) continue;
-        if (!first) top += kGridV;
+        if (!first) top += measure.Scale(kGridV);
         first = false;
         const auto& row = g.rows[r];
         int cellX = left;
@@ -107,11 +109,11 @@ void PlaceGroup(Measure& measure, const Group& g, const GroupMeasure& m, int x, 
             if (IsBoxRow(measure, row)) {
                 if (!measure.Visible(c)) continue;
                 measure.Place(c, Rect{cellX, top + (height - h) / 2, s.width, h});
-                cellX += s.width + kGridH;
+                cellX += s.width + gridH;
                 continue;
             }
             if (measure.Visible(c)) measure.Place(c, Rect{cellX, top + (height - h) / 2, w, h});
-            if (row.size() > 1) cellX += m.columns[k] + kGridH;
+            if (row.size() > 1) cellX += m.columns[k] + gridH;
         }
         top += height;
     }
@@ -120,6 +122,8 @@ void PlaceGroup(Measure& measure, const Group& g, const GroupMeasure& m, int x, 
 }  // namespace
 
 Size Place(const Flow& flow, Measure& measure, int availableWidth) {
+    const int margin = measure.Scale(kMargin), bandSpacing = measure.Scale(kBandSpacing);
+    const int columnSpacing = measure.Scale(kColumnSpacing), groupSpacing = measure.Scale(kGroupSpacing);
     // Bands of columns: a wide column takes a band of its own.
     std::vector<std::vector<const Column*>> bands;
     for (size_t i = 0; i < flow.columns.size(); ++i) {
@@ -138,12 +142,13 @@ Size Place(const Flow& flow, Measure& measure, int availableWidth) {
     // Long labels wrap, a step narrower each time, until their band fits the
     // room it has (or cannot be narrowed further); each band on its own, so
     // a wide band below does not wrap the labels of the columns above it.
-    const int room = availableWidth - 2 * kMargin;
+    const int room = availableWidth - 2 * margin;
     std::vector<BandMeasure> measures;
     int widest = 0;
     for (const auto& band : bands) {
         BandMeasure bm;
-        for (int cap : kLabelCaps) {
+        for (int step : kLabelCaps) {
+            const int cap = measure.Scale(step);
             bm = BandMeasure{{}, 0, cap};
             for (const Column* column : band) {
                 ColumnMeasure cm;
@@ -151,11 +156,11 @@ Size Place(const Flow& flow, Measure& measure, int availableWidth) {
                     GroupMeasure m = MeasureGroup(measure, g, cap);
                     if (measure.Visible(g.frame)) {
                         cm.width = std::max(cm.width, m.width);
-                        cm.height += (cm.height ? kGroupSpacing : 0) + m.height;
+                        cm.height += (cm.height ? groupSpacing : 0) + m.height;
                     }
                     cm.groups.push_back(std::move(m));
                 }
-                bm.width += (bm.columns.empty() ? 0 : kColumnSpacing) + cm.width;
+                bm.width += (bm.columns.empty() ? 0 : columnSpacing) + cm.width;
                 bm.columns.push_back(std::move(cm));
             }
             if (availableWidth <= 0 || bm.width <= room) break;
@@ -167,22 +172,22 @@ Size Place(const Flow& flow, Measure& measure, int availableWidth) {
     for (size_t c : flow.buttonRow) {
         if (!measure.Visible(c)) continue;
         const Size s = measure.Preferred(c, 0);
-        buttonsWidth += (buttonsWidth ? kColumnSpacing : 0) + s.width;
+        buttonsWidth += (buttonsWidth ? columnSpacing : 0) + s.width;
         buttonsHeight = std::max(buttonsHeight, s.height);
     }
     widest = std::max(widest, buttonsWidth);
     const int width = std::max(widest, room);
 
-    int y = kMargin;
+    int y = margin;
     for (size_t b = 0; b < bands.size(); ++b) {
         auto& columns = measures[b].columns;
         const int labelCap = measures[b].labelCap;
         int natural = 0;
         for (const auto& cm : columns) natural += cm.width;
-        natural += kColumnSpacing * static_cast<int>(columns.empty() ? 0 : columns.size() - 1);
+        natural += columnSpacing * static_cast<int>(columns.empty() ? 0 : columns.size() - 1);
         // The columns share the room left over.
         const int extra = std::max(0, width - natural);
-        int x = kMargin, bandHeight = 0;
+        int x = margin, bandHeight = 0;
         for (size_t k = 0; k < columns.size(); ++k) {
             const int count = static_cast<int>(columns.size());
             const int share = extra / count + (k + 1 == columns.size() ? extra % count : 0);
@@ -192,24 +197,24 @@ Size Place(const Flow& flow, Measure& measure, int availableWidth) {
             for (size_t g = 0; g < column.groups.size(); ++g) {
                 if (!measure.Visible(column.groups[g].frame)) continue;
                 PlaceGroup(measure, column.groups[g], columns[k].groups[g], x, gy, columnWidth, labelCap);
-                gy += columns[k].groups[g].height + kGroupSpacing;
+                gy += columns[k].groups[g].height + groupSpacing;
             }
             bandHeight = std::max(bandHeight, columns[k].height);
-            x += columnWidth + kColumnSpacing;
+            x += columnWidth + columnSpacing;
         }
-        y += bandHeight + kBandSpacing;
+        y += bandHeight + bandSpacing;
     }
     if (buttonsWidth > 0) {
-        int x = kMargin + width - buttonsWidth;
+        int x = margin + width - buttonsWidth;
         for (size_t c : flow.buttonRow) {
             if (!measure.Visible(c)) continue;
             const Size s = measure.Preferred(c, 0);
             measure.Place(c, Rect{x, y, s.width, s.height});
-            x += s.width + kColumnSpacing;
+            x += s.width + columnSpacing;
         }
-        y += buttonsHeight + kBandSpacing;
+        y += buttonsHeight + bandSpacing;
     }
-    return Size{width + 2 * kMargin, y - kBandSpacing + kMargin};
+    return Size{width + 2 * margin, y - bandSpacing + margin};
 }
 
 }  // namespace kelvora::flow

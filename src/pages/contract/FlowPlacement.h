@@ -51,11 +51,14 @@ public:
     // True when the frame shows a caption on its border.
     virtual bool HasCaption(size_t frame) const = 0;
     virtual int LineHeight() const = 0;
+    // The flow's spacings below are pixels at 96 DPI; a window on a display
+    // of more scales them here.
+    virtual int Scale(int px) const { return px; }
     // Puts a control at `r` (its parent's client coordinates).
     virtual void Place(size_t control, const Rect& r) = 0;
 };
 
-// Spacing of the flow, in pixels.
+// Spacing of the flow, in pixels at 96 DPI (Measure::Scale).
 inline constexpr int kMargin = 4, kBandSpacing = 5, kColumnSpacing = 6, kGroupSpacing = 5;
 inline constexpr int kGroupSide = 5, kGroupBottom = 5, kGridH = 5, kGridV = 3;
 // What a note (a label alone on its row) asks of its group's width at most.

@@ -30,6 +30,10 @@ RECT RectInParent(HWND hwnd) {
 
 const Built* BuiltOf(HWND control) { return static_cast<const Built*>(GetPropW(GetParent(control), kBuiltProperty)); }
 
+// Pixels at 96 DPI in what a control of `built` draws.
+int Scaled(const Built* built, int px) { return built ? MulDiv(px, built->dpi, 96) : px; }
+int DpiOf(const Built* built) { return built ? built->dpi : 96; }
+
 std::wstring WindowText(HWND hwnd) {
     const int length = GetWindowTextLengthW(hwnd);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
@@ -74,6 +78,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             TEXTMETRICW metrics{};
             GetTextMetricsW(dc, &metrics);
             const bool transparent = control && control->transparentFrame;
+            const Built* built = BuiltOf(hwnd);
             // Everything inside a frame around the whole window is the window's.
             FillRect(dc, &r, SkinBrush(skin.window));
             RECT box = r;
@@ -81,18 +86,18 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             HPEN pen = CreatePen(PS_SOLID, 1, skin.border);
             HGDIOBJ oldPen = SelectObject(dc, pen);
             HGDIOBJ oldBrush = SelectObject(dc, transparent ? GetStockObject(NULL_BRUSH) : SkinBrush(skin.panel));
-            RoundRect(dc, box.left, box.top, box.right, box.bottom, 6, 6);
+            RoundRect(dc, box.left, box.top, box.right, box.bottom, Scaled(built, 6), Scaled(built, 6));
             SelectObject(dc, oldBrush);
             SelectObject(dc, oldPen);
             DeleteObject(pen);
             if (!caption.empty()) {
                 SIZE size{};
                 GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
-                RECT text{8, 0, 8 + size.cx + 6, metrics.tmHeight};
+                RECT text{Scaled(built, 8), 0, Scaled(built, 8) + size.cx + Scaled(built, 6), metrics.tmHeight};
                 FillRect(dc, &text, SkinBrush(skin.window));
                 SetBkMode(dc, TRANSPARENT);
                 SetTextColor(dc, skin.frame);
-                TextOutW(dc, 11, 0, caption.c_str(), static_cast<int>(caption.size()));
+                TextOutW(dc, Scaled(built, 11), 0, caption.c_str(), static_cast<int>(caption.size()));
             }
             SelectObject(dc, oldFont);
             EndPaint(hwnd, &ps);
@@ -150,7 +155,7 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
                 FillRect(dc, &r, SkinBrush(back));
                 if (control->animating) PaintAnimation(dc, r, control->frame);
             } else if (control && control->image) {
-                if (!DrawImage(dc, control->image, r, back)) FillRect(dc, &r, SkinBrush(back));
+                if (!DrawImage(dc, control->image, r, back, DpiOf(built))) FillRect(dc, &r, SkinBrush(back));
             } else {
                 FillRect(dc, &r, SkinBrush(back));
             }
@@ -163,6 +168,23 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 // --- making controls
+
+// The address control's four fields: some versions of the control keep
+// the font they were made with, which is the wrong size on a display of
+// more DPI.
+void SetFieldFonts(HWND address, HFONT font) {
+    for (HWND field = GetWindow(address, GW_CHILD); field; field = GetWindow(field, GW_HWNDNEXT))
+        SendMessageW(field, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+HFONT MakeOwnFont(const DialogFont& font, const ControlSpec::Font& f) {
+    const int weight = f.weight > 0 ? std::clamp(f.weight, 100, 900) : 0;
+    // Without a height of its own: the dialog font's.
+    if (f.heightPx <= 0)
+        return DialogFont::MakeAtPixels(Wide(f.face), font.PixelHeight(), f.widthPx > 0 ? font.Px(f.widthPx) : 0,
+                                        weight);
+    return font.Make(Wide(f.face), f.heightPx, f.widthPx, weight);
+}
 
 struct Made {
     const wchar_t* windowClass;
@@ -248,14 +270,18 @@ public:
         control->decoration = IsDecoration(c.kind);
         control->textColor = c.textColor;
         control->minWidthPx = c.minWidthDlu > 0 ? font_.X(c.minWidthDlu) : 0;
+        control->minWidthDlu = c.minWidthDlu;
+        control->fontSpec = c.font;
+        if (at && c.at) control->placedAt = c.at;
         control->masked = c.masked;
         RECT r = at ? *at : RECT{0, 0, 10, 10};
         // The address control lays its four fields out once, when it is
         // made: it is made at the size it keeps.
         if (!at && c.kind == ControlKind::IpAddress)
-            r = RECT{0, 0, static_cast<LONG>(4 * (font_.Measure(L"000").cx + 20)), font_.LineHeight() + 6};
+            r = RECT{0, 0, static_cast<LONG>(4 * (font_.Measure(L"000").cx + font_.Px(20))),
+                     font_.LineHeight() + font_.Px(6)};
         int height = r.bottom - r.top;
-        if (c.kind == ControlKind::Combo || c.kind == ControlKind::EditableCombo) height += kComboDropDown;
+        if (c.kind == ControlKind::Combo || c.kind == ControlKind::EditableCombo) height += font_.Px(kComboDropDown);
         std::wstring caption = Wide(c.kind == ControlKind::MultiLineEdit ? ToCrLf(c.caption) : c.caption);
         if (c.kind == ControlKind::Combo || c.kind == ControlKind::EditableCombo || c.kind == ControlKind::IpAddress ||
             c.kind == ControlKind::DateTime || c.kind == ControlKind::List || c.kind == ControlKind::Tab ||
@@ -269,11 +295,11 @@ public:
 
         HFONT font = c.kind == ControlKind::Title ? font_.Bold() : font_.Font();
         if (c.font.heightPx > 0 || !c.font.face.empty()) {
-            control->ownFont = font_.Make(Wide(c.font.face), c.font.heightPx > 0 ? c.font.heightPx : 11, c.font.widthPx,
-                                          c.font.weight > 0 ? std::clamp(c.font.weight, 100, 900) : 0);
+            control->ownFont = MakeOwnFont(font_, c.font);
             font = control->ownFont;
         }
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (c.kind == ControlKind::IpAddress) SetFieldFonts(hwnd, font);
 
         switch (c.kind) {
             case ControlKind::Combo:
@@ -352,45 +378,46 @@ int LongestWord(const BuiltControl& c) {
 // as a page narrows its columns to fit the page area.
 SIZE PreferredSize(const BuiltControl& c, const DialogFont& font, int labelCap = 0) {
     const int line = font.LineHeight();
+    const auto px = [&](int v) { return font.Px(v); };  // pixels at 96 DPI
     auto text = [&] { return font.Measure(WindowText(c.hwnd), FontOf(c.hwnd)); };
     SIZE s{0, 0};
     switch (c.kind) {
         case ControlKind::Label:
             s = text();
-            s.cx += 2;
+            s.cx += px(2);
             if (labelCap > 0 && s.cx > labelCap && s.cx > c.minWidthPx) {
                 // A word cannot break: the label keeps its longest.
-                const int width = std::max({labelCap, c.minWidthPx, LongestWord(c) + 2});
-                s = {width, std::max(line, WrappedHeight(c, width - 2))};
+                const int width = std::max({labelCap, c.minWidthPx, LongestWord(c) + px(2)});
+                s = {width, std::max(line, WrappedHeight(c, width - px(2)))};
             }
             break;
         case ControlKind::Title:
             s = text();
-            s.cx += 16;
-            s.cy = line + 6;
+            s.cx += px(16);
+            s.cy = line + px(6);
             break;
         case ControlKind::Edit:
-            s = {font.Measure(L"00000000").cx + 10, line + 6};
+            s = {font.Measure(L"00000000").cx + px(10), line + px(6)};
             break;
         case ControlKind::MultiLineEdit:
-            s = {200, 4 * line + 8};
+            s = {px(200), 4 * line + px(8)};
             break;
         case ControlKind::Button:
             s = text();
-            s = {std::max<LONG>(s.cx + 24, 56), line + 9};
+            s = {std::max<LONG>(s.cx + px(24), px(56)), line + px(9)};
             break;
         case ControlKind::ImageButton:
-            s = {60, 24};
+            s = {px(60), px(24)};
             break;
         case ControlKind::Check:
         case ControlKind::ThreeState:
         case ControlKind::Radio:
             s = text();
-            s = {s.cx + 22, line + 3};
+            s = {s.cx + px(22), line + px(3)};
             break;
         case ControlKind::Combo:
         case ControlKind::EditableCombo: {
-            LONG widest = 40;
+            LONG widest = px(40);
             const int count = static_cast<int>(SendMessageW(c.hwnd, CB_GETCOUNT, 0, 0));
             for (int i = 0; i < count; ++i) {
                 const int length = static_cast<int>(SendMessageW(c.hwnd, CB_GETLBTEXTLEN, i, 0));
@@ -399,32 +426,32 @@ SIZE PreferredSize(const BuiltControl& c, const DialogFont& font, int labelCap =
                 entry.resize(static_cast<size_t>(std::max(0, length)));
                 widest = std::max(widest, font.Measure(entry, FontOf(c.hwnd)).cx);
             }
-            s = {widest + 30, line + 6};
+            s = {widest + px(30), line + px(6)};
             break;
         }
         case ControlKind::IpAddress:
-            s = {4 * (font.Measure(L"000").cx + 20), line + 6};  // room for three digits a field
+            s = {4 * (font.Measure(L"000").cx + px(20)), line + px(6)};  // room for three digits a field
             break;
         case ControlKind::DateTime:
-            s = {font.Measure(L"0000-00-00 00:00:00").cx + 34, line + 6};
+            s = {font.Measure(L"0000-00-00 00:00:00").cx + px(34), line + px(6)};
             break;
         case ControlKind::List:
-            s = {200, 150};
+            s = {px(200), px(150)};
             break;
         case ControlKind::GroupBox:
             s = {0, 0};
             break;
         case ControlKind::Picture:
-            s = {16, 16};
+            s = {px(16), px(16)};
             break;
         case ControlKind::AnimatedPicture:
-            s = {64, 64};
+            s = {px(64), px(64)};
             break;
         case ControlKind::Tab:
-            s = {200, line + 10};
+            s = {px(200), line + px(10)};
             break;
         case ControlKind::Progress:
-            s = {100, 14};
+            s = {px(100), px(14)};
             break;
     }
     s.cx = std::max<LONG>(s.cx, c.minWidthPx);
@@ -433,8 +460,8 @@ SIZE PreferredSize(const BuiltControl& c, const DialogFont& font, int labelCap =
 
 bool Visible(const BuiltControl& c) { return (GetWindowLongW(c.hwnd, GWL_STYLE) & WS_VISIBLE) != 0; }
 
-void Move(const BuiltControl& c, int x, int y, int w, int h) {
-    if (c.kind == ControlKind::Combo || c.kind == ControlKind::EditableCombo) h += kComboDropDown;
+void Move(const BuiltControl& c, int x, int y, int w, int h, int dropDown) {
+    if (c.kind == ControlKind::Combo || c.kind == ControlKind::EditableCombo) h += dropDown;
     // The address control keeps the size its fields were laid out for.
     const UINT keepSize = c.kind == ControlKind::IpAddress ? SWP_NOSIZE : 0;
     SetWindowPos(c.hwnd, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE | keepSize);
@@ -461,10 +488,13 @@ public:
     int WrappedHeight(size_t control, int width) const override { return win::WrappedHeight(At(control), width); }
     bool HasCaption(size_t frame) const override { return GetWindowTextLengthW(At(frame).hwnd) > 0; }
     int LineHeight() const override { return font_.LineHeight(); }
+    // The spacings grow as the dialog units do (the page area around the
+    // flow is made of them), which is at most as the DPI does.
+    int Scale(int px) const override { return std::min(font_.Px(px), font_.WithUnitsY(px)); }
     void Place(size_t control, const flow::Rect& r) override {
         const BuiltControl& c = At(control);
         SetLabelLines(c, r.height, font_.LineHeight());
-        Move(c, r.x, r.y, r.width, r.height);
+        Move(c, r.x, r.y, r.width, r.height, font_.Px(kComboDropDown));
     }
 
 private:
@@ -538,10 +568,13 @@ std::set<const ControlSpec*> InsideRadioGroups(const PageLayout& layout) {
 Built BuildControls(const PageLayout& layout, HWND root, const DialogFont& font) {
     RegisterControlClasses();
     Built built;
+    built.dpi = font.Dpi();
     Maker maker(built, root, font, InsideRadioGroups(layout));
     if (layout.absolute) {
-        if (layout.widthDlu > 0 && layout.heightDlu > 0)
+        if (layout.widthDlu > 0 && layout.heightDlu > 0) {
             built.templateSize = {font.X(layout.widthDlu), font.Y(layout.heightDlu)};
+            built.templateDlu = {layout.widthDlu, layout.heightDlu};
+        }
         RECT rootRect{};
         GetClientRect(root, &rootRect);
         for (const ControlSpec& c : layout.controls) {
@@ -587,6 +620,41 @@ Built BuildControls(const PageLayout& layout, HWND root, const DialogFont& font)
     return built;
 }
 
+void RescaleControls(Built& built, const DialogFont& font) {
+    const int oldDpi = built.dpi;
+    built.dpi = font.Dpi();
+    if (built.templateDlu.cx > 0) built.templateSize = {font.X(built.templateDlu.cx), font.Y(built.templateDlu.cy)};
+    for (const auto& c : built.controls) {
+        c->minWidthPx = c->minWidthDlu > 0 ? font.X(c->minWidthDlu) : 0;
+        HFONT next = c->kind == ControlKind::Title ? font.Bold() : font.Font();
+        HFONT old = c->ownFont;
+        if (old) next = c->ownFont = MakeOwnFont(font, c->fontSpec);
+        RECT r{};
+        if (c->placedAt) {
+            r = font.ToPixels(*c->placedAt);
+        } else {
+            // Until the flow places it again: where it was, at the new scale.
+            r = RectInParent(c->hwnd);
+            r = RECT{MulDiv(r.left, built.dpi, oldDpi), MulDiv(r.top, built.dpi, oldDpi),
+                     MulDiv(r.right, built.dpi, oldDpi), MulDiv(r.bottom, built.dpi, oldDpi)};
+            if (c->kind == ControlKind::IpAddress) {
+                r.right = r.left + 4 * (font.Measure(L"000").cx + font.Px(20));
+                r.bottom = r.top + font.LineHeight() + font.Px(6);
+            }
+        }
+        // The address control lays its fields out as it takes a font: its size first.
+        const int height =
+            r.bottom - r.top +
+            (c->kind == ControlKind::Combo || c->kind == ControlKind::EditableCombo ? font.Px(kComboDropDown) : 0);
+        SetWindowPos(c->hwnd, nullptr, r.left, r.top, r.right - r.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(c->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(next), TRUE);
+        if (c->kind == ControlKind::IpAddress) SetFieldFonts(c->hwnd, next);
+        if (c->kind == ControlKind::Combo || c->kind == ControlKind::EditableCombo)
+            SendMessageW(c->hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), font.LineHeight());
+        if (old) DeleteObject(old);
+    }
+}
+
 SIZE PlaceFlow(const Built& built, const DialogFont& font, int availableWidth) {
     BuiltMeasure measure(built, font);
     const flow::Size size = flow::Place(built.layout, measure, availableWidth);
@@ -615,7 +683,7 @@ void PaintUnderlay(const Built& built, const BuiltControl& control, HDC dc) {
         RECT overlap;
         if (!IntersectRect(&overlap, &p, &r)) continue;
         const RECT shifted{p.left - r.left, p.top - r.top, p.right - r.left, p.bottom - r.top};
-        DrawImage(dc, c->image, shifted, back);
+        DrawImage(dc, c->image, shifted, back, built.dpi);
     }
 }
 

@@ -17,12 +17,15 @@ struct BuiltControl {
     ControlId id = 0;
     ControlKind kind = ControlKind::Label;
     HWND hwnd = nullptr;
-    int image = 0;                  // Picture and ImageButton
-    bool decoration = false;        // frames and pictures: below every other control
-    bool groupTitle = false;        // the title bar of a flow group
-    bool transparentFrame = false;  // a frame around everything: border and caption only
-    uint32_t textColor = 0;         // 0xRRGGBB + 0x1000000 when set
-    HFONT ownFont = nullptr;        // a font of its own (deleted with the view)
+    int image = 0;                    // Picture and ImageButton
+    bool decoration = false;          // frames and pictures: below every other control
+    bool groupTitle = false;          // the title bar of a flow group
+    bool transparentFrame = false;    // a frame around everything: border and caption only
+    uint32_t textColor = 0;           // 0xRRGGBB + 0x1000000 when set
+    HFONT ownFont = nullptr;          // a font of its own (deleted with the view)
+    ControlSpec::Font fontSpec;       // what the font of its own is made of
+    std::optional<DluRect> placedAt;  // placed layouts: where it is, in dialog units
+    int minWidthDlu = 0;
     int minWidthPx = 0;
     bool masked = false;
     // Animated pictures.
@@ -36,6 +39,8 @@ struct Built {
     bool flow = false;
     flow::Flow layout;        // a flow layout as made: indexes into `controls`
     SIZE templateSize{0, 0};  // placed layouts: the template's size in pixels
+    SIZE templateDlu{0, 0};   // and in dialog units
+    int dpi = 96;             // of the font the controls were made with: what they draw scales with it
 };
 
 // Makes the controls of a page's layout as children of `root`: a placed
@@ -49,6 +54,11 @@ Built BuildControls(const PageLayout& layout, HWND root, const DialogFont& font)
 // narrow as they fit; flow::Place has the rules), measured in their fonts.
 // Returns the size the controls take.
 SIZE PlaceFlow(const Built& built, const DialogFont& font, int availableWidth);
+
+// Gives the controls the fonts of `font` (made for another DPI), their own
+// fonts made again, and a placed layout's controls their rectangles in its
+// dialog units; a flow layout is placed again by the caller (PlaceFlow).
+void RescaleControls(Built& built, const DialogFont& font);
 
 // Registers the window classes of our own controls (frames, pictures).
 void RegisterControlClasses();

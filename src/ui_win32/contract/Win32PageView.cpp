@@ -166,6 +166,14 @@ void Win32PageView::Relayout() {
     InvalidateRect(root_, nullptr, TRUE);
 }
 
+void Win32PageView::Rescale() {
+    availableWidth_ = MulDiv(availableWidth_, font_.Dpi(), built_.dpi);
+    RescaleControls(built_, font_);
+    content_ = built_.flow ? PlaceFlow(built_, font_, availableWidth_) : built_.templateSize;
+    if (built_.flow) Relayout();
+    InvalidateRect(root_, nullptr, TRUE);
+}
+
 void Win32PageView::ScheduleRelayout() {
     if (!built_.flow || relayoutPending_) return;
     relayoutPending_ = true;
@@ -251,13 +259,13 @@ LRESULT Win32PageView::OnRootMessage(HWND hwnd, UINT message, WPARAM wParam, LPA
                     RECT first = r, second = r;
                     first.right = r.left + (r.right - r.left) * 7 / 10;
                     second.left = first.right;
-                    HRGN round = CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, 6, 6);
+                    HRGN round = CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, font_.Px(6), font_.Px(6));
                     SelectClipRgn(dc, round);
                     FillGradient(dc, first, skin.frame, skin.caption, false);
                     FillGradient(dc, second, skin.caption, skin.panel, false);
                     SelectClipRgn(dc, nullptr);
                     DeleteObject(round);
-                    r.left += 8;
+                    r.left += font_.Px(8);
                 } else {
                     PaintUnderlay(built_, *c, dc);
                 }
@@ -266,11 +274,11 @@ LRESULT Win32PageView::OnRootMessage(HWND hwnd, UINT message, WPARAM wParam, LPA
             }
             if (c->kind == ControlKind::ImageButton) {
                 PaintUnderlay(built_, *c, dc);
-                const bool drawn =
-                    disabled ? DrawImageGreyed(dc, c->image, r) : DrawImage(dc, c->image, r, BackgroundOf(built_, *c));
+                const bool drawn = disabled ? DrawImageGreyed(dc, c->image, r, font_.Dpi())
+                                            : DrawImage(dc, c->image, r, BackgroundOf(built_, *c), font_.Dpi());
                 if (!drawn) DrawCentredText(dc, item.hwndItem, r, disabled ? skin.disabled : skin.text, DT_CENTER);
                 if (item.itemState & ODS_FOCUS) {
-                    InflateRect(&r, -2, -2);
+                    InflateRect(&r, -font_.Px(2), -font_.Px(2));
                     DrawFocusRect(dc, &r);
                 }
                 return TRUE;
@@ -278,7 +286,7 @@ LRESULT Win32PageView::OnRootMessage(HWND hwnd, UINT message, WPARAM wParam, LPA
             // A push button in the skin's colours.
             PaintUnderlay(built_, *c, dc);
             const bool pressed = (item.itemState & ODS_SELECTED) != 0;
-            HRGN round = CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, 6, 6);
+            HRGN round = CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, font_.Px(6), font_.Px(6));
             SelectClipRgn(dc, round);
             if (disabled)
                 FillRect(dc, &r, SkinBrush(skin.window));
@@ -660,7 +668,7 @@ void Win32PageView::InsertListColumn(ControlId id, int column, const std::string
     LVCOLUMNW c{};
     c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     c.pszText = text.data();
-    c.cx = std::max(0, width);
+    c.cx = font_.Px(std::max(0, width));
     c.iSubItem = column;
     SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
     SetListColumnWidth(id, column, width);
@@ -699,14 +707,15 @@ void Win32PageView::SetListColumnWidth(ControlId id, int column, int width) {
     HWND list = ControlOf(id, ControlKind::List);
     if (!list || column < 0 || column >= ListColumnCount(id)) return;
     // kListAutoSizeUseHeader is the platform's own value: the last column fills the rest.
-    const LPARAM cx = width == kListAutoSizeUseHeader ? LVSCW_AUTOSIZE_USEHEADER : std::max(0, width);
+    const LPARAM cx = width == kListAutoSizeUseHeader ? LVSCW_AUTOSIZE_USEHEADER : font_.Px(std::max(0, width));
     SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), cx);
 }
 
 int Win32PageView::ListColumnWidth(ControlId id, int column) const {
     HWND list = ControlOf(id, ControlKind::List);
     if (!list || column < 0 || column >= ListColumnCount(id)) return 0;
-    return static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+    const int width = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+    return MulDiv(width, DialogFont::kBaseDpi, font_.Dpi());
 }
 
 void Win32PageView::DeleteAllListRows(ControlId id) {

@@ -35,6 +35,9 @@ public:
     SIZE ContentSize() const { return content_; }
     // Lays a flow layout out again for the room the root has now.
     void Relayout();
+    // The font was made again for another DPI: the controls take it, and
+    // their places and sizes follow (a flow layout is placed again).
+    void Rescale();
     bool Ended() const { return ended_; }
     int Result() const { return result_; }
     HMENU SystemMenu() const { return menu_; }

@@ -140,19 +140,20 @@ void RoundedGradient(HDC dc, const RECT& r, COLORREF from, COLORREF to, COLORREF
     DeleteObject(region);
 }
 
-void DrawNavigation(HDC dc, const NavigationImage& n, const RECT& outer) {
+void DrawNavigation(HDC dc, const NavigationImage& n, const RECT& outer, int dpi) {
+    const auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
     RECT r = outer;
     InflateRect(&r, -1, -1);
     if (n.selected)
-        RoundedGradient(dc, r, RGB(255, 196, 92), RGB(232, 128, 20), RGB(176, 92, 8), 10);
+        RoundedGradient(dc, r, RGB(255, 196, 92), RGB(232, 128, 20), RGB(176, 92, 8), px(10));
     else
-        RoundedGradient(dc, r, RGB(252, 253, 255), RGB(203, 221, 242), RGB(122, 154, 196), 10);
+        RoundedGradient(dc, r, RGB(252, 253, 255), RGB(203, 221, 242), RGB(122, 154, 196), px(10));
     const COLORREF ink = n.selected ? RGB(255, 255, 255) : RGB(26, 60, 112);
     const int height = r.bottom - r.top;
-    const double glyph = std::min(height * 0.52, 22.0);
-    DrawGlyph(dc, n.index, r.left + 9, (r.top + r.bottom) / 2.0 - glyph / 2, glyph, ink);
+    const double glyph = std::min(height * 0.52, 22.0 * dpi / 96);
+    DrawGlyph(dc, n.index, r.left + px(9), (r.top + r.bottom) / 2.0 - glyph / 2, glyph, ink);
 
-    const int fontHeight = std::max<int>(10, (outer.bottom - outer.top) * 3 / 10);
+    const int fontHeight = std::max<int>(px(10), (outer.bottom - outer.top) * 3 / 10);
     HFONT font = CreateFontW(-fontHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, DialogFont::Face());
     HGDIOBJ old = SelectObject(dc, font);
@@ -160,7 +161,7 @@ void DrawNavigation(HDC dc, const NavigationImage& n, const RECT& outer) {
     SetTextColor(dc, ink);
     const PageEntry& page = *NavigationPages()[n.index];
     const std::wstring text = Wide(n.chinese ? page.imageLabelChinese : page.imageLabel);
-    RECT box{r.left + static_cast<int>(glyph) + 15, r.top, r.right - 4, r.bottom};
+    RECT box{r.left + static_cast<int>(glyph) + px(15), r.top, r.right - px(4), r.bottom};
     RECT measured = box;
     DrawTextW(dc, text.c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_LEFT);
     const int textHeight = measured.bottom - measured.top;
@@ -226,16 +227,18 @@ void DrawFlagPicture(HDC dc, bool chinese, const RECT& r) {
     DeleteObject(clip);
 }
 
-void DrawFlag(HDC dc, bool chinese, bool active, const RECT& outer) {
+void DrawFlag(HDC dc, bool chinese, bool active, const RECT& outer, int dpi) {
     RECT r = outer;
-    InflateRect(&r, -2, -2);
+    InflateRect(&r, -MulDiv(2, dpi, 96), -MulDiv(2, dpi, 96));
     DrawFlagPicture(dc, chinese, r);
     HBRUSH frame = CreateSolidBrush(active ? RGB(255, 196, 92) : RGB(90, 110, 140));
     FrameRect(dc, &r, frame);
     if (active) {
         RECT inner = r;
-        InflateRect(&inner, 1, 1);
-        FrameRect(dc, &inner, frame);
+        for (int k = 0; k < std::max(1, MulDiv(1, dpi, 96)); ++k) {
+            InflateRect(&inner, 1, 1);
+            FrameRect(dc, &inner, frame);
+        }
     }
     DeleteObject(frame);
 }
@@ -306,28 +309,28 @@ void FillGradient(HDC dc, const RECT& r, COLORREF from, COLORREF to, bool down) 
     }
 }
 
-bool DrawImage(HDC dc, int imageId, const RECT& r, COLORREF under) {
+bool DrawImage(HDC dc, int imageId, const RECT& r, COLORREF under, int dpi) {
     if (r.right <= r.left || r.bottom <= r.top) return false;
     const int saved = SaveDC(dc);
     bool drawn = true;
     if (const NavigationImage n = FindNavigationImage(imageId); n.index >= 0) {
-        DrawNavigation(dc, n, r);
+        DrawNavigation(dc, n, r, dpi);
     } else if (imageId >= CGPRSDialog::kSignalIconFirst &&
                imageId < CGPRSDialog::kSignalIconFirst + CGPRSDialog::kSignalIconLevels) {
         DrawSignalBars(dc, imageId - CGPRSDialog::kSignalIconFirst, r);
     } else {
         switch (imageId) {
             case mainwin::kChineseFlagActive:
-                DrawFlag(dc, true, true, r);
+                DrawFlag(dc, true, true, r, dpi);
                 break;
             case mainwin::kChineseFlagInactive:
-                DrawFlag(dc, true, false, r);
+                DrawFlag(dc, true, false, r, dpi);
                 break;
             case mainwin::kEnglishFlagActive:
-                DrawFlag(dc, false, true, r);
+                DrawFlag(dc, false, true, r, dpi);
                 break;
             case mainwin::kEnglishFlagInactive:
-                DrawFlag(dc, false, false, r);
+                DrawFlag(dc, false, false, r, dpi);
                 break;
             case mainwin::kNavigationBackground:
                 DrawNavigationBackground(dc, r);
@@ -347,7 +350,7 @@ bool DrawImage(HDC dc, int imageId, const RECT& r, COLORREF under) {
     return drawn;
 }
 
-bool DrawImageGreyed(HDC dc, int imageId, const RECT& r) {
+bool DrawImageGreyed(HDC dc, int imageId, const RECT& r, int dpi) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return false;
     BITMAPINFO info{};
@@ -363,7 +366,7 @@ bool DrawImageGreyed(HDC dc, int imageId, const RECT& r) {
     HGDIOBJ old = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, w, h, dc, r.left, r.top, SRCCOPY);
     const RECT local{0, 0, w, h};
-    const bool drawn = DrawImage(memory, imageId, local);
+    const bool drawn = DrawImage(memory, imageId, local, CLR_INVALID, dpi);
     GdiFlush();
     auto* pixel = static_cast<uint32_t*>(bits);
     for (int i = 0; i < w * h; ++i) {

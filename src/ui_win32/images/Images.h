@@ -8,10 +8,11 @@ namespace kelvora::win {
 // languages), language flags, the navigation background, section title
 // bars, the application icon (128) and the GPRS page's signal bars
 // (144-149). False (and nothing drawn) for an unknown number.
-// `under` is the colour a section title bar fades into.
-bool DrawImage(HDC dc, int imageId, const RECT& r, COLORREF under = CLR_INVALID);
+// `under` is the colour a section title bar fades into; `dpi` the display's,
+// which the margins, corners and glyph sizes inside the images follow.
+bool DrawImage(HDC dc, int imageId, const RECT& r, COLORREF under = CLR_INVALID, int dpi = 96);
 // The same image in greys, lighter: a disabled image button.
-bool DrawImageGreyed(HDC dc, int imageId, const RECT& r);
+bool DrawImageGreyed(HDC dc, int imageId, const RECT& r, int dpi = 96);
 // The application icon at a square size; the caller destroys it.
 HICON MakeApplicationIcon(int side);
 

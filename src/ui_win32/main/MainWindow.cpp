@@ -16,9 +16,26 @@ namespace {
 
 constexpr const wchar_t* kMainClass = L"KelvoraMain";
 constexpr const wchar_t* kScrollClass = L"KelvoraScroll";
-constexpr int kButtonWidth = 34;
+constexpr int kButtonWidth = 34;  // at 96 DPI, as every size here
+
+// The monitor's DPI changed (per-monitor awareness): the new DPI in the
+// high word, the rectangle the system suggests in lParam.
+constexpr UINT kWmDpiChanged = 0x02E0;
 
 int Width(const RECT& r) { return r.right - r.left; }
+
+// The page area: the client rectangle less 150 pixels (at 96 DPI) on the
+// left and at the bottom and 10 at the top, 610 wide; the window around it
+// is placed in dialog units, and the area scales as they do.
+RECT PageRectFor(const DialogFont& font, SIZE client) {
+    return RECT{font.WithUnitsX(150), font.WithUnitsY(10), font.WithUnitsX(150 + 610),
+                client.cy - font.WithUnitsY(150) + 1};
+}
+
+RECT ScaleRect(const RECT& r, int to, int from) {
+    return RECT{MulDiv(r.left, to, from), MulDiv(r.top, to, from), MulDiv(r.right, to, from),
+                MulDiv(r.bottom, to, from)};
+}
 int Height(const RECT& r) { return r.bottom - r.top; }
 
 // The logger panel's Link... button opens the link health dialog: a click
@@ -138,30 +155,33 @@ void RegisterClasses() {
     (void)registered;
 }
 
-void Glyph(HDC dc, int button, const RECT& r, bool maximised) {
-    HPEN pen = CreatePen(PS_SOLID, 1, Skin().captionText);
+void Glyph(HDC dc, int button, const RECT& r, bool maximised, const DialogFont& font) {
+    const auto u = [&](int v) { return font.Px(v); };
+    // Lines as thick as the rest of the window's: one pixel at 96 DPI.
+    const int thickness = std::max(1, u(1));
+    HPEN pen = CreatePen(PS_SOLID, thickness, Skin().captionText);
     HGDIOBJ old = SelectObject(dc, pen);
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
     const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
     switch (button) {
         case 1:
-            MoveToEx(dc, cx - 5, cy + 3, nullptr);
-            LineTo(dc, cx + 6, cy + 3);
+            MoveToEx(dc, cx - u(5), cy + u(3), nullptr);
+            LineTo(dc, cx + u(6), cy + u(3));
             break;
         case 2:
             if (maximised) {
-                Rectangle(dc, cx - 3, cy - 5, cx + 6, cy + 3);
-                Rectangle(dc, cx - 6, cy - 2, cx + 3, cy + 6);
+                Rectangle(dc, cx - u(3), cy - u(5), cx + u(6), cy + u(3));
+                Rectangle(dc, cx - u(6), cy - u(2), cx + u(3), cy + u(6));
             } else {
-                Rectangle(dc, cx - 5, cy - 5, cx + 6, cy + 6);
+                Rectangle(dc, cx - u(5), cy - u(5), cx + u(6), cy + u(6));
             }
             break;
         case 3:
             for (int k = 0; k < 2; ++k) {
-                MoveToEx(dc, cx - 5 + k, cy - 5, nullptr);
-                LineTo(dc, cx + 6 + k, cy + 6);
-                MoveToEx(dc, cx + 5 + k, cy - 5, nullptr);
-                LineTo(dc, cx - 6 + k, cy + 6);
+                MoveToEx(dc, cx - u(5) + k, cy - u(5), nullptr);
+                LineTo(dc, cx + u(6) + k, cy + u(6));
+                MoveToEx(dc, cx + u(5) + k, cy - u(5), nullptr);
+                LineTo(dc, cx - u(6) + k, cy + u(6));
             }
             break;
         default:
@@ -174,7 +194,7 @@ void Glyph(HDC dc, int button, const RECT& r, bool maximised) {
 
 }  // namespace
 
-MainWindow::MainWindow(PageContext& context, const DialogFont& font) : context_(context), font_(font) {
+MainWindow::MainWindow(PageContext& context, const DialogFont& font) : context_(context), font_(font.Dpi()) {
     RegisterClasses();
     static const bool registered = [] {
         WNDCLASSW c{};
@@ -192,28 +212,23 @@ MainWindow::MainWindow(PageContext& context, const DialogFont& font) : context_(
                               WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0, 0, 100, 100,
                               nullptr, nullptr, GetModuleHandleW(nullptr), this);
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    icon_ = MakeApplicationIcon(32);
-    smallIcon_ = MakeApplicationIcon(16);
-    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    MakeIcons();
 
     designedClient_ = {font_.X(mainwin::kWidthDlu), font_.Y(mainwin::kHeightDlu)};
     client_ = CreateWindowExW(WS_EX_CONTROLPARENT, kPageClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 1,
-                              1 + kCaptionHeight, designedClient_.cx, designedClient_.cy, window_, nullptr,
+                              1 + CaptionHeight(), designedClient_.cx, designedClient_.cy, window_, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
-    // The page area: the client rectangle less 150 pixels on the left and
-    // at the bottom and 10 at the top, 610 pixels wide.
-    pageRect_ = RECT{150, 10, 150 + 610, designedClient_.cy - 150 + 1};
+    pageRect_ = PageRectFor(font_, designedClient_);
 
     presenter_ = std::make_unique<COstrelDlg>(context_);
     view_ = std::make_unique<Win32PageView>(*presenter_, window_, client_, font_);
     view_->SetSysCommandFallback([this](int command) { DefaultSysCommand(command); });
     view_->SetTitleHandler([this](const std::string&) {
-        RECT caption{0, 0, 4000, kCaptionHeight + 1};
+        RECT caption{0, 0, 16000, CaptionHeight() + 1};
         InvalidateRect(window_, &caption, FALSE);
     });
 
-    const int width = designedClient_.cx + 2, height = designedClient_.cy + kCaptionHeight + 2;
+    const int width = designedClient_.cx + 2, height = designedClient_.cy + CaptionHeight() + 2;
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     SetWindowPos(window_, nullptr, work.left + std::max<int>(0, (Width(work) - width) / 2),
@@ -244,6 +259,103 @@ MainWindow::~MainWindow() {
     DestroyIcon(smallIcon_);
 }
 
+RECT MainWindow::TopPageArea() const {
+    // The logger panel reaches into the page area from the right: the page
+    // ends where the panel begins, so nothing of it hides behind the panel.
+    RECT area = pageRect_;
+    HWND frame = view_->Control(mainwin::kFrame);
+    for (HWND child = GetWindow(client_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (child == frame || std::find(pageAreas_.begin(), pageAreas_.end(), child) != pageAreas_.end()) continue;
+        const RECT g = RectInParent(child);
+        RECT overlap;
+        if (IntersectRect(&overlap, &g, &area) && g.left > (area.left + area.right) / 2)
+            area.right = std::min<LONG>(area.right, g.left - font_.Px(4));
+    }
+    return area;
+}
+
+void MainWindow::MakeIcons() {
+    HICON big = icon_, small = smallIcon_;
+    icon_ = MakeApplicationIcon(font_.Px(32));
+    smallIcon_ = MakeApplicationIcon(font_.Px(16));
+    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    if (big) DestroyIcon(big);
+    if (small) DestroyIcon(small);
+}
+
+void MainWindow::ApplyDpi(int dpi, const RECT* suggested) {
+    const int from = font_.Dpi();
+    if (dpi > 0 && dpi != from) {
+        // Every window that has the dialog font takes the new one: the
+        // pages' controls below, and those of the monitor and the record
+        // windows, which are not the pages'.
+        struct Swap {
+            HFONT font, bold;
+            const DialogFont& next;
+        } swap{font_.Font(), font_.Bold(), font_};
+        font_.SetDpi(dpi);
+        EnumChildWindows(
+            window_,
+            [](HWND child, LPARAM data) -> BOOL {
+                const auto& s = *reinterpret_cast<const Swap*>(data);
+                const auto had = reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0));
+                if (had && (had == s.font || had == s.bold))
+                    SendMessageW(child, WM_SETFONT,
+                                 reinterpret_cast<WPARAM>(had == s.font ? s.next.Font() : s.next.Bold()), FALSE);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&swap));
+        MakeIcons();
+        designedClient_ = {font_.X(mainwin::kWidthDlu), font_.Y(mainwin::kHeightDlu)};
+        pageRect_ = PageRectFor(font_, designedClient_);
+        // The window's own controls at their dialog units; the page areas
+        // where they were, at the new scale.
+        view_->Rescale();
+        const RECT pageArea = TopPageArea();
+        for (auto& [hwnd, rect] : designed_) {
+            const bool isPageArea = std::find(pageAreas_.begin(), pageAreas_.end(), hwnd) != pageAreas_.end();
+            rect = isPageArea ? pageArea : RectInParent(hwnd);
+        }
+        for (const auto& v : pageViews_) {
+            HWND outer = v->Window();
+            RECT area = ScaleRect(RectInParent(outer), dpi, from);
+            for (const auto& [hwnd, rect] : designed_)
+                if (hwnd == outer) area = rect;
+            SetWindowPos(outer, nullptr, area.left, area.top, Width(area), Height(area), SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        for (const auto& v : pageViews_) {
+            HWND outer = v->Window();
+            v->Rescale();
+            RECT area{};
+            GetClientRect(outer, &area);
+            const SIZE content = v->ContentSize();
+            SetWindowPos(v->Root(), nullptr, 0, 0, std::max<int>(content.cx, area.right),
+                         std::max<int>(content.cy, area.bottom), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            UpdateScroll(outer);
+            if (MonitorView* monitor = MonitorView::InPage(v->Root())) monitor->Rescale(*v);
+        }
+    }
+    RECT r{};
+    if (suggested) {
+        r = *suggested;
+    } else {
+        // The designed size about the same centre.
+        GetWindowRect(window_, &r);
+        const int width = designedClient_.cx + 2, height = designedClient_.cy + CaptionHeight() + 2;
+        const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        r = RECT{centre.x - width / 2, centre.y - height / 2, centre.x - width / 2 + width,
+                 centre.y - height / 2 + height};
+    }
+    SetWindowPos(window_, nullptr, r.left, r.top, Width(r), Height(r), SWP_NOZORDER | SWP_NOACTIVATE);
+    // The same size as before still places everything again.
+    GetClientRect(window_, &r);
+    SetWindowPos(client_, nullptr, 1, 1 + CaptionHeight(), std::max<int>(0, r.right - 2),
+                 std::max<int>(0, r.bottom - 2 - CaptionHeight()), SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceForSize();
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 void MainWindow::OpenLinkHealth() {
     LinkHealthDialog dialog(context_, font_, snapshotProvider_, window_);
     dialog.Exec();
@@ -268,20 +380,11 @@ PageView* MainWindow::CreatePageView(Page& page, Page* parent, ControlId contain
             const RECT c = RectInParent(control);
             RECT h{};
             GetClientRect(holder, &h);
-            area = RECT{c.left, c.bottom, c.left + std::max<int>(Width(c), h.right - c.left - 8),
-                        std::max<int>(c.bottom, h.bottom - 8)};
+            area = RECT{c.left, c.bottom, c.left + std::max<int>(Width(c), h.right - c.left - font_.Px(8)),
+                        std::max<int>(c.bottom, h.bottom - font_.Px(8))};
         }
     } else {
-        // The logger panel reaches into the page area from the right: the page
-        // ends where the panel begins, so nothing of it hides behind the panel.
-        HWND frame = view_->Control(mainwin::kFrame);
-        for (HWND child = GetWindow(client_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-            if (child == frame || std::find(pageAreas_.begin(), pageAreas_.end(), child) != pageAreas_.end()) continue;
-            const RECT g = RectInParent(child);
-            RECT overlap;
-            if (IntersectRect(&overlap, &g, &area) && g.left > (area.left + area.right) / 2)
-                area.right = std::min<LONG>(area.right, g.left - 4);
-        }
+        area = TopPageArea();
     }
     HWND outer =
         CreateWindowExW(WS_EX_CONTROLPARENT, kScrollClass, L"", WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, area.left,
@@ -422,9 +525,10 @@ void MainWindow::PlaceForSize() {
 RECT MainWindow::CaptionButtonRect(int button) const {
     RECT w{};
     GetClientRect(window_, &w);
-    if (button == 0) return RECT{4, 2, 4 + 24, kCaptionHeight - 1};
-    const int right = w.right - 2 - (3 - button) * kButtonWidth;
-    return RECT{right - kButtonWidth, 2, right, kCaptionHeight - 1};
+    const int top = font_.Px(2), bottom = CaptionHeight() - 1, buttonWidth = font_.Px(kButtonWidth);
+    if (button == 0) return RECT{font_.Px(4), top, font_.Px(4 + 24), bottom};
+    const int right = w.right - font_.Px(2) - (3 - button) * buttonWidth;
+    return RECT{right - buttonWidth, top, right, bottom};
 }
 
 int MainWindow::CaptionButtonAt(POINT client) const {
@@ -441,19 +545,20 @@ void MainWindow::PaintCaption(HDC dc) {
     GetClientRect(window_, &w);
     HBRUSH border = SkinBrush(skin.frame);
     FrameRect(dc, &w, border);
-    RECT caption{1, 1, w.right - 1, 1 + kCaptionHeight};
+    RECT caption{1, 1, w.right - 1, 1 + CaptionHeight()};
     FillGradient(dc, caption, skin.caption, skin.captionEnd, false);
     const RECT iconRect = CaptionButtonRect(0);
     if (hover_ == 0) FillRect(dc, &iconRect, SkinBrush(skin.captionHover));
-    const RECT icon{iconRect.left + 3, iconRect.top + 3, iconRect.left + 21, iconRect.top + 21};
-    DrawImage(dc, 128, icon, skin.caption);
+    const RECT icon{iconRect.left + font_.Px(3), iconRect.top + font_.Px(3), iconRect.left + font_.Px(21),
+                    iconRect.top + font_.Px(21)};
+    DrawImage(dc, 128, icon, skin.caption, font_.Dpi());
     for (int b = 1; b < 4; ++b) {
         const RECT r = CaptionButtonRect(b);
         if (hover_ == b || pressed_ == b) FillRect(dc, &r, SkinBrush(b == 3 ? skin.closeHover : skin.captionHover));
-        Glyph(dc, b, r, IsZoomed(window_) != 0);
+        Glyph(dc, b, r, IsZoomed(window_) != 0, font_);
     }
     const std::wstring title = Wide(view_->Title());
-    RECT text{iconRect.right + 6, 1, CaptionButtonRect(1).left - 4, 1 + kCaptionHeight};
+    RECT text{iconRect.right + font_.Px(6), 1, CaptionButtonRect(1).left - font_.Px(4), 1 + CaptionHeight()};
     HGDIOBJ old = SelectObject(dc, font_.Bold());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, skin.captionText);
@@ -472,7 +577,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_NCHITTEST: {
             POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
             ScreenToClient(window_, &p);
-            if (p.y >= 1 && p.y < 1 + kCaptionHeight && CaptionButtonAt(p) < 0) return HTCAPTION;
+            if (p.y >= 1 && p.y < 1 + CaptionHeight() && CaptionButtonAt(p) < 0) return HTCAPTION;
             return HTCLIENT;
         }
         case WM_ERASEBKGND:
@@ -489,7 +594,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             const int over = CaptionButtonAt(p);
             if (over != hover_) {
                 hover_ = over;
-                RECT caption{0, 0, 4000, kCaptionHeight + 1};
+                RECT caption{0, 0, 16000, CaptionHeight() + 1};
                 InvalidateRect(window_, &caption, FALSE);
                 TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window_, 0};
                 TrackMouseEvent(&track);
@@ -514,7 +619,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(window_, nullptr, FALSE);
             if (button < 0 || button != CaptionButtonAt(p)) return 0;
             if (button == 0) {
-                POINT below{CaptionButtonRect(0).left, kCaptionHeight};
+                POINT below{CaptionButtonRect(0).left, CaptionHeight()};
                 ClientToScreen(window_, &below);
                 ShowSystemMenu(below);
             } else {
@@ -532,7 +637,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             switch (wParam & 0xFFF0) {
                 case SC_KEYMENU:
                     if (lParam == ' ') {
-                        POINT below{1, kCaptionHeight};
+                        POINT below{1, CaptionHeight()};
                         ClientToScreen(window_, &below);
                         ShowSystemMenu(below);
                     }
@@ -558,18 +663,21 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_GETMINMAXINFO: {
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-            info->ptMinTrackSize = POINT{designedClient_.cx + 2, designedClient_.cy + kCaptionHeight + 2};
+            info->ptMinTrackSize = POINT{designedClient_.cx + 2, designedClient_.cy + CaptionHeight() + 2};
             return 0;
         }
         case WM_SIZE: {
             const int width = LOWORD(lParam), height = HIWORD(lParam);
             if (wParam == SIZE_MINIMIZED || !client_) return 0;
-            SetWindowPos(client_, nullptr, 1, 1 + kCaptionHeight, std::max(0, width - 2),
-                         std::max(0, height - 2 - kCaptionHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(client_, nullptr, 1, 1 + CaptionHeight(), std::max(0, width - 2),
+                         std::max(0, height - 2 - CaptionHeight()), SWP_NOZORDER | SWP_NOACTIVATE);
             PlaceForSize();
             InvalidateRect(window_, nullptr, FALSE);
             return 0;
         }
+        case kWmDpiChanged:
+            ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+            return 0;
         default:
             break;
     }

@@ -21,10 +21,12 @@ namespace kelvora::win {
 // presenter's layout in dialog units, and the hosted pages in the page
 // area. It opens at its designed size and can be maximised, when the page
 // area takes the extra room. It builds the views of hosted pages (PageHost);
-// Escape never closes it.
+// Escape never closes it. It is drawn at the DPI of the font it is given,
+// and follows the monitor it is on (WM_DPICHANGED): its fonts are made
+// again and everything in it placed again at the new size.
 class MainWindow : public PageHost {
 public:
-    static constexpr int kCaptionHeight = 28;
+    static constexpr int kCaptionHeight = 28;  // at 96 DPI
 
     // Sets itself as the context's page host, builds the presenter and its
     // view and runs the presenter's initialisation. The window is hidden
@@ -35,6 +37,13 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
 
     HWND Handle() const { return window_; }
+    // The window's own font, made for the DPI of its monitor.
+    const DialogFont& Font() const { return font_; }
+    int CaptionHeight() const { return font_.Px(kCaptionHeight); }
+    // Draws the window for another DPI: the fonts, every control and page,
+    // and the window's size (`suggested`, in screen coordinates, when the
+    // system proposes one; else the designed size at the same centre).
+    void ApplyDpi(int dpi, const RECT* suggested = nullptr);
     HWND ClientArea() const { return client_; }
     COstrelDlg& Presenter() const { return *presenter_; }
     Win32PageView& View() const { return *view_; }
@@ -70,9 +79,12 @@ private:
     RECT CaptionButtonRect(int button) const;
     void DefaultSysCommand(int command);
     void PlaceForSize();
+    void MakeIcons();
+    // Where a page of the window goes, at the designed size.
+    RECT TopPageArea() const;
 
     PageContext& context_;
-    const DialogFont& font_;
+    DialogFont font_;
     HWND window_ = nullptr;
     HWND client_ = nullptr;
     HICON icon_ = nullptr, smallIcon_ = nullptr;

@@ -110,13 +110,15 @@ int RunProgram(const std::vector<std::string>& args, const ProgramSeams& seams) 
         SetForegroundWindow(running);
     };
 
-    static DialogFont font;
+    // Drawn for the system's DPI; the window follows its monitor's after.
+    static DialogFont font(DialogFont::SystemDpi());
     Win32ModalRunner modals(font);
     COstrelApp shell;
     const int code = shell.Run(options, [&] {
         PageContext context{theApp(), theSession(), &modals, dispatcher, nullptr, nullptr};
         MainWindow window(context, font);
         running = window.Handle();
+        if (const int dpi = DialogFont::WindowDpi(window.Handle()); dpi != font.Dpi()) window.ApplyDpi(dpi);
         modals.SetOwner(window.Handle());
         window.Show();
         if (seams.shown) seams.shown(window);

@@ -72,7 +72,9 @@ std::string LocalDateTime(int64_t ms) {
 // an exported picture adds a title above and the legend below. Returns
 // where the plot lies.
 PlotArea DrawChart(HDC dc, RECT r, const Chart& chart, HFONT font, HFONT bold, const std::string& title, bool legend,
-                   std::vector<MonitorView::DrawnLabel>* labels) {
+                   std::vector<MonitorView::DrawnLabel>* labels, int dpi = 96) {
+    const auto dp = [dpi](int v) { return MulDiv(v, dpi, 96); };  // pixels at 96 DPI
+    const int swatchSide = dp(kSwatch);
     const Palette& skin = Skin();
     FillRect(dc, &r, SkinBrush(skin.base));
     SetBkMode(dc, TRANSPARENT);
@@ -81,7 +83,7 @@ PlotArea DrawChart(HDC dc, RECT r, const Chart& chart, HFONT font, HFONT bold, c
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     const int line = metrics.tmHeight;
-    InflateRect(&r, -4, -4);
+    InflateRect(&r, -dp(4), -dp(4));
 
     if (!title.empty()) {
         SelectObject(dc, bold);
@@ -104,12 +106,12 @@ PlotArea DrawChart(HDC dc, RECT r, const Chart& chart, HFONT font, HFONT bold, c
         int x = 0;
         rows = 1;
         for (const SeriesPlot& plot : chart.series) {
-            const int width = kSwatch + 6 + TextSize(dc, Wide(plot.label)).cx + 2 * line;
+            const int width = swatchSide + dp(6) + TextSize(dc, Wide(plot.label)).cx + 2 * line;
             if (x > 0 && x + width > r.right - r.left) x = 0, ++rows;
             entries.push_back({x, rows - 1, &plot});
             x += width;
         }
-        r.bottom -= rows * (line + 4) + line / 2;
+        r.bottom -= rows * (line + dp(4)) + line / 2;
     }
 
     // One column per value axis: its labels and, above them, its title.
@@ -118,16 +120,16 @@ PlotArea DrawChart(HDC dc, RECT r, const Chart& chart, HFONT font, HFONT bold, c
     for (const ValueAxis& axis : chart.axes) {
         int width = TextSize(dc, Wide(axis.title)).cx;
         for (const std::string& label : axis.labels) width = std::max<int>(width, TextSize(dc, Wide(label)).cx);
-        width += 10;
+        width += dp(10);
         widths.push_back(width);
         (axis.left ? leftWidth : rightWidth) += width;
     }
-    const int halfTime = TextSize(dc, L"00:00:00").cx / 2 + 2;
-    RECT plot{r.left + std::max(leftWidth, halfTime), r.top + line + 6, r.right - std::max(rightWidth, halfTime),
-              r.bottom - line - 6};
+    const int halfTime = TextSize(dc, L"00:00:00").cx / 2 + dp(2);
+    RECT plot{r.left + std::max(leftWidth, halfTime), r.top + line + dp(6), r.right - std::max(rightWidth, halfTime),
+              r.bottom - line - dp(6)};
     PlotArea area{static_cast<double>(plot.left), static_cast<double>(plot.top), static_cast<double>(plot.right),
                   static_cast<double>(plot.bottom)};
-    if (plot.right - plot.left < 20 || plot.bottom - plot.top < 20) {
+    if (plot.right - plot.left < dp(20) || plot.bottom - plot.top < dp(20)) {
         SelectObject(dc, oldFont);
         return area;
     }
@@ -186,7 +188,7 @@ PlotArea DrawChart(HDC dc, RECT r, const Chart& chart, HFONT font, HFONT bold, c
     for (const SeriesPlot& series : chart.series) {
         if (series.axis >= chart.axes.size()) continue;
         const ValueAxis& axis = chart.axes[series.axis];
-        HPEN pen = CreatePen(PS_SOLID, 2, Ref(series.colour));
+        HPEN pen = CreatePen(PS_SOLID, dp(2), Ref(series.colour));
         HBRUSH brush = CreateSolidBrush(Ref(series.colour));
         HGDIOBJ p = SelectObject(dc, pen);
         HGDIOBJ b = SelectObject(dc, brush);
@@ -195,7 +197,7 @@ PlotArea DrawChart(HDC dc, RECT r, const Chart& chart, HFONT font, HFONT bold, c
             for (const PlotPoint& point : points)
                 at.push_back(POINT{px(area.X(chart.range, point.timeMs)), px(area.Y(axis, point.value))});
             if (at.size() == 1)
-                Ellipse(dc, at[0].x - 3, at[0].y - 3, at[0].x + 4, at[0].y + 4);
+                Ellipse(dc, at[0].x - dp(3), at[0].y - dp(3), at[0].x + dp(4), at[0].y + dp(4));
             else if (!at.empty())
                 Polyline(dc, at.data(), static_cast<int>(at.size()));
         }
@@ -212,32 +214,34 @@ PlotArea DrawChart(HDC dc, RECT r, const Chart& chart, HFONT font, HFONT bold, c
         if (x < plot.left || x > plot.right) continue;
         const Colour colour = MarkerColour(m.success);
         LOGBRUSH brush{BS_SOLID, Ref(colour), 0};
-        HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, 2, &brush, 0, nullptr);
+        HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, dp(2), &brush, 0, nullptr);
         HGDIOBJ p = SelectObject(dc, pen);
         MoveToEx(dc, x, plot.top, nullptr);
         LineTo(dc, x, plot.bottom);
         SelectObject(dc, p);
         DeleteObject(pen);
-        const std::wstring text = Elide(dc, Wide(m.label), plot.bottom - plot.top - 8);
+        const std::wstring text = Elide(dc, Wide(m.label), plot.bottom - plot.top - dp(8));
         const int length = TextSize(dc, text).cx;
         SelectObject(dc, upwards);
         SetTextColor(dc, Darker(colour));
-        Text(dc, x + 3, plot.bottom - 4, text);
+        Text(dc, x + dp(3), plot.bottom - dp(4), text);
         SelectObject(dc, font);
         SetTextColor(dc, skin.text);
-        if (labels) labels->push_back({RECT{x + 3, plot.bottom - 4 - length, x + 3 + line, plot.bottom - 4}, m.label});
+        if (labels)
+            labels->push_back(
+                {RECT{x + dp(3), plot.bottom - dp(4) - length, x + dp(3) + line, plot.bottom - dp(4)}, m.label});
     }
     DeleteObject(upwards);
     RestoreDC(dc, saved);
     SelectObject(dc, font);
 
     for (const Entry& e : entries) {
-        const int x = r.left + e.x, y = r.bottom + line / 2 + e.row * (line + 4);
-        RECT swatch{x, y + (line - kSwatch) / 2, x + kSwatch, y + (line - kSwatch) / 2 + kSwatch};
+        const int x = r.left + e.x, y = r.bottom + line / 2 + e.row * (line + dp(4));
+        RECT swatch{x, y + (line - swatchSide) / 2, x + swatchSide, y + (line - swatchSide) / 2 + swatchSide};
         HBRUSH brush = CreateSolidBrush(Ref(e.plot->colour));
         FillRect(dc, &swatch, brush);
         DeleteObject(brush);
-        Text(dc, x + kSwatch + 6, y, Wide(e.plot->label));
+        Text(dc, x + swatchSide + dp(6), y, Wide(e.plot->label));
     }
     SelectObject(dc, oldFont);
     return area;
@@ -351,26 +355,9 @@ MonitorView::MonitorView(MonitorPage& page, Win32PageView& view, const DialogFon
     ListView_SetExtendedListViewStyle(legend_, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
     LVCOLUMNW column{};
     column.mask = LVCF_WIDTH;
-    column.cx = 100;
+    column.cx = font_.Px(100);
     ListView_InsertColumn(legend_, 0, &column);
-    // A swatch of each series' colour beside its name.
-    swatches_ = ImageList_Create(kSwatch, kSwatch, ILC_COLOR32, static_cast<int>(AllSeries().size()), 0);
-    HDC screen = GetDC(nullptr);
-    for (size_t i = 0; i < AllSeries().size(); ++i) {
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, kSwatch, kSwatch);
-        HDC dc = CreateCompatibleDC(screen);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        RECT all{0, 0, kSwatch, kSwatch};
-        HBRUSH brush = CreateSolidBrush(Ref(SeriesColour(i)));
-        FillRect(dc, &all, brush);
-        DeleteObject(brush);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        ImageList_Add(swatches_, bitmap, nullptr);
-        DeleteObject(bitmap);
-    }
-    ReleaseDC(nullptr, screen);
-    ListView_SetImageList(legend_, swatches_, LVSIL_SMALL);
+    MakeSwatches();
     chart_ = CreateWindowExW(0, kChartClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, window_, nullptr,
                              GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(chart_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -384,6 +371,42 @@ MonitorView::MonitorView(MonitorPage& page, Win32PageView& view, const DialogFon
     if (scrollArea_) SetWindowSubclass(scrollArea_, AreaProc, kAreaSubclass, reinterpret_cast<DWORD_PTR>(this));
     FitToPage();
     SetTimer(window_, kRedrawTimer, kRedrawCheckMs, nullptr);
+}
+
+// A swatch of each series' colour beside its name.
+void MonitorView::MakeSwatches() {
+    const int side = font_.Px(kSwatch);
+    HIMAGELIST previous = swatches_;
+    swatches_ = ImageList_Create(side, side, ILC_COLOR32, static_cast<int>(AllSeries().size()), 0);
+    HDC screen = GetDC(nullptr);
+    for (size_t i = 0; i < AllSeries().size(); ++i) {
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, side, side);
+        HDC dc = CreateCompatibleDC(screen);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        RECT all{0, 0, side, side};
+        HBRUSH brush = CreateSolidBrush(Ref(SeriesColour(i)));
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        ImageList_Add(swatches_, bitmap, nullptr);
+        DeleteObject(bitmap);
+    }
+    ReleaseDC(nullptr, screen);
+    ListView_SetImageList(legend_, swatches_, LVSIL_SMALL);
+    if (previous) ImageList_Destroy(previous);
+}
+
+void MonitorView::Rescale(const Win32PageView& view) {
+    least_ = view.ContentSize();
+    GetWindowRect(frame_, &designedFrame_);
+    MapWindowPoints(HWND_DESKTOP, root_, reinterpret_cast<POINT*>(&designedFrame_), 2);
+    for (HWND child = GetWindow(window_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Font()), FALSE);
+    MakeSwatches();
+    FitToPage();
+    Place();
+    InvalidateRect(window_, nullptr, TRUE);
 }
 
 MonitorView::~MonitorView() {
@@ -414,9 +437,10 @@ void MonitorView::FitToPage() {
     SetWindowPos(frame_, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     // Inside the frame, below its caption.
-    const int top = font_.LineHeight() + 4;
-    SetWindowPos(window_, nullptr, frame.left + 6, frame.top + top, std::max<int>(0, frame.right - frame.left - 12),
-                 std::max<int>(0, frame.bottom - frame.top - top - 6), SWP_NOZORDER | SWP_NOACTIVATE);
+    const int top = font_.LineHeight() + font_.Px(4), side = font_.Px(6);
+    SetWindowPos(window_, nullptr, frame.left + side, frame.top + top,
+                 std::max<int>(0, frame.right - frame.left - 2 * side),
+                 std::max<int>(0, frame.bottom - frame.top - top - side), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 MonitorView* MonitorView::InPage(HWND root) {
@@ -545,7 +569,7 @@ LRESULT CALLBACK MonitorView::ChartProc(HWND hwnd, UINT message, WPARAM wParam, 
 
 void MonitorView::PaintChart(HDC dc, RECT r) {
     labels_.clear();
-    area_ = DrawChart(dc, r, drawn_, font_.Font(), font_.Bold(), std::string(), false, &labels_);
+    area_ = DrawChart(dc, r, drawn_, font_.Font(), font_.Bold(), std::string(), false, &labels_, font_.Dpi());
 }
 
 void MonitorView::Place() {
@@ -571,7 +595,7 @@ void MonitorView::Place() {
             text.resize(static_cast<size_t>(length));
             widest = std::max<int>(widest, TextSize(dc, text).cx);
         }
-        return widest + GetSystemMetrics(SM_CXVSCROLL) + 12;
+        return widest + GetSystemMetrics(SM_CXVSCROLL) + font_.Px(12);
     };
     // The legend as wide as its longest name, at most two fifths of the view.
     int legendWidth = 0;
@@ -581,12 +605,12 @@ void MonitorView::Place() {
         ListView_GetItemText(legend_, i, 0, text, 256);
         legendWidth = std::max<int>(legendWidth, TextSize(dc, text).cx);
     }
-    legendWidth += kSwatch + 16 + 24 + GetSystemMetrics(SM_CXVSCROLL) + 8;
+    legendWidth += font_.Px(kSwatch + 16 + 24 + 8) + GetSystemMetrics(SM_CXVSCROLL);
     legendWidth = std::min(legendWidth, width * 2 / 5);
 
     RECT field{};
     GetWindowRect(period_, &field);
-    const int bar = std::max<int>(field.bottom - field.top, font_.LineHeight() + 10);
+    const int bar = std::max<int>(field.bottom - field.top, font_.LineHeight() + font_.Px(10));
     const auto place = [&](HWND hwnd, int x, int y, int w, int h) {
         SetWindowPos(hwnd, nullptr, x, y, std::max(0, w), std::max(0, h), SWP_NOZORDER | SWP_NOACTIVATE);
     };
@@ -595,24 +619,25 @@ void MonitorView::Place() {
         HWND combo = label == periodLabel_ ? period_ : windowBox_;
         const int w = textWidth(label);
         place(label, x, 0, w, bar);
-        x += w + 4;
+        x += w + font_.Px(4);
         const int c = comboWidth(combo);
-        place(combo, x, 0, c, bar + 200);
-        x += c + 12;
+        place(combo, x, 0, c, bar + font_.Px(200));
+        x += c + font_.Px(12);
     }
     int right = width;
     for (HWND button : {png_, csv_, pause_}) {
-        const int w = std::max(textWidth(button) + 20, 60);
+        const int w = std::max(textWidth(button) + font_.Px(20), font_.Px(60));
         right -= w;
         place(button, right, 0, w, bar);
-        right -= 4;
+        right -= font_.Px(4);
     }
     const int line = font_.LineHeight();
-    const int top = bar + 4, readOutTop = height - line - 2;
-    place(legend_, 0, top, legendWidth, readOutTop - 4 - top);
-    ListView_SetColumnWidth(legend_, 0, legendWidth - GetSystemMetrics(SM_CXVSCROLL) - 6);
-    place(chart_, legendWidth + 4, top, width - legendWidth - 4, readOutTop - 4 - top);
-    place(readOut_, 0, readOutTop, width, line + 2);
+    const int gap = font_.Px(4);
+    const int top = bar + gap, readOutTop = height - line - font_.Px(2);
+    place(legend_, 0, top, legendWidth, readOutTop - gap - top);
+    ListView_SetColumnWidth(legend_, 0, legendWidth - GetSystemMetrics(SM_CXVSCROLL) - font_.Px(6));
+    place(chart_, legendWidth + gap, top, width - legendWidth - gap, readOutTop - gap - top);
+    place(readOut_, 0, readOutTop, width, line + font_.Px(2));
     SelectObject(dc, old);
     ReleaseDC(window_, dc);
 }
@@ -792,8 +817,8 @@ bool MonitorView::ExportPng(const std::string& path, int width, int height) {
     HGDIOBJ old = SelectObject(dc, picture);
     // Type in proportion to the picture.
     const int textHeight = std::clamp(height / 56, 12, 40);
-    HFONT body = font_.Make(DialogFont::Face(), textHeight, 0, FW_NORMAL);
-    HFONT bold = font_.Make(DialogFont::Face(), textHeight * 4 / 3, 0, FW_BOLD);
+    HFONT body = DialogFont::MakeAtPixels(DialogFont::Face(), textHeight, 0, FW_NORMAL);
+    HFONT bold = DialogFont::MakeAtPixels(DialogFont::Face(), textHeight * 4 / 3, 0, FW_BOLD);
     DrawChart(dc, RECT{0, 0, width, height}, chart, body, bold, title, true, nullptr);
     GdiFlush();
     std::string bytes;

@@ -42,6 +42,9 @@ public:
     bool ExportPng(const std::string& path, int width = kPngWidth, int height = kPngHeight);
     // Ticks or unticks a series of the legend by its id ("rt.meter").
     void SetPlotted(const char* seriesId, bool plotted);
+    // The font was made again for another DPI and the page's view rescaled:
+    // the monitor's own controls follow.
+    void Rescale(const Win32PageView& view);
 
     HWND Window() const { return window_; }
     HWND ChartWindow() const { return chart_; }
@@ -66,6 +69,7 @@ private:
     static LRESULT CALLBACK AreaProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                      DWORD_PTR self);
     void FitToPage();
+    void MakeSwatches();
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Place();
     void Relabel();

@@ -13,7 +13,7 @@ namespace {
 
 constexpr const wchar_t* kRecordClass = L"KelvoraRecord";
 constexpr int kMargin = 12;
-constexpr int kGap = 8;
+constexpr int kGap = 8;  // both at 96 DPI
 // A differing row's background (as the Qt window marks it).
 constexpr COLORREF kMarked = RGB(255, 226, 196);
 
@@ -39,7 +39,7 @@ public:
                                 WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, 0, 0, width, 100, owner, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        y_ = kMargin;
+        y_ = font_.Px(kMargin);
     }
     ~RecordWindow() {
         if (disabledOwner_) EnableWindow(owner_, TRUE);
@@ -51,7 +51,7 @@ public:
     RecordWindow& operator=(const RecordWindow&) = delete;
 
     HWND Handle() const { return hwnd_; }
-    int Inner() const { return width_ - 2 * kMargin; }
+    int Inner() const { return width_ - 2 * font_.Px(kMargin); }
     int Top() const { return y_; }
     void Skip(int pixels) { y_ += pixels; }
 
@@ -77,22 +77,22 @@ public:
     HWND Label(const std::string& text, int id = -1) {
         const std::wstring w = Wide(text);
         const int h = TextHeight(w, Inner());
-        HWND c = Add(L"STATIC", w, SS_LEFT | SS_NOPREFIX, id, kMargin, y_, Inner(), h);
-        y_ += h + kGap;
+        HWND c = Add(L"STATIC", w, SS_LEFT | SS_NOPREFIX, id, font_.Px(kMargin), y_, Inner(), h);
+        y_ += h + font_.Px(kGap);
         return c;
     }
     HWND Check(const std::string& text, int id, bool enabled) {
         const int h = font_.Y(10);
-        HWND c = Add(L"BUTTON", Wide(text), BS_AUTOCHECKBOX | WS_TABSTOP, id, kMargin, y_, Inner(), h);
+        HWND c = Add(L"BUTTON", Wide(text), BS_AUTOCHECKBOX | WS_TABSTOP, id, font_.Px(kMargin), y_, Inner(), h);
         EnableWindow(c, enabled);
-        y_ += h + 2;
+        y_ += h + font_.Px(2);
         return c;
     }
     HWND List(int height) {
         HWND c = Add(WC_LISTVIEWW, L"", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP | WS_BORDER,
-                     RecordActions::kList, kMargin, y_, Inner(), height);
+                     RecordActions::kList, font_.Px(kMargin), y_, Inner(), height);
         SendMessageW(c, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_INFOTIP);
-        y_ += height + kGap;
+        y_ += height + font_.Px(kGap);
         return c;
     }
     // A row of buttons at the right; `defaultId` is pressed by Enter.
@@ -101,25 +101,25 @@ public:
         std::vector<int> widths;
         int total = 0;
         for (const auto& [id, text] : buttons) {
-            widths.push_back(std::max<int>(font_.X(50), font_.Measure(Wide(text)).cx + 24));
-            total += widths.back() + kGap;
+            widths.push_back(std::max<int>(font_.X(50), font_.Measure(Wide(text)).cx + font_.Px(24)));
+            total += widths.back() + font_.Px(kGap);
         }
-        int x = width_ - kMargin - total + kGap;
+        int x = width_ - font_.Px(kMargin) - total + font_.Px(kGap);
         for (size_t i = 0; i < buttons.size(); ++i) {
             const bool isDefault = buttons[i].first == defaultId;
             HWND b =
                 Add(L"BUTTON", Wide(buttons[i].second), WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-                    buttons[i].first, x, y_ + kGap / 2, widths[i], h);
+                    buttons[i].first, x, y_ + font_.Px(kGap) / 2, widths[i], h);
             if (isDefault) focus_ = b;
-            x += widths[i] + kGap;
+            x += widths[i] + font_.Px(kGap);
         }
         defaultId_ = defaultId;
-        y_ += h + kGap / 2;
+        y_ += h + font_.Px(kGap) / 2;
     }
 
     // Sizes the window to what was placed and centres it over the owner.
     void Fit() {
-        RECT frame{0, 0, width_, y_ + kMargin};
+        RECT frame{0, 0, width_, y_ + font_.Px(kMargin)};
         AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE)), FALSE,
                            static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_EXSTYLE)));
         RECT over{};
@@ -262,7 +262,7 @@ void FillList(RecordWindow& window, const DialogFont& font, HWND list, const Rec
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
         column.pszText = const_cast<wchar_t*>(text.c_str());
-        column.cx = 80;
+        column.cx = font.Px(80);
         column.iSubItem = static_cast<int>(c);
         SendMessageW(list, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
     }
@@ -283,9 +283,9 @@ void FillList(RecordWindow& window, const DialogFont& font, HWND list, const Rec
     const size_t columns = table.headings.size();
     std::vector<int> widths(columns, 0);
     for (size_t c = 0; c < columns; ++c) {
-        widths[c] = font.Measure(Wide(table.headings[c])).cx + 20;
+        widths[c] = font.Measure(Wide(table.headings[c])).cx + font.Px(20);
         for (const auto& row : table.rows)
-            if (c < row.size()) widths[c] = std::max<int>(widths[c], font.Measure(Wide(row[c])).cx + 16);
+            if (c < row.size()) widths[c] = std::max<int>(widths[c], font.Measure(Wide(row[c])).cx + font.Px(16));
     }
     RECT client{};
     GetClientRect(list, &client);
@@ -423,9 +423,9 @@ void RecordActions::BeginProgress(const std::string& label, const std::string& c
     progress_->window = std::make_unique<RecordWindow>(owner_, font_, kApplicationTitle, font_.X(240));
     RecordWindow& w = *progress_->window;
     progress_->label = w.Label(label, kProgressLabel);
-    progress_->bar = w.Add(PROGRESS_CLASSW, L"", 0, kProgressBar, kMargin, w.Top(), w.Inner(), font_.Y(10));
+    progress_->bar = w.Add(PROGRESS_CLASSW, L"", 0, kProgressBar, font_.Px(kMargin), w.Top(), w.Inner(), font_.Y(10));
     SendMessageW(progress_->bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(std::max<size_t>(total, 1)));
-    w.Skip(font_.Y(10) + kGap);
+    w.Skip(font_.Y(10) + font_.Px(kGap));
     w.Buttons({{IDCANCEL, cancel}}, IDCANCEL);
     Progress* p = progress_.get();
     w.onCommand = [p](int id) {
@@ -449,12 +449,12 @@ bool RecordActions::StepProgress(size_t done, size_t total, const std::string& l
 void RecordActions::EndProgress() { progress_.reset(); }
 
 void RecordActions::ShowCompare(const CompareContent& compare) {
-    RecordWindow window(owner_, font_, compare.title, 900);
+    RecordWindow window(owner_, font_, compare.title, font_.Px(900));
     const RecordTable first = compare.table(false);
     HWND summary = window.Label(first.summary, kSummary);
     window.Check(compare.showAllText, kShowAll, true);
     window.Skip(kGap);
-    HWND list = window.List(420);
+    HWND list = window.List(font_.Px(420));
     FillList(window, font_, list, first);
     window.Buttons({{IDCANCEL, flow_.T("Close", "关闭")}}, IDCANCEL);
     window.onCommand = [&](int id) {
@@ -487,8 +487,8 @@ std::optional<std::vector<std::string>> RecordActions::ChooseGroups(const GroupC
 }
 
 void RecordActions::ShowResults(const RecordTable& results) {
-    RecordWindow window(owner_, font_, results.title, 720);
-    HWND list = window.List(300);
+    RecordWindow window(owner_, font_, results.title, font_.Px(720));
+    HWND list = window.List(font_.Px(300));
     FillList(window, font_, list, results);
     window.Buttons({{IDCANCEL, flow_.T("Close", "关闭")}}, IDCANCEL);
     window.Run([this](HWND w) { Shown(w, "results"); });
@@ -499,17 +499,17 @@ std::optional<std::vector<std::string>> RecordActions::AskCover(const CoverForm&
     window.Label(form.prompt);
     int labelWidth = 0;
     for (const CoverFormField& f : form.fields)
-        labelWidth = std::max<int>(labelWidth, font_.Measure(Wide(f.label)).cx + kGap);
+        labelWidth = std::max<int>(labelWidth, font_.Measure(Wide(f.label)).cx + font_.Px(kGap));
     std::vector<HWND> edits;
     const int rowHeight = font_.Y(12);
     for (size_t i = 0; i < form.fields.size(); ++i) {
         const int y = window.Top();
-        window.Add(L"STATIC", Wide(form.fields[i].label), SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, -1, kMargin, y,
-                   labelWidth, rowHeight);
+        window.Add(L"STATIC", Wide(form.fields[i].label), SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, -1, font_.Px(kMargin),
+                   y, labelWidth, rowHeight);
         edits.push_back(window.Add(L"EDIT", Wide(form.fields[i].value), ES_AUTOHSCROLL | WS_TABSTOP,
-                                   kFirstChoice + static_cast<int>(i), kMargin + labelWidth, y,
+                                   kFirstChoice + static_cast<int>(i), font_.Px(kMargin) + labelWidth, y,
                                    window.Inner() - labelWidth, rowHeight, WS_EX_CLIENTEDGE));
-        window.Skip(rowHeight + 4);
+        window.Skip(rowHeight + font_.Px(4));
     }
     window.Skip(kGap);
     window.Buttons({{IDOK, "OK"}, {IDCANCEL, flow_.T("Cancel", "取消")}}, IDOK);

@@ -24,6 +24,7 @@
 #include "ui_win32/main/MainWindow.h"
 #include "ui_win32/support/Text.h"
 #include "win32_support.h"
+#include "win32_window.h"
 
 namespace kelvora {
 namespace {
@@ -31,35 +32,14 @@ namespace {
 using win::LinkHealthDialog;
 using Row = LinkHealthPresenter::CounterRow;
 
-struct LinkHealthWin32Test : ::testing::Test {
-    const win::DialogFont& font = test::Win32Setup();
-    test::TempDir dir;
-    AppContext app;
-    win::Win32UiDispatcher dispatcher;
-    win::Win32ModalRunner modals{font};
-    sim::LoggerSimulator logger;
-    std::unique_ptr<TarnDataLog> session;
-    PageContext context;
-
+struct LinkHealthWin32Test : test::Win32WindowFixture {
     void SetUp() override {
-        test::CopyProgramFiles(dir);
-        app.SetProgramDirectory(dir.path());
-        app.PrepareSettingsFile("");
-        app.SelectLanguage("English");
         LinkTiming timing = test::FastTiming();
         timing.pollPeriodMs = 3600000;  // no keep-alive: the test's queries are the only ones
-        session = std::make_unique<TarnDataLog>(timing, &dispatcher);
-        context = PageContext{&app, session.get(), &modals, &dispatcher, nullptr, nullptr};
-        ASSERT_EQ(logger.Start(0), 0);
-        session->SetIpAddress("127.0.0.1");
-        session->SetPort(logger.Port());
-        session->StartScanThread();
-        ASSERT_TRUE(test::PumpUntil([&] { return session->GetConnectionState() == kConnected; }));
-    }
-    void TearDown() override {
-        session->Shutdown();
-        logger.Stop();
-        test::Pump();
+        Prepare(timing);
+        app.PrepareSettingsFile("");
+        app.SelectLanguage("English");
+        ConnectToSimulator();
     }
     std::unique_ptr<LinkHealthDialog> Open(SnapshotProvider snapshot = {}) {
         auto dialog = std::make_unique<LinkHealthDialog>(context, font, std::move(snapshot), nullptr);

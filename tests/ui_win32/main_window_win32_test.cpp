@@ -21,48 +21,14 @@
 #include "ui_win32/contract/Win32UiDispatcher.h"
 #include "ui_win32/main/MainWindow.h"
 #include "win32_support.h"
+#include "win32_window.h"
 
 namespace kelvora {
 namespace {
 
 using namespace mainwin;
 
-struct MainWindowWin32Test : ::testing::Test {
-    const win::DialogFont& font = test::Win32Setup();
-    test::TempDir dir;
-    AppContext app;
-    win::Win32UiDispatcher dispatcher;
-    win::Win32ModalRunner modals{font};
-    sim::LoggerSimulator logger;
-    std::unique_ptr<TarnDataLog> session;
-    PageContext context;
-    std::unique_ptr<win::MainWindow> window;
-
-    void SetUp() override {
-        test::CopyProgramFiles(dir);
-        app.SetProgramDirectory(dir.path());
-        app.SelectLanguage("English");
-        session = std::make_unique<TarnDataLog>(test::FastTiming(), &dispatcher);
-        context = PageContext{&app, session.get(), &modals, &dispatcher, nullptr, nullptr};
-    }
-    void TearDown() override {
-        session->Shutdown();
-        window.reset();
-        test::Pump();
-    }
-    void Open() {
-        window = std::make_unique<win::MainWindow>(context, font);
-        modals.SetOwner(window->Handle());
-        window->Show();
-        test::Pump();
-    }
-    void ConnectToSimulator() {
-        ASSERT_EQ(logger.Start(0), 0);
-        session->SetIpAddress("127.0.0.1");
-        session->SetPort(logger.Port());
-        session->StartScanThread();
-        ASSERT_TRUE(test::PumpUntil([&] { return session->GetConnectionState() == kConnected; }));
-    }
+struct MainWindowWin32Test : test::Win32WindowFixture {
     // The visible page's scroll area.
     HWND VisiblePageArea() const {
         for (Page* page : {window->Presenter().PageAt(window->Presenter().CurrentPage())})
@@ -81,7 +47,7 @@ struct MainWindowWin32Test : ::testing::Test {
 // event list, and in the page area the controls of the page shown; every
 // page fits without scroll bars in both languages.
 TEST_F(MainWindowWin32Test, MainWindowAndEveryPageInBothLanguages) {
-    Open();
+    OpenWindow();
     ConnectToSimulator();
     const int width = font.X(kWidthDlu) + 2, height = font.Y(kHeightDlu) + win::MainWindow::kCaptionHeight + 2;
     std::vector<uint32_t> firstEnglish;
@@ -135,7 +101,7 @@ TEST_F(MainWindowWin32Test, ChineseTextHasGlyphs) {
 // The installer types the logger's new addresses into the platform's IPv4
 // controls key by key and presses Set: the logger receives exactly that.
 TEST_F(MainWindowWin32Test, TypedAddressesReachTheLoggerByteForByte) {
-    Open();
+    OpenWindow();
     ConnectToSimulator();
     Page* lan = window->Presenter().PageAt(0);
     ASSERT_NE(lan, nullptr);
@@ -194,7 +160,7 @@ TEST_F(MainWindowWin32Test, TypedAddressesReachTheLoggerByteForByte) {
 // A small dialog is a window of its own over the disabled main window, at
 // its template's size, and ends with the button pressed.
 TEST_F(MainWindowWin32Test, AboutBoxRunsModallyAndEndsWithItsButton) {
-    Open();
+    OpenWindow();
     HWND dialog = nullptr;
     SIZE client{};
     bool ownerDisabled = false;

@@ -26,6 +26,7 @@
 #include "ui_win32/monitor/MonitorView.h"
 #include "ui_win32/support/Text.h"
 #include "win32_support.h"
+#include "win32_window.h"
 
 namespace kelvora {
 namespace {
@@ -41,38 +42,13 @@ uint32_t Pixel(const monitor::Colour& c) {
     return (static_cast<uint32_t>(c.red) << 16) | (static_cast<uint32_t>(c.green) << 8) | c.blue;
 }
 
-struct MonitorWin32Test : ::testing::Test {
-    const win::DialogFont& font = test::Win32Setup();
-    test::TempDir dir;
-    AppContext app;
-    win::Win32UiDispatcher dispatcher;
-    win::Win32ModalRunner modals{font};
-    sim::LoggerSimulator logger;
-    std::unique_ptr<TarnDataLog> session;
-    PageContext context;
-    std::unique_ptr<win::MainWindow> window;
+struct MonitorWin32Test : test::Win32WindowFixture {
     std::atomic<int64_t> fakeNow{0};
 
     void SetUp() override {
-        test::CopyProgramFiles(dir);
-        app.SetProgramDirectory(dir.path());
-        app.SelectLanguage("English");
-        session = std::make_unique<TarnDataLog>(test::FastTiming(), &dispatcher);
-        context = PageContext{&app, session.get(), &modals, &dispatcher, nullptr, nullptr};
-        window = std::make_unique<win::MainWindow>(context, font);
-        modals.SetOwner(window->Handle());
-        window->Show();
-        test::Pump();
-        ASSERT_EQ(logger.Start(0), 0);
-        session->SetIpAddress("127.0.0.1");
-        session->SetPort(logger.Port());
-        session->StartScanThread();
-        ASSERT_TRUE(test::PumpUntil([&] { return session->GetConnectionState() == kConnected; }));
-    }
-    void TearDown() override {
-        session->Shutdown();
-        window.reset();
-        test::Pump();
+        Win32WindowFixture::SetUp();
+        OpenWindow();
+        ConnectToSimulator();
     }
     MonitorPage* Page() const {
         return dynamic_cast<MonitorPage*>(window->Presenter().PageByTemplate(MonitorPage::kTemplateId));

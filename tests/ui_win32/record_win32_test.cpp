@@ -26,6 +26,7 @@
 #include "ui_win32/main/MainWindow.h"
 #include "ui_win32/support/Text.h"
 #include "win32_support.h"
+#include "win32_window.h"
 
 namespace kelvora {
 namespace {
@@ -88,51 +89,25 @@ void Shot(HWND window, const std::string& name) {
     EXPECT_TRUE(capture.SaveBmp(test::ScreenshotDirectory() + "/win32-record-" + name + ".bmp")) << name;
 }
 
-struct RecordWin32Test : ::testing::Test {
-    const win::DialogFont& font = test::Win32Setup();
-    test::TempDir dir;
-    AppContext app;
-    win::Win32UiDispatcher dispatcher;
-    win::Win32ModalRunner modals{font};
-    sim::LoggerSimulator logger;
-    std::unique_ptr<TarnDataLog> session;
-    PageContext context;
-    std::unique_ptr<win::MainWindow> window;
+struct RecordWin32Test : test::Win32WindowFixture {
     Files files;
     // What each of the record's windows does once shown, by kind.
     std::map<std::string, std::function<void(HWND)>> answer;
     std::vector<std::string> shown;
 
     void SetUp() override {
-        test::CopyProgramFiles(dir);
-        app.SetProgramDirectory(dir.path());
-        app.SelectLanguage("English");
-        session = std::make_unique<TarnDataLog>(test::FastTiming(), &dispatcher);
-        context = PageContext{&app, session.get(), &modals, &dispatcher, nullptr, nullptr};
-        window = std::make_unique<win::MainWindow>(context, font);
-        modals.SetOwner(window->Handle());
-        window->Show();
-        test::Pump();
+        Win32WindowFixture::SetUp();
+        OpenWindow();
         Record().SetFiles(std::make_unique<ScriptedFiles>(files));
         Record().SetShownHook([this](HWND w, const std::string& kind) {
             shown.push_back(kind);
             if (auto it = answer.find(kind); it != answer.end()) it->second(w);
         });
     }
-    void TearDown() override {
-        session->Shutdown();
-        window.reset();
-        test::Pump();
-        logger.Stop();
-    }
     RecordActions& Record() { return window->Record(); }
     void ConnectToSimulator() {
         logger.SetSerial("2406HV0000001234");
-        ASSERT_EQ(logger.Start(0), 0);
-        session->SetIpAddress("127.0.0.1");
-        session->SetPort(logger.Port());
-        session->StartScanThread();
-        ASSERT_TRUE(test::PumpUntil([&] { return session->GetConnectionState() == kConnected; }));
+        Win32WindowFixture::ConnectToSimulator();
     }
     // Snapshot... from the menu, saved at `path`; the summary's text.
     std::wstring TakeSnapshot(const std::string& path) {

@@ -183,14 +183,11 @@ TEST_F(LinkHealthWin32Test, SupportBundleHoldsItsFiles) {
 
 // The logger panel's Link... button opens the dialog, modal, in both languages.
 TEST_F(LinkHealthWin32Test, LoggerPanelButtonOpensTheDialog) {
-    win::MainWindow window(context, font);
-    modals.SetOwner(window.Handle());
-    window.Show();
-    test::Pump();
+    OpenWindow();
     for (const char* language : {"English", "Chinese"}) {
-        window.Presenter().SwitchLanguageByFlag(language);
+        window->Presenter().SwitchLanguageByFlag(language);
         test::Pump();
-        HWND button = window.View().Control(mainwin::kLinkHealth);
+        HWND button = window->View().Control(mainwin::kLinkHealth);
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(IsWindowVisible(button));
         static std::wstring title;
@@ -211,7 +208,7 @@ TEST_F(LinkHealthWin32Test, LoggerPanelButtonOpensTheDialog) {
         });
         SendMessageW(button, BM_CLICK, 0, 0);
         EXPECT_EQ(win::Narrow(title), app.LookupString("IDC_LINK_HEALTH_TITLE")) << language;
-        EXPECT_TRUE(IsWindowEnabled(window.Handle()));
+        EXPECT_TRUE(IsWindowEnabled(window->Handle()));
     }
     EXPECT_EQ(app.LookupString("IDC_LINK_HEALTH_TITLE"), "链路状况");
 }

@@ -243,6 +243,7 @@ TEST_F(MonitorTest, StoppingAfterSamplesLeavesOneGapOfItsOwnCause) {
     ASSERT_EQ(RunUntilNotBusy(), Monitor::Tick::kSampled);
     EXPECT_EQ(monitor.Snapshot().records.back().kind, Kind::kSample);
     Monitor idle{*link.session, clock.AsClock()};
+    idle.SetSources({false, false, false});  // its first period, run at once, samples nothing
     idle.Start();
     idle.Stop();
     EXPECT_TRUE(idle.Snapshot().records.empty());

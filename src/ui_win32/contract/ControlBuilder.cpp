@@ -7,6 +7,7 @@
 #include "ui_win32/images/Images.h"
 #include "ui_win32/skin/Skin.h"
 #include "ui_win32/support/Text.h"
+#include "ui_win32/support/WindowClass.h"
 
 namespace kelvora::win {
 
@@ -521,17 +522,7 @@ void RegisterControlClasses() {
     RegisterClassW(&picture);
 }
 
-void RegisterPageClass() {
-    static const bool registered = [] {
-        WNDCLASSW c{};
-        c.lpfnWndProc = DefWindowProcW;
-        c.hInstance = GetModuleHandleW(nullptr);
-        c.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        c.lpszClassName = kPageClass;
-        return RegisterClassW(&c) != 0;
-    }();
-    (void)registered;
-}
+void RegisterPageClass() { RegisterWindowClass(kPageClass, DefWindowProcW); }
 
 namespace {
 

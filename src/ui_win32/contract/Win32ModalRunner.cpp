@@ -7,6 +7,7 @@
 #include "ui_win32/contract/Win32PageView.h"
 #include "ui_win32/images/Images.h"
 #include "ui_win32/skin/Skin.h"
+#include "ui_win32/support/WindowClass.h"
 
 namespace kelvora::win {
 
@@ -40,16 +41,8 @@ LRESULT CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 void RegisterDialogClass() {
-    static const bool registered = [] {
-        WNDCLASSW c{};
-        c.lpfnWndProc = DialogProc;
-        c.hInstance = GetModuleHandleW(nullptr);
-        c.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        c.hIcon = MakeApplicationIcon(32);
-        c.lpszClassName = kDialogClass;
-        return RegisterClassW(&c) != 0;
-    }();
-    (void)registered;
+    static HICON icon = MakeApplicationIcon(32);
+    RegisterWindowClass(kDialogClass, DialogProc, icon);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ui_win32/skin/Skin.h"
 #include "ui_win32/support/FileDialog.h"
 #include "ui_win32/support/Text.h"
+#include "ui_win32/support/WindowClass.h"
 
 namespace kelvora::win {
 
@@ -18,16 +19,8 @@ constexpr const wchar_t* kClass = L"KelvoraLinkHealth";
 constexpr int kCountersGroup = 401, kTestGroup = 402, kCountLabel = 403, kSpacingLabel = 404;
 
 void RegisterDialogClass(WNDPROC proc) {
-    static const bool registered = [proc] {
-        WNDCLASSW c{};
-        c.lpfnWndProc = proc;
-        c.hInstance = GetModuleHandleW(nullptr);
-        c.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        c.hIcon = MakeApplicationIcon(32);
-        c.lpszClassName = kClass;
-        return RegisterClassW(&c) != 0;
-    }();
-    (void)registered;
+    static HICON icon = MakeApplicationIcon(32);
+    RegisterWindowClass(kClass, proc, icon);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ui_win32/skin/Skin.h"
 #include "ui_win32/support/FileDialog.h"
 #include "ui_win32/support/Text.h"
+#include "ui_win32/support/WindowClass.h"
 
 namespace kelvora::win {
 
@@ -26,15 +27,7 @@ class RecordWindow {
 public:
     RecordWindow(HWND owner, const DialogFont& font, const std::string& title, int width)
         : owner_(owner), font_(font), width_(width) {
-        static const bool registered = [] {
-            WNDCLASSW c{};
-            c.lpfnWndProc = Proc;
-            c.hInstance = GetModuleHandleW(nullptr);
-            c.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-            c.lpszClassName = kRecordClass;
-            return RegisterClassW(&c) != 0;
-        }();
-        (void)registered;
+        RegisterWindowClass(kRecordClass, Proc);
         hwnd_ = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kRecordClass, Wide(title).c_str(),
                                 WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, 0, 0, width, 100, owner, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
